@@ -1,0 +1,16 @@
+#include "core/app/app_clock.h"
+
+#include <QElapsedTimer>
+
+namespace orvex {
+
+qint64 appClockMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+}  // namespace orvex

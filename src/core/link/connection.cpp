@@ -1,0 +1,253 @@
+#include "core/link/connection.h"
+
+#include "core/app/app_clock.h"
+#include "core/app/split.h"
+#include "core/link/tcp_line_transport.h"
+#include "core/protocol/wire_format.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr int kSilentPassesBeforeTimeout = 20;
+constexpr int kSilentPassesBeforeDrop = 200;
+constexpr int kMaxSendTries = 5;
+const QByteArray kLineEnd = "\r\n";
+
+// Replies to these commands are texts; every other value is read as a number.
+bool expectsTextValue(const QString& message) {
+    return message.contains("g a") || message.contains("g c") || message.contains("g r") ||
+           message.contains("s a r");
+}
+
+}  // namespace
+
+bool isValidInstrumentAddress(const QString& address) {
+    const QStringList pieces = split(address, ".");
+    if (pieces.size() < 4) return false;
+    for (int i = 0; i < 4; ++i) {
+        const auto number = parseNumber(pieces[i]);
+        if (!number || *number < 0 || *number > 255) return false;
+    }
+    return true;
+}
+
+Connection::Connection() : Connection(Options{}) {}
+
+Connection::Connection(Options options)
+    : address(options.address),
+      port(options.port),
+      elapsedTime(appClockMs()),
+      transport_(options.transport ? std::move(options.transport)
+                                   : std::make_unique<TcpLineTransport>()) {
+    passTimer_.setSingleShot(true);
+    QObject::connect(&passTimer_, &QTimer::timeout, &passTimer_,
+                     [this] { runPass(PassCause::Timer); });
+    transport_->setCallbacks({
+        .connected = [this] { onConnected(); },
+        .connectFailed = [this] { onConnectFailed(); },
+        .dataArrived = [this] { onDataArrived(); },
+    });
+}
+
+Connection::~Connection() {
+    transport_->setCallbacks({});
+}
+
+void Connection::sendReceive(std::optional<Endpoint> endpoint) {
+    if (endpoint) {
+        address = endpoint->address;
+        port = endpoint->port;
+    }
+    if (running_) return;
+    running_ = true;
+    runPass(PassCause::Timer);
+}
+
+void Connection::runPass(PassCause cause) {
+    if (inPass_) return;
+    if (!connected) {
+        if (cause == PassCause::DataArrived) return;
+        inPass_ = true;
+        connectedDuringPass_ = false;
+        if (!transport_->isConnecting()) connect();
+        inPass_ = false;
+        armNextPass(kRetryIntervalMs);
+        // A transport that connects at once gets its first pass now, as an asynchronous one does.
+        if (connectedDuringPass_) {
+            connectedDuringPass_ = false;
+            passTimer_.stop();
+            runPass(PassCause::Timer);
+        }
+        return;
+    }
+
+    inPass_ = true;
+    if (commsInProgress) readReplies(cause);
+
+    if (connected && !commsInProgress && !sendBuffer.empty()) {
+        if (numSendTries < kMaxSendTries) {
+            commsInProgress = true;
+            clearReceiveBuffer();
+            QueuedMessage& head = sendBuffer.front();
+            // A command written again must earn its echo and value anew.
+            head.response.reset();
+            head.value.reset();
+            transport_->write(head.message.toLatin1() + kLineEnd);
+        } else {
+            dropConnection();
+        }
+    }
+
+    inPass_ = false;
+    if (cause == PassCause::Timer) {
+        elapsedTime = appClockMs();
+        armNextPass(sendTimeout);
+    }
+}
+
+void Connection::readReplies(PassCause cause) {
+    timeout = false;
+    while (!sendBuffer.empty()) {
+        QByteArray line;
+        switch (transport_->readLine(line)) {
+            case LineTransport::ReadResult::Line:
+                handleLine(QString::fromLatin1(line));
+                continue;
+            case LineTransport::ReadResult::Closed:
+                connected = false;
+                timeout = false;
+                commsInProgress = false;
+                transport_->reset();
+                return;
+            case LineTransport::ReadResult::NoData:
+                // Only the timer's passes measure silence: a pass woken by a partial line
+                // says nothing about how long the instrument has been quiet.
+                if (cause != PassCause::Timer) return;
+                if (numReceiveTries > kSilentPassesBeforeTimeout) timeout = true;
+                ++numReceiveTries;
+                if (numReceiveTries > kSilentPassesBeforeDrop) {
+                    numReceiveTries = 0;
+                    ++numSendTries;
+                    timeout = false;
+                    dropConnection();
+                }
+                return;
+            case LineTransport::ReadResult::Failed:
+                timeout = false;
+                return;
+        }
+    }
+}
+
+void Connection::handleLine(const QString& line) {
+    QueuedMessage& head = sendBuffer.front();
+    if (line == "?") {
+        commsInProgress = false;
+    } else if (line == "Bad Pin") {
+        sendBuffer.pop_front();
+        numSendTries = 0;
+        numReceiveTries = 0;
+        commsInProgress = false;
+    } else if (line == "*") {
+        if (head.response && *head.response == head.message) finishHead();
+    } else if (line == head.message) {
+        head.response = line;
+    } else {
+        head.value = line;
+    }
+}
+
+void Connection::finishHead() {
+    const quint64 generation = generation_;
+    const QueuedMessage& head = sendBuffer.front();
+    if (head.listener) {
+        // Copies: the listener may queue further commands.
+        const Listener listener = head.listener;
+        if (!head.value) {
+            listener(std::monostate{});
+        } else if (expectsTextValue(head.message)) {
+            listener(QString(*head.value));
+        } else if (const auto number = parseNumber(*head.value)) {
+            listener(*number);
+        }
+    }
+    // A listener that put the link away has emptied the queue already.
+    if (generation != generation_ || sendBuffer.empty()) return;
+    sendBuffer.pop_front();
+    numSendTries = 0;
+    numReceiveTries = 0;
+    commsInProgress = false;
+}
+
+void Connection::connect(std::optional<Endpoint> endpoint) {
+    if (endpoint) {
+        address = endpoint->address;
+        port = endpoint->port;
+    }
+    if (!isValidInstrumentAddress(address) || port < 0 || port > 65535) return;
+    transport_->connectToHost(address, quint16(port), kConnectTimeoutMs);
+}
+
+void Connection::clearReceiveBuffer() {
+    if (!connected) return;
+    QByteArray line;
+    while (transport_->readLine(line) == LineTransport::ReadResult::Line) {
+    }
+}
+
+void Connection::reconnect() {
+    if (!connected) return;
+    dropConnection();
+}
+
+void Connection::stop() {
+    running_ = false;
+    passTimer_.stop();
+    connected = false;
+    commsInProgress = false;
+    timeout = false;
+    ++generation_;
+    sendBuffer.clear();
+    transport_->reset();
+}
+
+void Connection::armNextPass(int delayMs) {
+    if (running_) passTimer_.start(delayMs);
+}
+
+void Connection::dropConnection() {
+    connected = false;
+    commsInProgress = false;
+    transport_->reset();
+}
+
+void Connection::onConnected() {
+    connected = true;
+    commsInProgress = false;
+    numSendTries = 0;
+    numReceiveTries = 0;
+    transport_->write(kLineEnd + kLineEnd);
+    if (parent) {
+        parent->getSerialNumber();
+        parent->getRevision();
+    }
+    if (attemptFinished) attemptFinished(true);
+    if (inPass_) {
+        connectedDuringPass_ = true;
+    } else if (running_) {
+        passTimer_.stop();
+        runPass(PassCause::Timer);
+    }
+}
+
+void Connection::onConnectFailed() {
+    connected = false;
+    if (attemptFinished) attemptFinished(false);
+}
+
+void Connection::onDataArrived() {
+    if (running_ && connected && !inPass_) runPass(PassCause::DataArrived);
+}
+
+}  // namespace orvex

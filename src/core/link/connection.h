@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/link/line_transport.h"
+#include "core/link/queued_message.h"
+
+namespace orvex {
+
+// What the link asks of its owner after each successful connect.
+class ConnectionOwner {
+public:
+    virtual ~ConnectionOwner() = default;
+    virtual void getSerialNumber() = 0;
+    virtual void getRevision() = 0;
+};
+
+struct Endpoint {
+    QString address;
+    int port = 23;
+};
+
+// The line link to one instrument: a queue of commands written one at a time, replies matched
+// by echo, value lines and "*", silence detection and reconnection. Passes run on a timer
+// (15 ms connected, 2000 ms while connecting) and also as soon as data arrives.
+class Connection {
+public:
+    static constexpr int kConnectTimeoutMs = 100;
+    static constexpr int kRetryIntervalMs = 2000;
+
+    struct Options {
+        QString address = "127.0.0.1";
+        int port = 23;
+        std::unique_ptr<LineTransport> transport;  // a TCP socket when not given
+    };
+
+    Connection();
+    explicit Connection(Options options);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    QString address;
+    int port = 23;
+    std::deque<QueuedMessage> sendBuffer;
+    int sendTimeout = 15;
+    bool connected = false;
+    bool commsInProgress = false;
+    int numSendTries = 0;
+    int numReceiveTries = 0;
+    qint64 elapsedTime = 0;
+    bool timeout = false;
+    ConnectionOwner* parent = nullptr;
+    // Told the outcome of every connection attempt, for callers that wait on it.
+    std::function<void(bool connected)> attemptFinished;
+
+    enum class PassCause { Timer, DataArrived };
+
+    // Starts the loop that then re-arms itself until stop().
+    void sendReceive(std::optional<Endpoint> endpoint = std::nullopt);
+    // One pass of the loop; a pass caused by arriving data does not count towards silence and
+    // does not re-arm the timer.
+    void runPass(PassCause cause = PassCause::Timer);
+    void connect(std::optional<Endpoint> endpoint = std::nullopt);
+    void clearReceiveBuffer();
+    void reconnect();
+    // Ends the loop and closes the connection, for an instrument that is put away.
+    void stop();
+
+    bool isRunning() const { return running_; }
+    // Delay of the armed pass in ms, or -1 when none is armed.
+    int nextPassDelayMs() const { return passTimer_.isActive() ? passTimer_.interval() : -1; }
+    LineTransport& transport() { return *transport_; }
+
+private:
+    void armNextPass(int delayMs);
+    void dropConnection();
+    void readReplies(PassCause cause);
+    void handleLine(const QString& line);
+    void finishHead();
+    void onConnected();
+    void onConnectFailed();
+    void onDataArrived();
+
+    std::unique_ptr<LineTransport> transport_;
+    QTimer passTimer_;
+    bool running_ = false;
+    bool inPass_ = false;
+    bool connectedDuringPass_ = false;
+    quint64 generation_ = 0;  // counts stop(), which empties the queue
+};
+
+// Four dot-separated pieces, each a number from 0 to 255; pieces after the fourth are ignored.
+bool isValidInstrumentAddress(const QString& address);
+
+}  // namespace orvex

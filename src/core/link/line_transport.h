@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace orvex {
+
+// The byte pipe under a Connection: a TCP socket in the application, a scripted peer in tests.
+// Connecting is asynchronous and reports its outcome through the callbacks.
+class LineTransport {
+public:
+    enum class ReadResult { Line, NoData, Closed, Failed };
+
+    struct Callbacks {
+        std::function<void()> connected;
+        std::function<void()> connectFailed;
+        std::function<void()> dataArrived;  // bytes or a close are waiting to be read
+    };
+
+    virtual ~LineTransport() = default;
+
+    void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
+
+    // Starts an attempt that gives up after `timeoutMs`; exactly one callback reports it.
+    virtual void connectToHost(const QString& address, quint16 port, int timeoutMs) = 0;
+    virtual bool isConnecting() const = 0;
+    // One complete line without its line end, or why there is none.
+    virtual ReadResult readLine(QByteArray& line) = 0;
+    virtual void write(const QByteArray& bytes) = 0;
+    // Closes and starts over with a fresh, unconnected socket; no callback follows.
+    virtual void reset() = 0;
+
+protected:
+    Callbacks callbacks_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace orvex {
+
+// What a command's listener receives: no value, the reply as text, or the reply as a number.
+using ReplyValue = std::variant<std::monostate, QString, double>;
+using Listener = std::function<void(const ReplyValue&)>;
+
+inline bool hasValue(const ReplyValue& value) {
+    return !std::holds_alternative<std::monostate>(value);
+}
+inline const QString* replyText(const ReplyValue& value) {
+    return std::get_if<QString>(&value);
+}
+inline const double* replyNumber(const ReplyValue& value) {
+    return std::get_if<double>(&value);
+}
+
+struct QueuedMessage {
+    QString message;  // the line without its line end, PIN prefix included
+    Listener listener;
+    qint64 time = 0;
+    std::optional<bool> forceSend;
+    std::optional<QString> response;  // the echo, once received
+    std::optional<QString> value;     // the last value line received
+};
+
+}  // namespace orvex

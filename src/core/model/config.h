@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/link/queued_message.h"
+#include "core/model/block_options.h"
+#include "core/model/settings_snapshot.h"
+
+namespace orvex {
+
+class Enumeration;
+
+// General configuration: output mode, monitor, trigger edge, automatic mode, output switch,
+// sync outputs and whether the screens work with periods or frequencies.
+class Config {
+public:
+    explicit Config(BlockOptions options);
+
+    std::optional<QString> Mode = QString("intVolt");
+    std::optional<QString> Monitor = QString("scale1VperV");
+    std::optional<QString> Trigger = QString("rising");
+    std::optional<QString> Auto = QString("none");
+    std::optional<QString> Output = QString("on");
+    std::optional<QString> PeriodOrFreq = QString("period");
+    std::optional<QString> Sync1 = QString("trainDuration");
+    std::optional<QString> Sync2 = QString("trainDuration");
+    QString Revision = "Orvex Q7";
+    QString DurOrCount = "";
+
+    Instrument* parent;
+    BlockOptions options;
+
+    void getMode();
+    void setMode(const QString& name);
+    void getMonitor();
+    void setMonitor(const QString& name);
+    void getTrigger();
+    void setTrigger(const QString& name);
+    void getAuto();
+    void setAuto(const QString& name);
+    void getOutput();
+    void setOutput(const QString& name);
+    void getSync1();
+    void setSync1(const QString& name);
+    void getSync2();
+    void setSync2(const QString& name);
+    // The instrument always works in periods: this writes "period" whatever it is given.
+    void getPeriodOrFreq();
+    void setPeriodOrFreq(const QString& ignored = {});
+
+    void getMenuVals();
+    void setMenuVals(const std::optional<ConfigRecord>& record = std::nullopt);
+
+    bool isCurrentMode() const { return Mode && *Mode == "intCurrent"; }
+
+private:
+    struct Field {
+        std::optional<QString> Config::*member;
+        const Enumeration* values;
+        int menu;
+        int item;
+    };
+    Field field(std::optional<QString> Config::*member) const;
+    void get(std::optional<QString> Config::*member);
+    void set(std::optional<QString> Config::*member, const QString& name);
+    Listener storeInto(std::optional<QString> Config::*member);
+};
+
+}  // namespace orvex

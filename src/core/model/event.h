@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/link/queued_message.h"
+#include "core/model/block_options.h"
+#include "core/model/point_list.h"
+#include "core/model/settings_snapshot.h"
+
+namespace orvex {
+
+struct EventCoordsOptions {
+    bool getFull = false;   // all `Quantity` shapes, not just one
+    bool getDelay = false;  // start with the event's delay
+    double offset = 0;
+    double hold = 0;
+};
+
+// One of the instrument's twenty pulse events (menu 9 + n for event n).
+class Event {
+public:
+    explicit Event(BlockOptions options);
+
+    std::optional<QString> Type = QString("biphasic");
+    double Delay = 1000;
+    double Quantity = 1;
+    double Period = 10000;
+    double Dur1 = 1000;
+    double Amp1 = 1000000;
+    double Intr = 1000;
+    double Dur2 = 1000;
+    double Amp2 = 1000000;
+    double Frequency = 100;
+    bool err = false;
+    int id;
+    int Description;
+
+    Instrument* parent;
+    BlockOptions options;
+
+    void getType();
+    void setType(const QString& name);
+    void getDelay();
+    void setDelay(double value);
+    void getQuantity();
+    void setQuantity(double value);
+    void getPeriod();
+    void setPeriod(double value);
+    void getDur1();
+    void setDur1(double value);
+    void getAmp1();
+    void setAmp1(double value);
+    void getIntr();
+    void setIntr(double value);
+    void getDur2();
+    void setDur2(double value);
+    void getAmp2();
+    void setAmp2(double value);
+    void getFrequency() {}
+    void setFrequency(double) {}
+
+    void getMenuVals();
+    void setMenuVals(const std::optional<EventRecord>& record = std::nullopt);
+    EventRecord toRecord() const;
+
+    bool isBiphasic() const { return Type && *Type == "biphasic"; }
+
+    // The event's outline, appended to `coords` when given.
+    PointList getCoords(const EventCoordsOptions& options = {}, PointList* coords = nullptr) const;
+
+private:
+    void storeDelay(double value);
+    void storeQuantity(double value);
+    void storePeriod(double value);
+    void storeDur1(double value);
+    void storeAmp1(double value);
+    void storeIntr(double value);
+    void storeDur2(double value);
+    void storeAmp2(double value);
+    Listener numberListener(void (Event::*store)(double));
+    Listener typeListener();
+    void get(int item, Listener listener);
+    void set(int item, double sent, void (Event::*store)(double));
+    bool currentMode() const;
+};
+
+}  // namespace orvex

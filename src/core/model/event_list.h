@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+
+#include "core/link/queued_message.h"
+#include "core/model/block_options.h"
+#include "core/model/settings_snapshot.h"
+
+namespace orvex {
+
+// Which events a train plays: one for a uniform train, up to twenty slots for a mixed one.
+class EventList {
+public:
+    static constexpr double kEmptySlot = -1;
+
+    explicit EventList(BlockOptions options);
+
+    double Uniform = 1;
+    std::array<double, 20> Mixed;  // slot i+1; 0 or below is empty
+
+    Instrument* parent;
+    BlockOptions options;
+
+    void getUniform();
+    void setUniform(const std::optional<EventListRecord>& record = std::nullopt);
+    void getMixed();
+    void setMixed(const std::optional<EventListRecord>& record = std::nullopt);
+    void get();
+    void set(const std::optional<EventListRecord>& record = std::nullopt);
+
+    static bool isEventSlot(double value) { return value > 0; }
+
+private:
+    Listener uniformListener();
+    Listener slotListener(int slot, bool emptyWithoutValue);
+};
+
+}  // namespace orvex

@@ -1,0 +1,223 @@
+#include "core/model/instrument.h"
+
+#include "core/app/app_clock.h"
+#include "core/protocol/menu_structure.h"
+#include "core/protocol/wire_format.h"
+
+namespace orvex {
+
+Instrument::Instrument() : Instrument(Options{}) {}
+
+Instrument::Instrument(Options options)
+    : connection(Connection::Options{options.address, options.port, std::move(options.transport)}),
+      menuStructure(orvex::menuStructure()),
+      Config(BlockOptions{this, &menuStructure, 1}),
+      Train(BlockOptions{this, &menuStructure, 1}),
+      EventList(BlockOptions{this, &menuStructure, 1}),
+      getStatusTimer(std::make_unique<QTimer>()) {
+    for (int n = 1; n <= 20; ++n) {
+        Event[size_t(n - 1)] = std::make_unique<orvex::Event>(
+            BlockOptions{this, &menuStructure, menuStructure.eventMenu(n)});
+    }
+    connection.parent = this;
+    getStatusTimer->setInterval(kStatusPollMs);
+    QObject::connect(getStatusTimer.get(), &QTimer::timeout, getStatusTimer.get(),
+                     [this] { getStatus(); });
+}
+
+Instrument::~Instrument() {
+    getStatusTimer->stop();
+    connection.stop();
+}
+
+bool Instrument::addMessageToBuffer(const QString& message, Listener listener, bool forceSend) {
+    if (!connection.connected) return false;
+    QueuedMessage queued;
+    queued.message = message;
+    queued.listener = std::move(listener);
+    queued.time = appClockMs();
+    queued.forceSend = forceSend;
+    if (!usesPin()) queued.forceSend = true;
+    if (!*queued.forceSend) {
+        if (localPinNumber != PinNumber) return false;
+        queued.message = formatWireNumber(localPinNumber) + " " + message;
+    }
+    connection.sendBuffer.push_back(std::move(queued));
+    return true;
+}
+
+bool Instrument::getInfo(int menu, int item, Listener listener, bool forced) {
+    return addMessageToBuffer(QString("g m %1 %2").arg(menu).arg(item), std::move(listener),
+                              forced);
+}
+
+bool Instrument::setInfo(int menu, int item, std::optional<double> value, Listener listener) {
+    if (!value) return false;
+    return addMessageToBuffer(
+        QString("s m %1 %2 %3").arg(menu).arg(item).arg(formatWireNumber(*value)),
+        std::move(listener));
+}
+
+void Instrument::startComms(std::optional<Endpoint> endpoint) {
+    if (connection.isRunning()) return;
+    connection.sendReceive(endpoint ? endpoint : Endpoint{connection.address, connection.port});
+    statusPollStarted_ = true;
+    getStatusTimer->start();
+}
+
+void Instrument::stopComms() {
+    statusPollStarted_ = false;
+    getStatusTimer->stop();
+    connection.stop();
+}
+
+void Instrument::pauseStatusPoll() {
+    if (statusPollStarted_) getStatusTimer->stop();
+}
+
+void Instrument::resumeStatusPoll() {
+    if (statusPollStarted_ && !getStatusTimer->isActive()) getStatusTimer->start();
+}
+
+void Instrument::getStatus() {
+    if (!connection.connected) {
+        Revision = "Orvex Q7";
+        SerialNumber = QString("");
+        return;
+    }
+    if (SerialNumber == QJsonValue(QString(""))) getSerialNumber();
+    if (Revision == "M0,F0") getRevision();
+    if (connection.sendBuffer.size() < kPollQueueLimit) {
+        getActive();
+        getCondition();
+        if (usesPin()) getPinNumber();
+    }
+}
+
+void Instrument::getActive() {
+    for (const QueuedMessage& queued : connection.sendBuffer) {
+        if (queued.message == "g a") return;
+    }
+    addMessageToBuffer(
+        "g a",
+        [this](const ReplyValue& reply) {
+            if (const QString* text = replyText(reply)) {
+                Active = *text;
+                running = *text == "Generating dangerous pulses" || *text == "Generating pulses";
+            }
+        },
+        true);
+}
+
+void Instrument::getCondition() {
+    if (!connection.sendBuffer.empty() && connection.sendBuffer.back().message == "g c") return;
+    addMessageToBuffer(
+        "g c",
+        [this](const ReplyValue& reply) {
+            // A reply too short to hold both bytes tells nothing: the flags stay as they were.
+            const QString* text = replyText(reply);
+            if (text && text->size() >= 2)
+                condition.decode(text->at(0).unicode() & 0xff, text->at(1).unicode() & 0xff);
+        },
+        true);
+}
+
+void Instrument::getRevision() {
+    addMessageToBuffer(
+        "g r",
+        [this](const ReplyValue& reply) {
+            const QString* text = replyText(reply);
+            Revision = text ? *text : QString("Orvex Q7");
+        },
+        true);
+}
+
+void Instrument::getSerialNumber() {
+    getInfo(
+        menuStructure.orvexMenu.config, menuStructure.config.serialNumber,
+        [this](const ReplyValue& reply) {
+            const double* number = replyNumber(reply);
+            SerialNumber = number ? QJsonValue(*number) : QJsonValue(QString(""));
+        },
+        true);
+}
+
+void Instrument::getPinNumber() {
+    getInfo(
+        menuStructure.orvexMenu.network, menuStructure.network.pinNumber,
+        [this](const ReplyValue& reply) {
+            const double* number = replyNumber(reply);
+            PinNumber = number ? *number : kDefaultPin;
+        },
+        true);
+}
+
+void Instrument::getMenuVals() {
+    getRevision();
+    getSerialNumber();
+    Config.getMenuVals();
+    Train.getMenuVals();
+    EventList.get();
+    for (auto& event : Event) event->getMenuVals();
+}
+
+void Instrument::setMenuVals(const std::optional<SettingsSnapshot>& snapshot) {
+    const SettingsSnapshot given = snapshot.value_or(SettingsSnapshot{});
+    if (given.InstrumentName) InstrumentName = *given.InstrumentName;
+    if (given.Description) Description = *given.Description;
+    Config.setMenuVals(given.Config);
+    Train.setMenuVals(given.Train);
+    EventList.set(given.EventList);
+    for (size_t i = 0; i < Event.size(); ++i) {
+        std::optional<EventRecord> record;
+        if (given.Event && i < given.Event->size()) record = (*given.Event)[i];
+        Event[i]->setMenuVals(record);
+    }
+}
+
+SettingsSnapshot Instrument::getSettings() const {
+    SettingsSnapshot snapshot;
+    snapshot.InstrumentName = InstrumentName;
+    snapshot.Description = Description;
+    snapshot.Revision = Revision;
+    snapshot.SerialNumber = SerialNumber;
+    snapshot.LibID = LibID;
+    snapshot.UniformEventNumber = UniformEventNumber;
+
+    ConfigRecord config;
+    config.Revision = Config.Revision;
+    config.Mode = Config.Mode;
+    config.Output = Config.Output;
+    config.Trigger = Config.Trigger;
+    config.Auto = Config.Auto;
+    config.Monitor = Config.Monitor;
+    config.Sync1 = Config.Sync1;
+    config.Sync2 = Config.Sync2;
+    config.PeriodOrFreq = Config.PeriodOrFreq;
+    config.DurOrCount = Config.DurOrCount;
+    snapshot.Config = config;
+
+    TrainRecord train;
+    train.Type = Train.Type;
+    train.Delay = Train.Delay;
+    train.Dur = Train.Dur;
+    train.Period = Train.Period;
+    train.Quantity = Train.Quantity;
+    train.OffsetOrHold = Train.OffsetOrHold;
+    train.Level = Train.Level;
+    snapshot.Train = train;
+
+    EventListRecord list;
+    list.Uniform = EventList.Uniform;
+    list.Mixed = std::vector<std::optional<double>>(EventList.Mixed.begin(), EventList.Mixed.end());
+    snapshot.EventList = list;
+
+    std::vector<std::optional<EventRecord>> events;
+    for (const auto& event : Event) events.push_back(event->toRecord());
+    snapshot.Event = events;
+
+    snapshot.connection = ConnectionRecord{connection.address, connection.port};
+    return snapshot;
+}
+
+}  // namespace orvex

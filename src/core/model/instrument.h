@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/link/connection.h"
+#include "core/model/condition_flags.h"
+#include "core/model/config.h"
+#include "core/model/event.h"
+#include "core/model/event_list.h"
+#include "core/model/point_list.h"
+#include "core/model/settings_snapshot.h"
+#include "core/model/train.h"
+
+namespace orvex {
+
+inline constexpr int kDefaultPin = ORVEXQ7_DEFAULT_PIN;
+
+struct MenuStructure;
+
+// The model of one stimulator: identity, status, the four settings blocks and the link.
+class Instrument final : public ConnectionOwner {
+public:
+    struct Options {
+        QString path = "orvexq7-M2F1.";
+        QString address = "127.0.0.1";
+        int port = 23;
+        std::unique_ptr<LineTransport> transport;  // a TCP socket when not given
+    };
+
+    // Asks the user whether the instrument may generate dangerous output; `answer` is called
+    // once, with true for "OK".
+    using ConsentRequest =
+        std::function<void(Instrument& instrument, std::function<void(bool)> answer)>;
+
+    static constexpr int kStatusPollMs = 1000;
+    static constexpr size_t kPollQueueLimit = 5;
+
+    Instrument();
+    explicit Instrument(Options options);
+    ~Instrument() override;
+    Instrument(const Instrument&) = delete;
+    Instrument& operator=(const Instrument&) = delete;
+
+    QString InstrumentName = "Orvex Q7";
+    QString Description = "Protocol";
+    QString Revision = "M0,F0";
+    QJsonValue SerialNumber = QString("100001");
+    double PinNumber = kDefaultPin;
+    double localPinNumber = kDefaultPin;
+    int LibID = 1;
+    double UniformEventNumber = 1;
+    QString Active;
+    bool running = false;
+    QString trigger = "none";
+    bool allowHighVoltage = false;
+    ConditionFlags condition;
+
+    Connection connection;
+    const MenuStructure& menuStructure;
+    orvex::Config Config;
+    orvex::Train Train;
+    orvex::EventList EventList;
+    std::array<std::unique_ptr<orvex::Event>, 20> Event;
+    std::unique_ptr<QTimer> getStatusTimer;
+
+    // Event n, 1 to 20.
+    orvex::Event& event(int n) { return *Event.at(size_t(n - 1)); }
+    const orvex::Event& event(int n) const { return *Event.at(size_t(n - 1)); }
+
+    // Queueing. Returns whether the command entered the queue.
+    bool addMessageToBuffer(const QString& message, Listener listener, bool forceSend = false);
+    bool getInfo(int menu, int item, Listener listener, bool forced = false);
+    bool setInfo(int menu, int item, std::optional<double> value, Listener listener);
+
+    void startComms(std::optional<Endpoint> endpoint = std::nullopt);
+    // Stops the link loop and the status poll and closes the connection.
+    void stopComms();
+    bool commsStarted() const { return connection.isRunning(); }
+
+    void getStatus();
+    void getActive();
+    void getCondition();
+    void getRevision() override;
+    void getSerialNumber() override;
+    void getPinNumber();
+
+    void getMenuVals();
+    void setMenuVals(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
+    SettingsSnapshot getSettings() const;
+
+    bool usesPin() const { return Revision == "M2,F1" || Revision == "M3,F2"; }
+    bool pinMismatch() const { return usesPin() && localPinNumber != PinNumber; }
+
+    // Output, trigger and relay.
+    void Run();
+    void Stop();
+    void OpenRelay();
+    void CloseRelay();
+    void TriggerStop();
+    void TriggerNone();
+    void TriggerOnce();
+    void TriggerFreeRun();
+    void setConsentRequest(ConsentRequest request) { consentRequest_ = std::move(request); }
+
+    void pauseStatusPoll();
+    void resumeStatusPoll();
+    bool statusPollPaused() const { return statusPollStarted_ && !getStatusTimer->isActive(); }
+
+    // Outlines and checks.
+    struct EventCoords {
+        PointList coords;
+        double firstDelay = 0;
+    };
+    EventCoords getEventCoords() const;
+    PointList getCoords() const;
+    bool checkEventParameters(int n);
+    bool checkTrainParameters();
+    struct TotalEventDuration {
+        double total = 0;
+        double firstDelay = 0;
+    };
+    TotalEventDuration getTotalEventDuration() const;
+
+private:
+    void handleRunReply(const ReplyValue& reply);
+    void queueTrigger(const QString& command, const QString& now, const QString& onReply);
+
+    bool statusPollStarted_ = false;
+    ConsentRequest consentRequest_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,136 @@
+#include "core/model/instrument_master.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+#include "core/app/my_data.h"
+#include "core/app/platform.h"
+#include "core/storage/config_file.h"
+#include "core/storage/directories.h"
+#include "core/storage/json_store.h"
+
+namespace orvex {
+
+InstrumentMaster::InstrumentMaster() : InstrumentMaster(Options{}) {}
+
+InstrumentMaster::InstrumentMaster(Options options) : options_(std::move(options)) {
+    active.push_back(makeInstrument());
+}
+
+std::unique_ptr<Instrument> InstrumentMaster::makeInstrument() const {
+    if (options_.makeInstrument) return options_.makeInstrument();
+    Instrument::Options instrumentOptions;
+    instrumentOptions.path = options_.path;
+    return std::make_unique<Instrument>(std::move(instrumentOptions));
+}
+
+Instrument& InstrumentMaster::addActive() {
+    active.push_back(makeInstrument());
+    Instrument& instrument = *active.back();
+    instrument.startComms();
+    return instrument;
+}
+
+void InstrumentMaster::removeActive(std::optional<size_t> position) {
+    if (active.size() <= 1) return;
+    const size_t index = position.value_or(active.size() - 1);
+    if (index >= active.size()) return;
+    active[index]->stopComms();
+    active.erase(active.begin() + qsizetype(index));
+}
+
+Instrument& InstrumentMaster::addStored() {
+    stored.push_back(makeInstrument());
+    return *stored.back();
+}
+
+void InstrumentMaster::removeStored(size_t position) {
+    if (position < stored.size()) stored.erase(stored.begin() + qsizetype(position));
+}
+
+QJsonObject InstrumentMaster::settingsRecord() const {
+    QJsonArray snapshots;
+    for (const auto& instrument : active) snapshots.append(instrument->getSettings().toJson());
+    QJsonObject record;
+    record.insert("date", QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
+    record.insert("version", myData().state.revision);
+    record.insert("build", buildIdentifier());
+    record.insert("platformName", platformName());
+    record.insert("active", snapshots);
+    record.insert("stored", QJsonArray());
+    return record;
+}
+
+bool InstrumentMaster::storeSettings() const {
+    return jsonStore::saveTable(settingsRecord(),
+                                QDir(documentsDirectory()).filePath(kSettingsFile));
+}
+
+void InstrumentMaster::loadSettings() {
+    const QString documents = documentsDirectory();
+    const QString path = QDir(documents).filePath(kSettingsFile);
+    if (QFile::exists(path)) {
+        // An unreadable file leaves the first instrument as it is.
+        const auto record = jsonStore::loadTable(path);
+        if (!record) return;
+        if (record->value("current").isObject())
+            applyOlderLayout(*record);
+        else
+            applyActiveList(*record);
+        migrateSavedRecords(*record);
+        return;
+    }
+    const QString resource = QDir(resourceDirectory()).filePath(kNewInstrumentResource);
+    if (const auto bytes = jsonStore::readFile(resource)) {
+        if (const auto snapshot = jsonStore::parseObject(*bytes)) {
+            active.front()->setMenuVals(SettingsSnapshot::fromJson(*snapshot));
+        }
+    }
+}
+
+void InstrumentMaster::applyOlderLayout(const QJsonObject& record) {
+    Instrument& first = *active.front();
+    first.setMenuVals(SettingsSnapshot::fromJson(record.value("current").toObject()));
+    const auto settings =
+        jsonStore::loadTable(QDir(documentsDirectory()).filePath("settings.json"));
+    if (settings && settings->value("ipaddress").isString()) {
+        first.connection.address = settings->value("ipaddress").toString();
+    }
+}
+
+void InstrumentMaster::applyActiveList(const QJsonObject& record) {
+    const QJsonArray entries = record.value("active").toArray();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!entries[i].isObject()) continue;
+        Instrument& instrument = size_t(i) < active.size() ? *active[size_t(i)] : addActive();
+        const SettingsSnapshot snapshot = SettingsSnapshot::fromJson(entries[i].toObject());
+        instrument.setMenuVals(snapshot);
+        if (snapshot.connection) {
+            if (snapshot.connection->address)
+                instrument.connection.address = *snapshot.connection->address;
+            if (snapshot.connection->port) instrument.connection.port = *snapshot.connection->port;
+        }
+    }
+}
+
+void InstrumentMaster::migrateSavedRecords(const QJsonObject& record) {
+    const char* key = record.value("saved").isArray() ? "saved" : "stored";
+    const QJsonArray records = record.value(key).toArray();
+    const QString documents = documentsDirectory();
+    for (const QJsonValue& entry : records) {
+        if (!entry.isObject()) continue;
+        const SettingsSnapshot snapshot = SettingsSnapshot::fromJson(entry.toObject());
+        // Records of one description migrated within the same second get distinct names, so
+        // none replaces another.
+        QString filename = configFile::generateFilename(snapshot);
+        const QString stem = filename.chopped(configFile::kExtension.size());
+        for (int n = 2; QFile::exists(configFile::getPath(filename, documents)); ++n) {
+            filename = QString("%1-%2%3").arg(stem).arg(n).arg(configFile::kExtension);
+        }
+        configFile::saveTable(snapshot, filename, documents);
+    }
+}
+
+}  // namespace orvex

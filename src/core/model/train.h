@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/link/queued_message.h"
+#include "core/model/block_options.h"
+#include "core/model/settings_snapshot.h"
+
+namespace orvex {
+
+// The pulse train: uniform or mixed, its delay, duration, period, repetitions and level.
+class Train {
+public:
+    explicit Train(BlockOptions options);
+
+    std::optional<QString> Type = QString("mixed");
+    double Delay = 5000;
+    double Dur = 50000;
+    double Period = 50000;
+    double Quantity = 1;
+    std::optional<QString> OffsetOrHold = QString("hold");
+    double Level = 1000;
+    std::optional<double> Frequency;
+    double PreDelay = 5000;
+    double PostDelay = 5000;
+    bool perError = false;
+    bool durError = false;
+    struct {
+        double Period = 50000;
+        double Dur = 50000;
+        double Quantity = 1;
+    } Stored;
+
+    Instrument* parent;
+    BlockOptions options;
+
+    void getType();
+    void setType(const QString& name);
+    void getDelay();
+    void setDelay(double value);
+    void getDur();
+    void setDur(double value);
+    void getPeriod();
+    void setPeriod(double value);
+    void getQuantity();
+    void setQuantity(double value);
+    void getOffsetOrHold();
+    void setOffsetOrHold(const QString& name);
+    void getLevel();
+    void setLevel(double value);
+
+    void getMenuVals();
+    void setMenuVals(const std::optional<TrainRecord>& record = std::nullopt);
+
+private:
+    void storeDelay(double value);
+    void storeDur(double value);
+    void storePeriod(double value);
+    void storeQuantity(double value);
+    void storeLevel(double value);
+    Listener numberListener(void (Train::*store)(double));
+    Listener nameListener(std::optional<QString> Train::*member, const class Enumeration& values);
+    int menu() const;
+};
+
+}  // namespace orvex

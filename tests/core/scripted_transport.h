@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "core/link/line_transport.h"
+
+namespace orvex::testing {
+
+// A peer scripted by the test: it decides when an attempt succeeds, which lines arrive and
+// sees every byte written. Nothing happens unless the test makes it happen.
+class ScriptedTransport final : public LineTransport {
+public:
+    // Answers one command line with the instrument's reply lines.
+    using Responder = std::function<QList<QByteArray>(const QByteArray& command)>;
+
+    void connectToHost(const QString& address, quint16 port, int timeoutMs) override {
+        attempts.push_back({address, port, timeoutMs});
+        connecting_ = true;
+        if (acceptAttempts) accept();
+    }
+    bool isConnecting() const override { return connecting_; }
+
+    ReadResult readLine(QByteArray& line) override {
+        if (!incoming.empty()) {
+            line = incoming.front();
+            incoming.pop_front();
+            return ReadResult::Line;
+        }
+        return closedByPeer ? ReadResult::Closed : ReadResult::NoData;
+    }
+
+    void write(const QByteArray& bytes) override {
+        written += bytes;
+        for (const QByteArray& line : bytes.split('\n')) {
+            const QByteArray command = line.endsWith('\r') ? line.chopped(1) : line;
+            if (command.isEmpty()) continue;
+            commands.push_back(QString::fromLatin1(command));
+            if (responder) {
+                for (const QByteArray& reply : responder(command)) incoming.push_back(reply);
+            }
+        }
+    }
+
+    void reset() override {
+        connecting_ = false;
+        closedByPeer = false;
+        incoming.clear();
+        ++resets;
+    }
+
+    void accept() {
+        connecting_ = false;
+        if (callbacks_.connected) callbacks_.connected();
+    }
+    void refuse() {
+        connecting_ = false;
+        if (callbacks_.connectFailed) callbacks_.connectFailed();
+    }
+    // Lines from the instrument; `notify` wakes the link as arriving data would.
+    void send(std::initializer_list<const char*> lines, bool notify = false) {
+        for (const char* line : lines) incoming.push_back(line);
+        if (notify && callbacks_.dataArrived) callbacks_.dataArrived();
+    }
+
+    struct Attempt {
+        QString address;
+        quint16 port;
+        int timeoutMs;
+    };
+    std::vector<Attempt> attempts;
+    std::deque<QByteArray> incoming;
+    QByteArray written;
+    std::vector<QString> commands;  // every non-empty line written
+    Responder responder;
+    bool acceptAttempts = false;
+    bool closedByPeer = false;
+    int resets = 0;
+
+private:
+    bool connecting_ = false;
+};
+
+// Answers like an instrument that accepts everything: echo, optional value, "*".
+inline ScriptedTransport::Responder echoResponder(
+    std::function<QByteArray(const QByteArray&)> value = nullptr) {
+    return [value](const QByteArray& command) {
+        QList<QByteArray> reply{command};
+        if (value) {
+            const QByteArray v = value(command);
+            if (!v.isNull()) reply.push_back(v);
+        }
+        reply.push_back("*");
+        return reply;
+    };
+}
+
+}  // namespace orvex::testing

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "core/link/connection.h"
+#include "scripted_transport.h"
+
+namespace orvex {
+namespace {
+
+using testing::ScriptedTransport;
+
+struct OwnerCalls final : ConnectionOwner {
+    int serial = 0;
+    int revision = 0;
+    void getSerialNumber() override { ++serial; }
+    void getRevision() override { ++revision; }
+};
+
+// A link started against a scripted peer and connected on its first pass.
+class ConnectionTest : public ::testing::Test {
+protected:
+    ConnectionTest() {
+        auto transport = std::make_unique<ScriptedTransport>();
+        peer = transport.get();
+        link = std::make_unique<Connection>(
+            Connection::Options{"10.0.0.2", 2323, std::move(transport)});
+        link->parent = &owner;
+    }
+
+    void startConnected() {
+        link->sendReceive();
+        peer->accept();
+        ASSERT_TRUE(link->connected);
+    }
+
+    QueuedMessage& queue(const QString& message, Listener listener = nullptr) {
+        link->sendBuffer.push_back({message, std::move(listener), 0, {}, {}, {}});
+        return link->sendBuffer.back();
+    }
+
+    // Queues one command, writes it and returns what its listener received.
+    std::vector<ReplyValue> exchange(const QString& message,
+                                     const std::vector<const char*>& reply) {
+        std::vector<ReplyValue> received;
+        queue(message, [&received](const ReplyValue& v) { received.push_back(v); });
+        link->runPass();
+        for (const char* line : reply) peer->incoming.push_back(line);
+        link->runPass();
+        return received;
+    }
+
+    OwnerCalls owner;
+    ScriptedTransport* peer = nullptr;
+    std::unique_ptr<Connection> link;
+};
+
+TEST_F(ConnectionTest, ConnectWritesWakeUpAsksOwnerAndRunsFirstPassAtOnce) {
+    queue("g m 7 1");
+    link->sendReceive();
+    ASSERT_EQ(peer->attempts.size(), 1u);
+    EXPECT_EQ(peer->attempts[0].address, "10.0.0.2");
+    EXPECT_EQ(peer->attempts[0].port, 2323);
+    EXPECT_EQ(peer->attempts[0].timeoutMs, 100);
+    EXPECT_EQ(link->nextPassDelayMs(), 2000);
+    EXPECT_TRUE(peer->written.isEmpty());
+
+    peer->send({"stale greeting"});
+    peer->accept();
+    EXPECT_TRUE(link->connected);
+    EXPECT_EQ(owner.serial, 1);
+    EXPECT_EQ(owner.revision, 1);
+    // The first pass does not wait for the timer; what arrived before it is discarded.
+    EXPECT_EQ(peer->written, QByteArray("\r\n\r\ng m 7 1\r\n"));
+    EXPECT_TRUE(peer->incoming.empty());
+    EXPECT_TRUE(link->commsInProgress);
+    EXPECT_EQ(link->nextPassDelayMs(), 15);
+}
+
+TEST_F(ConnectionTest, FailedAttemptRetriesAfterTwoSeconds) {
+    link->sendReceive();
+    peer->refuse();
+    EXPECT_FALSE(link->connected);
+    EXPECT_EQ(link->nextPassDelayMs(), 2000);
+    link->runPass();
+    EXPECT_EQ(peer->attempts.size(), 2u);
+}
+
+TEST_F(ConnectionTest, InvalidAddressesMakeNoAttempt) {
+    for (const char* address :
+         {"192.168.1.300", "192.168.1", "a.b.c.d", "", "1..2.3", "-1.0.0.1"}) {
+        link->connect(Endpoint{address, 23});
+        EXPECT_TRUE(peer->attempts.empty()) << address;
+    }
+    link->connect(Endpoint{"192.168.1.20.99", 23});  // pieces after the fourth are not examined
+    EXPECT_EQ(peer->attempts.size(), 1u);
+}
+
+TEST_F(ConnectionTest, RepliesReachTheListener) {
+    startConnected();
+    struct Case {
+        const char* message;
+        std::vector<const char*> reply;
+        ReplyValue expected;
+    };
+    const std::vector<Case> cases = {
+        {"s m 7 1 5000", {"s m 7 1 5000", "5000", "*"}, 5000.0},
+        {"g r", {"g r", "M2,F1", "*"}, QString("M2,F1")},
+        {"g m 0 0", {"g m 0 0", "3", "1", "*"}, 1.0},
+        {"1234 s a r",
+         {"1234 s a r", "Confirm?", "or anything else to cancel", "*"},
+         QString("or anything else to cancel")},
+        {"s a s", {"s a s", "*"}, std::monostate{}},
+        {"g m 1 6", {"g m 1 6", " 42 ", "*"}, 42.0},
+    };
+    for (const Case& c : cases) {
+        const auto received = exchange(c.message, c.reply);
+        ASSERT_EQ(received.size(), 1u) << c.message;
+        EXPECT_EQ(received[0], c.expected) << c.message;
+        EXPECT_TRUE(link->sendBuffer.empty()) << c.message;
+        EXPECT_FALSE(link->commsInProgress);
+    }
+}
+
+TEST_F(ConnectionTest, ValueThatIsNotANumberIsDroppedWithItsCommand) {
+    startConnected();
+    const auto received = exchange("g m 1 6", {"g m 1 6", "unknown", "*"});
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(link->sendBuffer.empty());
+}
+
+TEST_F(ConnectionTest, TerminatorWithoutEchoIsIgnored) {
+    startConnected();
+    const auto received = exchange("g m 7 1", {"5000", "*"});
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(link->sendBuffer.size(), 1u);
+    EXPECT_TRUE(link->commsInProgress);
+}
+
+TEST_F(ConnectionTest, QuestionMarkAloneWritesTheCommandAgainInTheSamePass) {
+    startConnected();
+    queue("g m 7 1");
+    link->runPass();
+    peer->send({"?"});
+    link->runPass();
+    EXPECT_EQ(peer->commands, (std::vector<QString>{"g m 7 1", "g m 7 1"}));
+    EXPECT_TRUE(link->commsInProgress);
+}
+
+TEST_F(ConnectionTest, QuestionMarkThenTerminatorAfterEchoGivesUpWithoutValue) {
+    startConnected();
+    const auto received = exchange("s m 99 1 1", {"s m 99 1 1", "?", "*"});
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], ReplyValue{});
+    EXPECT_TRUE(link->sendBuffer.empty());
+}
+
+TEST_F(ConnectionTest, BadPinDropsTheCommandWithoutItsListener) {
+    startConnected();
+    const auto received = exchange("1 s m 7 1 5", {"1 s m 7 1 5", "Bad Pin"});
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(link->sendBuffer.empty());
+    EXPECT_FALSE(link->commsInProgress);
+}
+
+TEST_F(ConnectionTest, SilenceRaisesTimeoutOnThe22ndPassAndDropsOnThe201st) {
+    startConnected();
+    queue("g m 7 1");
+    link->runPass();  // writes the command
+    for (int pass = 1; pass <= 201; ++pass) {
+        link->runPass();
+        if (pass < 201) {
+            ASSERT_EQ(link->timeout, pass >= 22) << pass;
+            ASSERT_TRUE(link->connected) << pass;
+        }
+    }
+    EXPECT_FALSE(link->connected);
+    EXPECT_FALSE(link->timeout);
+    EXPECT_EQ(link->numSendTries, 1);
+    EXPECT_EQ(link->sendBuffer.size(), 1u);
+}
+
+TEST_F(ConnectionTest, PassesWokenByDataDoNotCountAsSilence) {
+    startConnected();
+    queue("g m 7 1");
+    link->runPass();
+    for (int i = 0; i < 300; ++i) link->runPass(Connection::PassCause::DataArrived);
+    EXPECT_EQ(link->numReceiveTries, 0);
+    EXPECT_TRUE(link->connected);
+}
+
+TEST_F(ConnectionTest, ArrivingReplyCompletesAndWritesTheNextCommandAtOnce) {
+    startConnected();
+    queue("g m 7 1");
+    queue("g m 7 2");
+    link->runPass();
+    peer->send({"g m 7 1", "5000", "*"}, /*notify=*/true);
+    EXPECT_EQ(peer->commands, (std::vector<QString>{"g m 7 1", "g m 7 2"}));
+    EXPECT_EQ(link->sendBuffer.size(), 1u);
+}
+
+TEST_F(ConnectionTest, ClosedConnectionKeepsTheQueueAndWritesTheHeadFirstAfterReconnect) {
+    startConnected();
+    queue("g m 7 1");
+    queue("g m 7 2");
+    link->runPass();
+    peer->closedByPeer = true;
+    link->runPass();
+    EXPECT_FALSE(link->connected);
+    EXPECT_EQ(link->sendBuffer.size(), 2u);
+
+    link->runPass();  // connects again
+    peer->accept();
+    EXPECT_EQ(owner.serial, 2);
+    EXPECT_EQ(peer->commands.back(), "g m 7 1");
+}
+
+TEST_F(ConnectionTest, FiveGivenUpExchangesDropTheLinkBeforeWriting) {
+    startConnected();
+    queue("g m 7 1");
+    link->numSendTries = 5;
+    link->runPass();
+    EXPECT_FALSE(link->connected);
+    EXPECT_TRUE(peer->commands.empty());
+}
+
+TEST_F(ConnectionTest, StopEndsTheLoopAndForgetsTheQueue) {
+    startConnected();
+    queue("g m 7 1");
+    link->stop();
+    EXPECT_FALSE(link->connected);
+    EXPECT_FALSE(link->isRunning());
+    EXPECT_TRUE(link->sendBuffer.empty());
+    EXPECT_EQ(link->nextPassDelayMs(), -1);
+}
+
+TEST_F(ConnectionTest, ListenerMayQueueFurtherCommands) {
+    startConnected();
+    queue("g m 1 0", [this](const ReplyValue&) { queue("s m 1 0 0"); });
+    link->runPass();
+    peer->send({"g m 1 0", "1", "*"});
+    link->runPass();
+    EXPECT_EQ(peer->commands.back(), "s m 1 0 0");
+}
+
+}  // namespace
+}  // namespace orvex

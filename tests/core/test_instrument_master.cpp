@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include "core/app/my_data.h"
+#include "core/model/instrument_master.h"
+#include "core/storage/config_file.h"
+#include "core/storage/json_store.h"
+#include "documents_dir.h"
+#include "scripted_transport.h"
+
+namespace orvex {
+namespace {
+
+// Instruments on scripted links that never connect, so nothing leaves the test.
+InstrumentMaster::Options offlineInstruments() {
+    InstrumentMaster::Options options;
+    options.makeInstrument = [] {
+        Instrument::Options instrumentOptions;
+        instrumentOptions.transport = std::make_unique<testing::ScriptedTransport>();
+        return std::make_unique<Instrument>(std::move(instrumentOptions));
+    };
+    return options;
+}
+
+void writeJson(const QString& path, const QJsonObject& record) {
+    ASSERT_TRUE(jsonStore::writeFileWhole(path, QJsonDocument(record).toJson()));
+}
+
+QJsonObject snapshotRecord(const QString& description) {
+    Instrument instrument;
+    instrument.Description = description;
+    instrument.Train.setDelay(777);
+    return instrument.getSettings().toJson();
+}
+
+TEST(InstrumentMaster, StoresAndRestoresEveryOpenInstrument) {
+    testing::DocumentsDir dir;
+    {
+        InstrumentMaster master(offlineInstruments());
+        master.active[0]->InstrumentName = "Left rig";
+        master.active[0]->connection.address = "10.0.0.5";
+        Instrument& second = master.addActive();
+        second.Description = "Second";
+        second.Train.setPeriod(4242);
+        second.connection.address = "10.0.0.6";
+        second.connection.port = 2424;
+        ASSERT_TRUE(master.storeSettings());
+    }
+    const auto saved = jsonStore::loadTable(dir.path("instrumentSettings.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->value("active").toArray().size(), 2);
+    EXPECT_EQ(saved->value("stored").toArray().size(), 0);
+    EXPECT_EQ(saved->value("platformName").toString(), "Linux");
+    EXPECT_EQ(saved->value("version").toString(), myData().state.revision);
+    EXPECT_TRUE(
+        QRegularExpression("^\\d{8}-\\d{6}$").match(saved->value("date").toString()).hasMatch());
+
+    InstrumentMaster restored(offlineInstruments());
+    restored.loadSettings();
+    ASSERT_EQ(restored.active.size(), 2u);
+    EXPECT_EQ(restored.active[0]->InstrumentName, "Left rig");
+    EXPECT_EQ(restored.active[0]->connection.address, "10.0.0.5");
+    EXPECT_EQ(restored.active[1]->Description, "Second");
+    EXPECT_EQ(restored.active[1]->Train.Period, 4242);
+    EXPECT_EQ(restored.active[1]->connection.address, "10.0.0.6");
+    EXPECT_EQ(restored.active[1]->connection.port, 2424);
+    EXPECT_TRUE(restored.active[1]->commsStarted());
+}
+
+TEST(InstrumentMaster, OlderLayoutTakesCurrentAndTheSavedAddress) {
+    testing::DocumentsDir dir;
+    writeJson(dir.path("instrumentSettings.json"), {{"current", snapshotRecord("Old")}});
+    writeJson(dir.path("settings.json"), {{"ipaddress", "192.168.4.7"}});
+    InstrumentMaster master(offlineInstruments());
+    master.loadSettings();
+    ASSERT_EQ(master.active.size(), 1u);
+    EXPECT_EQ(master.active[0]->Description, "Old");
+    EXPECT_EQ(master.active[0]->Train.Delay, 777);
+    EXPECT_EQ(master.active[0]->connection.address, "192.168.4.7");
+    EXPECT_EQ(master.active[0]->connection.port, 23);
+}
+
+TEST(InstrumentMaster, SavedRecordsBecomeConfigurationFiles) {
+    testing::DocumentsDir dir;
+    writeJson(dir.path("instrumentSettings.json"),
+              {{"current", snapshotRecord("Old")},
+               {"saved", QJsonArray{snapshotRecord("Same"), snapshotRecord("Same"),
+                                    snapshotRecord("Other")}}});
+    InstrumentMaster master(offlineInstruments());
+    master.loadSettings();
+    const QStringList files = QDir(dir.documents.path()).entryList({"*.orvexq7"}, QDir::Files);
+    ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
+    for (const QString& file : files) {
+        EXPECT_TRUE(configFile::read(dir.path(file))) << file.toStdString();
+    }
+}
+
+TEST(InstrumentMaster, UnreadableOrMissingFilesLeaveTheDefaults) {
+    struct Case {
+        const char* what;
+        QByteArray contents;
+    };
+    const std::vector<Case> cases = {
+        {"malformed", "{\"active\": ["},
+        {"not an object", "[1, 2, 3]"},
+        {"wrong types",
+         R"({"active": [5, "x", {"Train": 3, "Event": {"a": 1}, "connection": 7}]})"},
+        {"nested", QByteArray(50000, '[')},
+    };
+    for (const Case& c : cases) {
+        testing::DocumentsDir dir;
+        ASSERT_TRUE(jsonStore::writeFileWhole(dir.path("instrumentSettings.json"), c.contents));
+        InstrumentMaster master(offlineInstruments());
+        master.loadSettings();
+        EXPECT_EQ(master.active[0]->Train.Delay, 5000) << c.what;
+        EXPECT_EQ(master.active[0]->connection.address, "127.0.0.1") << c.what;
+    }
+}
+
+TEST(InstrumentMaster, NewInstrumentTakesTheShippedSettings) {
+    testing::DocumentsDir dir;
+    writeJson(dir.resource("OrvexQ7TemporarySettings.orvexq7"), snapshotRecord("Shipped"));
+    InstrumentMaster master(offlineInstruments());
+    master.loadSettings();
+    EXPECT_EQ(master.active[0]->Description, "Shipped");
+}
+
+TEST(InstrumentMaster, LastInstrumentIsNeverRemoved) {
+    InstrumentMaster master(offlineInstruments());
+    master.removeActive();
+    EXPECT_EQ(master.active.size(), 1u);
+    Instrument& second = master.addActive();
+    EXPECT_TRUE(second.commsStarted());
+    master.addActive();
+    master.removeActive(1);
+    EXPECT_EQ(master.active.size(), 2u);
+    master.removeActive(7);
+    EXPECT_EQ(master.active.size(), 2u);
+    master.addStored();
+    EXPECT_FALSE(master.stored[0]->commsStarted());
+    master.removeStored(0);
+    master.removeStored(0);
+    EXPECT_TRUE(master.stored.empty());
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "core/app/my_data.h"
+#include "core/storage/json_store.h"
+#include "core/storage/settings_file.h"
+#include "documents_dir.h"
+
+namespace orvex {
+namespace {
+
+TEST(UserSettings, WrittenWholeAndReadBack) {
+    testing::DocumentsDir dir;
+    UserSettings settings;
+    settings.timeSteps = 25;
+    settings.activeDirectory = "/data/rig";
+    settings.otherKeys.insert("futureKey", 3);
+    ASSERT_TRUE(storeUserSettings(settings));
+
+    UserSettings loaded;
+    ASSERT_TRUE(loadUserSettings(loaded));
+    EXPECT_EQ(loaded.timeSteps, 25);
+    EXPECT_EQ(loaded.activeDirectory, "/data/rig");
+    EXPECT_EQ(loaded.language, "en");
+    EXPECT_EQ(loaded.toJson(), settings.toJson());
+}
+
+TEST(UserSettings, LoadedKeysReplaceDefaultsAndWrongKindsAreIgnored) {
+    testing::DocumentsDir dir;
+    ASSERT_TRUE(jsonStore::writeFileWhole(
+        dir.path("settings.json"),
+        R"({"ampSteps": 500, "timeSteps": "fast", "muted": 1, "ipaddress": "10.0.0.9", "startTime": 12})"));
+    UserSettings settings;
+    ASSERT_TRUE(loadUserSettings(settings));
+    EXPECT_EQ(settings.ampSteps, 500);
+    EXPECT_EQ(settings.timeSteps, 10);
+    EXPECT_FALSE(settings.muted);
+    EXPECT_EQ(settings.ipaddress, "10.0.0.9");
+    EXPECT_EQ(settings.startTime, 12);
+}
+
+TEST(UserSettings, MissingOrUnreadableFileLeavesDefaults) {
+    testing::DocumentsDir dir;
+    UserSettings settings;
+    EXPECT_FALSE(loadUserSettings(settings));
+    ASSERT_TRUE(jsonStore::writeFileWhole(dir.path("settings.json"), "not json"));
+    EXPECT_TRUE(loadUserSettings(settings));
+    UserSettings defaults;
+    defaults.startTime = settings.startTime;
+    EXPECT_EQ(settings.toJson(), defaults.toJson());
+}
+
+}  // namespace
+}  // namespace orvex
