@@ -1,0 +1,133 @@
+#include "core/app/value_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "core/app/my_data.h"
+#include "core/model/limits.h"
+
+namespace orvex {
+
+namespace {
+
+// Unit names in UTF-8; "\302\265" is the micro sign (octal, so a following letter is safe).
+struct Unit {
+    const char* name;
+    double divisor;
+};
+using Units = Unit[3];  // above 999999, above 999, otherwise
+
+constexpr Units kTimeUnits = {{"s", 1000000}, {"ms", 1000}, {"\302\265s", 1}};
+constexpr Units kAmpUnits = {{"A", 1000000}, {"mA", 1000}, {"\302\265A", 1}};
+constexpr Units kVoltUnits = {{"V", 1000000}, {"mV", 1000}, {"\302\265V", 1}};
+constexpr Units kHertzUnits = {{"MHz", 1000000}, {"kHz", 1000}, {"Hz", 1}};
+
+// Sized in two passes: a huge value prints hundreds of digits.
+QString printNumber(const char* format, double value) {
+    const int length = std::snprintf(nullptr, 0, format, value);
+    if (length <= 0) return {};
+    std::string text(std::size_t(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, value);
+    text.resize(std::size_t(length));
+    return QString::fromLatin1(text.c_str());
+}
+
+// The unit is chosen from `compared`; the number is `value` over the unit's divisor. The
+// smallest unit prints the value with no decimals, unless `decimalsEverywhere`.
+QString display(double value, double compared, const Units& units, bool decimalsEverywhere) {
+    if (!std::isfinite(value)) return QStringLiteral("--- ") + QString::fromUtf8(units[2].name);
+    value += 0.0;  // no "-0" for a negative zero
+    const int index = compared > 999999 ? 0 : compared > 999 ? 1 : 2;
+    const Unit& unit = units[index];
+    const QString number = index == 2 && !decimalsEverywhere
+                               ? printNumber("%3.0f", value)
+                               : printNumber("%3.3f", value / unit.divisor);
+    return number + QLatin1Char(' ') + QString::fromUtf8(unit.name);
+}
+
+// Numeric text as the model would hold it; anything else is not a number.
+double readNumber(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+QString amplitude(double value, const Units& units) {
+    return display(value, std::fabs(value), units, false);
+}
+
+// Nearest whole number, halves towards positive infinity (2.5 -> 3, -2.5 -> -2). Written with
+// floor and the exact fraction, since floor(x + 0.5) misrounds 0.49999999999999994.
+double roundHalfUp(double x) {
+    const double down = std::floor(x);
+    return x - down >= 0.5 ? down + 1 : down;
+}
+
+double snapDrag(double first, double second, double current, double scale, double step, double low,
+                double high) {
+    double result = current;
+    const double shown = (second - first) / scale;
+    if (scale != 0 && std::isfinite(shown)) {
+        result = shown;
+        if (step != 0 && std::isfinite(step)) {
+            // Move by whole steps, keeping whatever remainder the value had.
+            const double size = std::fabs(step);
+            result = current + size * roundHalfUp((shown - current) / size);
+        }
+    }
+    if (std::isnan(result)) return 0;
+    return roundHalfUp(std::clamp(result, low, high));
+}
+
+}  // namespace
+
+QString calcDisplayTime(double timeUs) {
+    // Times are compared as they are: a negative time stays in µs.
+    return display(timeUs, timeUs, kTimeUnits, false);
+}
+
+QString calcDisplayTime(const QString& timeUs) {
+    return calcDisplayTime(readNumber(timeUs));
+}
+
+QString calcDisplayFreq(double periodUs) {
+    const double hertz = 1 / (std::fabs(periodUs) / 1000000);
+    return display(hertz, hertz, kHertzUnits, true);
+}
+
+QString calcDisplayFreq(const QString& periodUs) {
+    return calcDisplayFreq(readNumber(periodUs));
+}
+
+QString calcDisplayAmps(double currentUa) {
+    return amplitude(currentUa, kAmpUnits);
+}
+
+QString calcDisplayAmps(const QString& currentUa) {
+    return calcDisplayAmps(readNumber(currentUa));
+}
+
+QString calcDisplayVolts(double voltageUv) {
+    return amplitude(voltageUv, kVoltUnits);
+}
+
+QString calcDisplayVolts(const QString& voltageUv) {
+    return calcDisplayVolts(readNumber(voltageUv));
+}
+
+double calcTime(double first, double second, double currentUs) {
+    const MyData& data = myData();
+    return snapDrag(first, second, currentUs, data.state.timeScale, data.settings.timeSteps, 0,
+                    limits::kMaxTime);
+}
+
+double calcAmplitude(double first, double second, double current) {
+    const MyData& data = myData();
+    return snapDrag(first, second, current, data.state.ampScale, data.settings.ampSteps,
+                    -limits::kMaxVoltage, limits::kMaxVoltage);
+}
+
+}  // namespace orvex
