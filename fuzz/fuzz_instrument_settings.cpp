@@ -9,6 +9,30 @@
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"
 
+namespace {
+
+// Instruments that never reach the network.
+class NullTransport final : public orvex::LineTransport {
+public:
+    void connectToHost(const QString&, quint16, int) override {}
+    bool isConnecting() const override { return false; }
+    ReadResult readLine(QByteArray&) override { return ReadResult::NoData; }
+    void write(const QByteArray&) override {}
+    void reset() override {}
+};
+
+orvex::InstrumentMaster::Options offlineInstruments() {
+    orvex::InstrumentMaster::Options options;
+    options.makeInstrument = [] {
+        orvex::Instrument::Options instrumentOptions;
+        instrumentOptions.transport = std::make_unique<NullTransport>();
+        return std::make_unique<orvex::Instrument>(std::move(instrumentOptions));
+    };
+    return options;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;
     static char name[] = "fuzz";
@@ -25,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = QDir(documents.path()).filePath("instrumentSettings.json");
     orvex::jsonStore::writeFileWhole(
         path, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    orvex::InstrumentMaster master;
+    orvex::InstrumentMaster master(offlineInstruments());
     master.loadSettings();
     for (const auto& instrument : master.active) {
         instrument->getCoords();

@@ -1,0 +1,178 @@
+// Upload and download through the library against the simulator on loopback, beside the floor:
+// a bare client doing the same number of exchanges on a raw socket.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "core/model/instrument.h"
+
+namespace {
+
+using namespace orvex;
+
+int simulatorPort = 0;
+std::map<std::string, double> meanSeconds;
+
+// Runs the event loop until the instrument's queue is empty; false when the link broke.
+bool waitForQueue(Instrument& instrument, int limitMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!instrument.connection.sendBuffer.empty() || instrument.connection.commsInProgress) {
+        if (!instrument.connection.connected || clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+std::unique_ptr<Instrument> connectedInstrument() {
+    Instrument::Options options;
+    options.port = simulatorPort;
+    auto instrument = std::make_unique<Instrument>(std::move(options));
+    instrument->connection.sendReceive();
+    QElapsedTimer clock;
+    clock.start();
+    while (!instrument->connection.connected && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (!waitForQueue(*instrument)) return nullptr;
+    instrument->getPinNumber();
+    if (!waitForQueue(*instrument)) return nullptr;
+    return instrument;
+}
+
+void record(benchmark::State& state, const std::string& name, double total, int runs) {
+    meanSeconds[name] = total / runs;
+    state.counters["ms"] = 1000 * total / runs;
+}
+
+void libraryUpload(benchmark::State& state) {
+    auto instrument = connectedInstrument();
+    if (!instrument) return state.SkipWithError("no connection to the simulator");
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        instrument->setMenuVals();
+        if (!waitForQueue(*instrument)) return state.SkipWithError("upload did not complete");
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        ++runs;
+    }
+    record(state, "upload", total, runs);
+}
+
+void libraryDownload(benchmark::State& state) {
+    auto instrument = connectedInstrument();
+    if (!instrument) return state.SkipWithError("no connection to the simulator");
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        instrument->getMenuVals();
+        if (!waitForQueue(*instrument)) return state.SkipWithError("download did not complete");
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        ++runs;
+    }
+    record(state, "download", total, runs);
+}
+
+// The same number of exchanges as an upload, each waiting for its "*" line.
+void rawSocketFloor(benchmark::State& state) {
+    QTcpSocket socket;
+    socket.connectToHost("127.0.0.1", quint16(simulatorPort));
+    if (!socket.waitForConnected(5000))
+        return state.SkipWithError("no connection to the simulator");
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QByteArray line = QByteArray::number(kDefaultPin) + " s m 7 1 5000\r\n";
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int exchange = 0; exchange < 216; ++exchange) {
+            socket.write(line);
+            bool done = false;
+            while (!done) {
+                if (!socket.canReadLine() && !socket.waitForReadyRead(5000)) {
+                    return state.SkipWithError("the simulator stopped answering");
+                }
+                while (socket.canReadLine()) done = socket.readLine().trimmed() == "*" || done;
+            }
+        }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        ++runs;
+    }
+    record(state, "floor", total, runs);
+}
+
+std::optional<int> startSimulator(QProcess& simulator) {
+    simulator.start(ORVEXQ7SIM_PATH, {"--port", "0"});
+    if (!simulator.waitForStarted(5000)) return std::nullopt;
+    QByteArray output;
+    while (simulator.waitForReadyRead(5000)) {
+        output += simulator.readAllStandardOutput();
+        const auto match = QRegularExpression("listening on [^:]+:(\\d+)").match(output);
+        if (match.hasMatch()) return match.captured(1).toInt();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QProcess simulator;
+    const auto port = startSimulator(simulator);
+    if (!port) {
+        std::fprintf(stderr, "could not start %s\n", ORVEXQ7SIM_PATH);
+        return 1;
+    }
+    simulatorPort = *port;
+
+    benchmark::RegisterBenchmark("library_upload_216_writes", libraryUpload)
+        ->UseManualTime()
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("library_download_218_reads", libraryDownload)
+        ->UseManualTime()
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("raw_socket_216_exchanges", rawSocketFloor)
+        ->UseManualTime()
+        ->Iterations(20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    simulator.kill();
+    simulator.waitForFinished(2000);
+
+    if (!meanSeconds.count("upload") || !meanSeconds.count("download") ||
+        !meanSeconds.count("floor")) {
+        return 1;
+    }
+    const double floor = meanSeconds["floor"];
+    const double downloadFloor = floor * 218 / 216;
+    const double timerBound = 216 * 0.015;
+    std::printf("\nupload   %8.2f ms  %.2fx the floor  %.0fx faster than 216 x 15 ms\n",
+                1000 * meanSeconds["upload"], meanSeconds["upload"] / floor,
+                timerBound / meanSeconds["upload"]);
+    std::printf("download %8.2f ms  %.2fx the floor  %.0fx faster than 216 x 15 ms\n",
+                1000 * meanSeconds["download"], meanSeconds["download"] / downloadFloor,
+                timerBound / meanSeconds["download"]);
+    std::printf("floor    %8.2f ms  (raw socket, 216 exchanges)\n", 1000 * floor);
+    std::printf(
+        "targets: within 1.5x of the floor, more than 20x faster than a timer-bound link\n");
+    return 0;
+}
