@@ -2,14 +2,20 @@
 // a bare client doing the same number of exchanges on a raw socket.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpSocket>
+
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "core/model/instrument.h"
 
@@ -88,34 +94,50 @@ void libraryDownload(benchmark::State& state) {
     record(state, "download", total, runs);
 }
 
-// The same number of exchanges as an upload, each waiting for its "*" line.
+// The same number of exchanges as an upload on a plain blocking socket, each waiting for its
+// "*" line: what the wire itself costs.
 void rawSocketFloor(benchmark::State& state) {
-    QTcpSocket socket;
-    socket.connectToHost("127.0.0.1", quint16(simulatorPort));
-    if (!socket.waitForConnected(5000))
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(simulatorPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) ::close(fd);
         return state.SkipWithError("no connection to the simulator");
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    const QByteArray line = QByteArray::number(kDefaultPin) + " s m 7 1 5000\r\n";
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const std::string line = std::to_string(kDefaultPin) + " s m 7 1 5000\r\n";
     double total = 0;
     int runs = 0;
+    std::string pending;
+    char buffer[4096];
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         for (int exchange = 0; exchange < 216; ++exchange) {
-            socket.write(line);
-            bool done = false;
-            while (!done) {
-                if (!socket.canReadLine() && !socket.waitForReadyRead(5000)) {
+            if (::send(fd, line.data(), line.size(), 0) != ssize_t(line.size())) {
+                ::close(fd);
+                return state.SkipWithError("write failed");
+            }
+            // The reply ends with the line "*".
+            while (pending.find("\n*\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0) {
+                    ::close(fd);
                     return state.SkipWithError("the simulator stopped answering");
                 }
-                while (socket.canReadLine()) done = socket.readLine().trimmed() == "*" || done;
+                pending.append(buffer, size_t(got));
             }
+            pending.erase(0, pending.find("\n*\r\n") + 5);
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         total += seconds;
         ++runs;
     }
+    ::close(fd);
     record(state, "floor", total, runs);
 }
 

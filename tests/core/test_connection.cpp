@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "core/link/connection.h"
 #include "scripted_transport.h"
 
@@ -239,6 +241,18 @@ TEST_F(ConnectionTest, ListenerMayQueueFurtherCommands) {
     peer->send({"g m 1 0", "1", "*"});
     link->runPass();
     EXPECT_EQ(peer->commands.back(), "s m 1 0 0");
+}
+
+TEST_F(ConnectionTest, CommandQueuedOnAnIdleLinkGoesOutWithoutWaitingForTheTimer) {
+    startConnected();
+    QueuedMessage message;
+    message.message = "g m 7 1";
+    link->enqueue(message);
+    link->enqueue(message);
+    EXPECT_TRUE(peer->commands.empty());  // not from inside the caller
+    QCoreApplication::processEvents();
+    EXPECT_EQ(peer->commands, std::vector<QString>{"g m 7 1"});
+    EXPECT_EQ(link->numReceiveTries, 0);
 }
 
 }  // namespace

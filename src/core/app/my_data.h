@@ -59,6 +59,27 @@ struct AppState {
     std::optional<bool> scalingAmplitude;
 };
 
+// Layout records of the screens, in content units.
+struct GuiLayout {
+    struct {
+        double x = 0, y = 0, w = 0;  // no height: the logo keeps its aspect
+    } background;
+    struct {
+        double midX = 0, midY = 0, mWidth = 0, mHeight = 0, divLineX = 0;
+    } topMenu;
+    struct {
+        double midX = 0, midY = 0, bannerHeight = 0, w = 0, h = 0;
+    } banner;
+    struct {
+        double x = 0, y = 0, w = 0, h = 0;
+    } bottomGraph;
+};
+
+struct Rgba {
+    double r = 0, g = 0, b = 0, a = 1;
+    bool operator==(const Rgba&) const = default;
+};
+
 struct DropboxBuildSettings {
     QString appKey;
     QString appKeySecret;
@@ -72,6 +93,17 @@ struct MyData {
     struct {
         Instrument* current = nullptr;
     } instrumentSettings;
+    double screenW = 0;
+    double screenH = 0;
+    double contentW = 0;
+    double contentH = 0;
+    double tileW = 0;
+    double panX = 0;
+    double panY = 0;
+    QString defaultFont;
+    double defaultFontSize = 0;
+    Rgba defaultFontColor;
+    GuiLayout gui;
     DropboxBuildSettings dropbox;
     UserSettings settings;
     AppState state;

@@ -43,6 +43,10 @@ Connection::Connection(Options options)
     passTimer_.setSingleShot(true);
     QObject::connect(&passTimer_, &QTimer::timeout, &passTimer_,
                      [this] { runPass(PassCause::Timer); });
+    queuedTimer_.setSingleShot(true);
+    queuedTimer_.setInterval(0);
+    QObject::connect(&queuedTimer_, &QTimer::timeout, &queuedTimer_,
+                     [this] { runPass(PassCause::Queued); });
     transport_->setCallbacks({
         .connected = [this] { onConnected(); },
         .connectFailed = [this] { onConnectFailed(); },
@@ -67,7 +71,7 @@ void Connection::sendReceive(std::optional<Endpoint> endpoint) {
 void Connection::runPass(PassCause cause) {
     if (inPass_) return;
     if (!connected) {
-        if (cause == PassCause::DataArrived) return;
+        if (cause != PassCause::Timer) return;
         inPass_ = true;
         connectedDuringPass_ = false;
         if (!transport_->isConnecting()) connect();
@@ -180,6 +184,13 @@ void Connection::finishHead() {
     commsInProgress = false;
 }
 
+void Connection::enqueue(QueuedMessage message) {
+    sendBuffer.push_back(std::move(message));
+    if (running_ && connected && !commsInProgress && !queuedTimer_.isActive()) {
+        queuedTimer_.start();
+    }
+}
+
 void Connection::connect(std::optional<Endpoint> endpoint) {
     if (endpoint) {
         address = endpoint->address;
@@ -204,6 +215,7 @@ void Connection::reconnect() {
 void Connection::stop() {
     running_ = false;
     passTimer_.stop();
+    queuedTimer_.stop();
     connected = false;
     commsInProgress = false;
     timeout = false;

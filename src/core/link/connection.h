@@ -59,13 +59,17 @@ public:
     // Told the outcome of every connection attempt, for callers that wait on it.
     std::function<void(bool connected)> attemptFinished;
 
-    enum class PassCause { Timer, DataArrived };
+    // Only the timer's passes measure silence and re-arm the loop.
+    enum class PassCause { Timer, DataArrived, Queued };
 
     // Starts the loop that then re-arms itself until stop().
     void sendReceive(std::optional<Endpoint> endpoint = std::nullopt);
     // One pass of the loop; a pass caused by arriving data does not count towards silence and
     // does not re-arm the timer.
     void runPass(PassCause cause = PassCause::Timer);
+    // Appends a command; an idle link writes it as soon as the caller returns to the event
+    // loop instead of at its next timer pass.
+    void enqueue(QueuedMessage message);
     void connect(std::optional<Endpoint> endpoint = std::nullopt);
     void clearReceiveBuffer();
     void reconnect();
@@ -89,6 +93,7 @@ private:
 
     std::unique_ptr<LineTransport> transport_;
     QTimer passTimer_;
+    QTimer queuedTimer_;
     bool running_ = false;
     bool inPass_ = false;
     bool connectedDuringPass_ = false;

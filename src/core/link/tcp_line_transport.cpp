@@ -85,7 +85,10 @@ LineTransport::ReadResult TcpLineTransport::readLine(QByteArray& line) {
 }
 
 void TcpLineTransport::write(const QByteArray& bytes) {
-    if (socket_->state() == QAbstractSocket::ConnectedState) socket_->write(bytes);
+    if (socket_->state() != QAbstractSocket::ConnectedState) return;
+    socket_->write(bytes);
+    // Out now rather than on the next turn of the event loop: one exchange, one round trip.
+    socket_->flush();
 }
 
 void TcpLineTransport::reset() {

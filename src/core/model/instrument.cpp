@@ -42,7 +42,7 @@ bool Instrument::addMessageToBuffer(const QString& message, Listener listener, b
         if (localPinNumber != PinNumber) return false;
         queued.message = formatWireNumber(localPinNumber) + " " + message;
     }
-    connection.sendBuffer.push_back(std::move(queued));
+    connection.enqueue(std::move(queued));
     return true;
 }
 

@@ -1,0 +1,67 @@
+#include "core/app/start_up.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <cstdlib>
+
+#include "core/app/layout_metrics.h"
+#include "core/app/my_data.h"
+#include "core/model/instrument_master.h"
+#include "core/storage/directories.h"
+#include "core/storage/settings_file.h"
+#include "core/storage/user_folders.h"
+
+namespace orvex {
+
+void startUp(const StartUpOptions& options) {
+    MyData& data = myData();
+    data.debugPrint = false;
+
+    InstrumentMaster::Options masterOptions;
+    masterOptions.makeInstrument = options.makeInstrument;
+    data.orvexMaster = std::make_unique<InstrumentMaster>(std::move(masterOptions));
+    Instrument& first = *data.orvexMaster->active.front();
+    data.instrumentSettings.current = &first;
+    first.InstrumentName += " - 1";
+    first.Description += " - Current";
+
+    std::srand(unsigned(QDateTime::currentSecsSinceEpoch()));
+
+    const QString documents = documentsDirectory();
+    QDir::setCurrent(documents);
+    QDir(documents).mkpath("dropboxTemp");
+    QDir(documents).mkpath("emailTemp");
+
+    if (loadUserSettings(data.settings)) {
+        if (data.settings.activeDirectory.isEmpty()) {
+            data.settings.activeDirectory = getMyDocumentsDirectory();
+        }
+    } else {
+        data.settings.activeDirectory = getMyDocumentsDirectory();
+        storeUserSettings(data.settings);
+    }
+
+    // Before any link starts: applying saved settings then changes only the model.
+    data.orvexMaster->loadSettings();
+    if (options.connect) {
+        first.connection.address = options.connect->address;
+        first.connection.port = options.connect->port;
+    }
+
+    setLayoutMetrics(data, options.screenW, options.screenH);
+
+    for (const auto& instrument : data.orvexMaster->active) {
+        if (!instrument->commsStarted()) instrument->startComms();
+    }
+}
+
+void handleSystemEvent(const QString& type) {
+    MyData& data = myData();
+    if (type == "applicationExit" || type == "applicationSuspend") {
+        if (data.orvexMaster) data.orvexMaster->storeSettings();
+    } else if (type == "applicationResume") {
+        data.state.appResumed = true;
+    }
+}
+
+}  // namespace orvex

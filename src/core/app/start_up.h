@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/link/connection.h"
+
+namespace orvex {
+
+class Instrument;
+
+struct StartUpOptions {
+    double screenW = 0;
+    double screenH = 0;
+    // The first instrument's address, instead of the saved one.
+    std::optional<Endpoint> connect;
+    // Makes each instrument; tests give them scripted links.
+    std::function<std::unique_ptr<Instrument>()> makeInstrument;
+};
+
+// Brings the state store up: registry and first instrument, documents folders, user settings,
+// saved instruments, layout metrics, and every instrument's communications.
+void startUp(const StartUpOptions& options);
+
+// "applicationStart", "applicationExit", "applicationSuspend" or "applicationResume".
+void handleSystemEvent(const QString& type);
+
+}  // namespace orvex

@@ -1,0 +1,113 @@
+#include "sim/sim_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTextStream>
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+using orvex::SimServer;
+using orvex::SimulatedInstrument;
+
+namespace {
+
+std::optional<int> intOption(const QCommandLineParser& parser, const QString& name, int lowest,
+                             int highest) {
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < lowest || value > highest) return std::nullopt;
+    return value;
+}
+
+bool printable(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) return false;
+    }
+    return true;
+}
+
+int fail(const QString& message) {
+    QTextStream(stderr) << "orvexq7sim: " << message << Qt::endl;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvexq7sim"));
+
+    const SimulatedInstrument::Options defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Stands in for an Orvex Q7 stimulator on TCP. A start whose amplitudes or\n"
+                       "train level exceed 30 V (10 mA in the intCurrent mode) waits for \"ok\"."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {"address", "Address to listen on.", "address", "127.0.0.1"},
+        {"port", "TCP port; 0 picks a free one.", "port", "2323"},
+        {"revision", "Firmware revision that \"g r\" reports.", "revision", defaults.revision},
+        {"pin", "The instrument's PIN.", "pin", QString::number(defaults.pin)},
+        {"serial", "Serial number (menu 1, item 6).", "serial", defaults.serial},
+        {"enable-out", "Start with the ENABLE button out."},
+        {"latency-ms", "Delay before each reply.", "ms", "0"},
+        {"close-at", "Close the connection when the Nth command arrives.", "n", "0"},
+        {"silent-at", "Answer nothing from the Nth command on.", "n", "0"},
+        {"query-first", "Answer \"?\" to the first attempt of each command."},
+    });
+    parser.process(app);
+
+    QHostAddress address;
+    const QString addressText = parser.value("address");
+    if (addressText == QLatin1String("localhost")) {
+        address = QHostAddress::LocalHost;
+    } else if (!address.setAddress(addressText)) {
+        return fail("not an address: " + addressText);
+    }
+
+    const auto port = intOption(parser, "port", 0, 65535);
+    const auto pin = intOption(parser, "pin", 0, 99999);
+    const auto latency = intOption(parser, "latency-ms", 0, 600000);
+    const auto closeAt = intOption(parser, "close-at", 0, INT_MAX);
+    const auto silentAt = intOption(parser, "silent-at", 0, INT_MAX);
+    if (!port) return fail("--port takes 0 to 65535");
+    if (!pin) return fail("--pin takes 0 to 99999");
+    if (!latency) return fail("--latency-ms takes 0 to 600000");
+    if (!closeAt || !silentAt) return fail("--close-at and --silent-at take a count");
+
+    SimulatedInstrument::Options instrument;
+    instrument.revision = parser.value("revision");
+    instrument.pin = *pin;
+    instrument.serial = parser.value("serial");
+    instrument.enableIn = !parser.isSet("enable-out");
+    // Both travel as reply lines; the serial number is read as a number.
+    if (instrument.revision.isEmpty() || !printable(instrument.revision)) {
+        return fail("--revision takes printable text");
+    }
+    const QString& serial = instrument.serial;
+    const bool digits =
+        std::all_of(serial.begin(), serial.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (serial.isEmpty() || serial.size() > 14 || !digits) {
+        return fail("--serial takes a number of at most 14 digits");
+    }
+
+    SimServer::Options faults;
+    faults.latencyMs = *latency;
+    faults.closeAt = *closeAt;
+    faults.silentAt = *silentAt;
+    faults.queryFirst = parser.isSet("query-first");
+
+    SimServer server(std::move(instrument), faults);
+    if (!server.listen(address, quint16(*port))) {
+        return fail("cannot listen on " + addressText + ":" + QString::number(*port) + ": " +
+                    server.errorString());
+    }
+    const QHostAddress bound = server.serverAddress();
+    const QString shown = bound.protocol() == QAbstractSocket::IPv6Protocol
+                              ? "[" + bound.toString() + "]"
+                              : bound.toString();
+    QTextStream(stdout) << "listening on " << shown << ":" << server.serverPort() << Qt::endl;
+    return app.exec();
+}

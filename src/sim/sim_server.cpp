@@ -1,0 +1,164 @@
+#include "sim/sim_server.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+
+namespace orvex {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSim, "orvex.sim", QtInfoMsg)
+
+constexpr qint64 kReadChunk = 16 * 1024;
+// Qt stops taking bytes from the network beyond this, so a flood is held back by TCP itself.
+constexpr qint64 kReadBufferSize = 64 * 1024;
+// A client that never reads its replies must not keep a closed connection alive for ever.
+constexpr int kCloseGraceMs = 5000;
+
+}  // namespace
+
+SimServer::SimServer(SimulatedInstrument::Options instrumentOptions, Options options,
+                     QObject* parent)
+    : QTcpServer(parent), instrument_(std::move(instrumentOptions)), options_(options) {
+    setMaxPendingConnections(kMaxWaitingClients);
+    clock_.start();
+    replyTimer_.setSingleShot(true);
+    replyTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&replyTimer_, &QTimer::timeout, this, &SimServer::writeDueReplies);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+        if (!client_) takeNextClient();
+    });
+}
+
+void SimServer::incomingConnection(qintptr socketDescriptor) {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        socket->deleteLater();
+        return;
+    }
+    // Bounded before anything is read, also while the client waits for its turn.
+    socket->setReadBufferSize(kReadBufferSize);
+    addPendingConnection(socket);
+}
+
+void SimServer::takeNextClient() {
+    while (hasPendingConnections()) {
+        QTcpSocket* socket = nextPendingConnection();
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            socket->deleteLater();
+            continue;
+        }
+        client_ = socket;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(socket, &QIODevice::readyRead, this, &SimServer::processInput);
+        connect(socket, &QIODevice::bytesWritten, this, &SimServer::processInput);
+        connect(socket, &QAbstractSocket::disconnected, this,
+                [this, socket] { onClientDisconnected(socket); });
+        qCInfo(lcSim).noquote() << "client connected from" << socket->peerAddress().toString();
+        emit clientConnected();
+        processInput();  // bytes may have arrived while the client waited
+        return;
+    }
+}
+
+void SimServer::onClientDisconnected(QTcpSocket* socket) {
+    socket->deleteLater();
+    if (socket != client_) return;
+    qCInfo(lcSim).noquote() << "client disconnected";
+    forgetClient();
+    emit clientDisconnected();
+    takeNextClient();
+}
+
+void SimServer::closeClient() {
+    QTcpSocket* socket = client_;
+    socket->disconnect(this);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseGraceMs, socket, &QAbstractSocket::abort);
+    qCInfo(lcSim).noquote() << "closing the connection at command" << commands_;
+    forgetClient();
+    socket->disconnectFromHost();
+    emit clientDisconnected();
+    takeNextClient();
+}
+
+void SimServer::forgetClient() {
+    client_ = nullptr;
+    splitter_.clear();
+    delayed_.clear();
+    delayedBytes_ = 0;
+    replyTimer_.stop();
+}
+
+qint64 SimServer::backlog() const {
+    return client_->bytesToWrite() + delayedBytes_;
+}
+
+void SimServer::processInput() {
+    const QPointer<QTcpSocket> socket = client_;
+    while (socket && socket == client_) {
+        if (backlog() > kMaxBacklog) return;  // resumed by bytesWritten
+        if (std::optional<QByteArray> line = splitter_.takeLine()) {
+            handle(*line);
+            continue;
+        }
+        const QByteArray chunk = socket->read(kReadChunk);
+        if (chunk.isEmpty()) return;
+        splitter_.append(chunk);
+    }
+}
+
+void SimServer::handle(const QByteArray& line) {
+    if (line.isEmpty()) return;  // the wake-up: neither counted nor answered
+    ++commands_;
+    qCDebug(lcSim) << "received" << line;
+
+    if (options_.closeAt > 0 && commands_ == options_.closeAt) {
+        closeClient();
+        return;
+    }
+    if (options_.silentAt > 0 && commands_ >= options_.silentAt) return;
+    if (options_.queryFirst) {
+        if (line != lastQueried_) {
+            lastQueried_ = line;
+            sendReply(QByteArrayLiteral("?\r\n"));
+            return;
+        }
+        lastQueried_.clear();
+    }
+
+    QByteArray reply;
+    for (const QByteArray& replyLine : instrument_.handleLine(line)) {
+        reply += replyLine;
+        reply += "\r\n";
+    }
+    sendReply(reply);
+}
+
+void SimServer::sendReply(const QByteArray& bytes) {
+    // One write per reply, so that its lines reach the client together.
+    if (options_.latencyMs <= 0 && delayed_.empty()) {
+        bytesSent_ += client_->write(bytes);
+        client_->flush();
+        return;
+    }
+    delayed_.push_back({clock_.elapsed() + options_.latencyMs, bytes});
+    delayedBytes_ += bytes.size();
+    if (!replyTimer_.isActive()) {
+        replyTimer_.start(int(std::max<qint64>(0, delayed_.front().due - clock_.elapsed())));
+    }
+}
+
+void SimServer::writeDueReplies() {
+    if (!client_) return;
+    const qint64 now = clock_.elapsed();
+    while (!delayed_.empty() && delayed_.front().due <= now) {
+        bytesSent_ += client_->write(delayed_.front().bytes);
+        client_->flush();
+        delayedBytes_ -= delayed_.front().bytes.size();
+        delayed_.pop_front();
+    }
+    if (!delayed_.empty()) replyTimer_.start(int(std::max<qint64>(0, delayed_.front().due - now)));
+}
+
+}  // namespace orvex

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "sim/menu_items.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <vector>
+
+namespace orvex {
+
+// The instrument's side of the line protocol, without sockets: one received line in, the reply
+// lines out.
+class SimulatedInstrument {
+public:
+    struct Options {
+        QString revision = QStringLiteral("M2,F1");
+        int pin = ORVEXQ7_DEFAULT_PIN;
+        QString serial = QStringLiteral("712345");
+        bool enableIn = true;  // the ENABLE button is pressed in
+    };
+
+    enum class TriggerState { None, Once, FreeRun };
+
+    // Output whose amplitudes or level exceed these magnitudes needs a confirmed start.
+    static constexpr double kDangerousVoltage = 30000000;  // µV, 30 V
+    static constexpr double kDangerousCurrent = 10000;     // µA, 10 mA
+
+    SimulatedInstrument();
+    explicit SimulatedInstrument(Options options);
+
+    // Takes one line without its line end; returns the reply lines without line ends. An empty
+    // line gets no reply.
+    std::vector<QByteArray> handleLine(const QByteArray& line);
+
+    const Options& options() const { return options_; }
+    const MenuItems& items() const { return items_; }
+    bool running() const { return running_; }
+    bool startPending() const { return startPending_; }
+    bool relayClosed() const { return relayClosed_; }
+    TriggerState triggerState() const { return triggerState_; }
+    bool enableIn() const { return options_.enableIn; }
+    void setEnableIn(bool in) { options_.enableIn = in; }
+
+    // Whether the programmed train would put out a dangerous amplitude or level.
+    bool dangerousSettings() const;
+
+    // The two condition bytes of "g c".
+    QByteArray conditionBytes() const;
+
+private:
+    bool expectsPin() const;
+    std::vector<QByteArray> handleCommand(const QByteArray& echo, const QList<QByteArray>& words,
+                                          bool startWasPending);
+    std::vector<QByteArray> handleMenu(const QByteArray& echo, const QList<QByteArray>& words);
+    QByteArray activity() const;
+
+    Options options_;
+    MenuItems items_;
+    bool running_ = false;
+    bool startPending_ = false;
+    bool relayClosed_ = false;
+    TriggerState triggerState_ = TriggerState::None;
+};
+
+}  // namespace orvex
