@@ -153,6 +153,7 @@ void Connection::handleLine(const QString& line) {
         numSendTries = 0;
         numReceiveTries = 0;
         commsInProgress = false;
+        if (exchangeEnded) exchangeEnded();
     } else if (line == "*") {
         if (head.response && *head.response == head.message) finishHead();
     } else if (line == head.message) {
@@ -182,6 +183,7 @@ void Connection::finishHead() {
     numSendTries = 0;
     numReceiveTries = 0;
     commsInProgress = false;
+    if (exchangeEnded) exchangeEnded();
 }
 
 void Connection::enqueue(QueuedMessage message) {

@@ -58,6 +58,8 @@ public:
     ConnectionOwner* parent = nullptr;
     // Told the outcome of every connection attempt, for callers that wait on it.
     std::function<void(bool connected)> attemptFinished;
+    // Told each time a command leaves the queue (its reply completed or was refused).
+    std::function<void()> exchangeEnded;
 
     // Only the timer's passes measure silence and re-arm the loop.
     enum class PassCause { Timer, DataArrived, Queued };

@@ -1,0 +1,50 @@
+#include "ctl/ctl_request.h"
+
+#include "core/link/connection.h"
+
+namespace orvex {
+
+namespace {
+
+std::optional<QString> argumentProblem(const QString& command, const QStringList& args) {
+    const auto takesOneOf = [&](const QStringList& words) -> std::optional<QString> {
+        if (args.size() == 1 && words.contains(args.first())) return std::nullopt;
+        return command + " takes one of: " + words.join(", ");
+    };
+    if (command == "status" || command == "run" || command == "stop") {
+        if (args.isEmpty()) return std::nullopt;
+        return command + " takes no arguments";
+    }
+    if (command == "download") {
+        if (args.size() <= 1) return std::nullopt;
+        return "download takes at most one FILE";
+    }
+    if (command == "upload") {
+        if (args.size() == 1) return std::nullopt;
+        return "upload takes one FILE";
+    }
+    if (command == "trigger") return takesOneOf({"none", "once", "freerun", "stop"});
+    if (command == "relay") return takesOneOf({"open", "close"});
+    if (command.isEmpty()) return QString("no command given (try --help)");
+    return "unknown command: " + command;
+}
+
+}  // namespace
+
+std::optional<QString> requestProblem(const CtlRequest& request) {
+    if (auto problem = argumentProblem(request.command, request.args)) return problem;
+    if (!isValidInstrumentAddress(request.address)) return "invalid address: " + request.address;
+    if (request.port < 1 || request.port > 65535) {
+        return QString("--port takes 1 to 65535, got %1").arg(request.port);
+    }
+    if (!(request.pin >= 0 && request.pin <= kMaxPin)) {
+        return QString("--pin takes 0 to %1").arg(kMaxPin);
+    }
+    if (!(request.timeoutSeconds > 0 && request.timeoutSeconds <= kMaxTimeoutSeconds)) {
+        return QString("--timeout takes more than 0 and at most %1 seconds")
+            .arg(kMaxTimeoutSeconds);
+    }
+    return std::nullopt;
+}
+
+}  // namespace orvex

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/model/instrument.h"
+
+namespace orvex {
+
+// What one run of orvexq7ctl is asked to do, as the command line gave it.
+struct CtlRequest {
+    QString address = "127.0.0.1";
+    int port = 23;
+    double pin = kDefaultPin;
+    double timeoutSeconds = 10;
+    bool allowDangerousOutput = false;
+    QString command;
+    QStringList args;
+};
+
+// Exit status of orvexq7ctl, one per way of failing.
+enum class CtlExit : int {
+    Ok = 0,
+    Usage = 1,
+    NotReachable = 2,
+    Timeout = 3,
+    BadPin = 4,
+    NotConfigurationFile = 5,
+    NotConfirmed = 6,
+    NoAnswer = 7,
+    CannotWrite = 8,
+};
+
+inline constexpr int kMaxPin = 99999;
+inline constexpr double kMaxTimeoutSeconds = 86400;
+
+// One line saying what is wrong with the request, or nothing when it can be run.
+std::optional<QString> requestProblem(const CtlRequest& request);
+
+}  // namespace orvex

@@ -1,0 +1,200 @@
+#include "ctl/ctl_session.h"
+
+#include "core/protocol/wire_format.h"
+#include "core/storage/config_file.h"
+#include "core/storage/json_store.h"
+
+namespace orvex {
+
+namespace {
+
+const QString kNotRead = "M0,F0";
+const QString kNoAnswer = "Orvex Q7";
+
+QString flagText(bool flag) {
+    return flag ? "true" : "false";
+}
+
+}  // namespace
+
+CtlSession::CtlSession(CtlRequest request, QTextStream& out, QTextStream& err, QObject* parent)
+    : QObject(parent), request_(std::move(request)), out_(out), err_(err) {
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] { fail(CtlExit::Timeout, "timeout"); });
+}
+
+CtlSession::~CtlSession() = default;
+
+void CtlSession::start() {
+    if (phase_ != Phase::Idle) return;
+    if (const auto problem = requestProblem(request_)) return fail(CtlExit::Usage, *problem);
+
+    if (request_.command == "upload") {
+        // A file that is not a configuration file must not cost the instrument even a stop.
+        const QString& path = request_.args.first();
+        const auto snapshot = configFile::read(path);
+        if (!snapshot)
+            return fail(CtlExit::NotConfigurationFile, "not a configuration file: " + path);
+        offline_ = std::make_unique<Instrument>();
+        offline_->setMenuVals(*snapshot);
+    }
+
+    Instrument::Options options;
+    options.address = request_.address;
+    options.port = request_.port;
+    instrument_ = std::make_unique<Instrument>(std::move(options));
+    instrument_->localPinNumber = request_.pin;
+    instrument_->setConsentRequest([this](Instrument&, std::function<void(bool)> answer) {
+        if (!request_.allowDangerousOutput) consentRefused_ = true;
+        answer(request_.allowDangerousOutput);
+    });
+    // The waits are re-checked whenever the link reports progress, once its pass is over.
+    instrument_->connection.attemptFinished = [this](bool connected) {
+        if (!firstAttemptConnected_) firstAttemptConnected_ = connected;
+        QMetaObject::invokeMethod(this, &CtlSession::check, Qt::QueuedConnection);
+    };
+    instrument_->connection.exchangeEnded = [this] {
+        QMetaObject::invokeMethod(this, &CtlSession::check, Qt::QueuedConnection);
+    };
+
+    phase_ = Phase::Connecting;
+    deadline_.start(int(request_.timeoutSeconds * 1000));
+    // The link loop alone, without the status poll: only the command's own traffic goes out.
+    instrument_->connection.sendReceive();
+}
+
+bool CtlSession::queueDrained() const {
+    const Connection& link = instrument_->connection;
+    return link.sendBuffer.empty() && !link.commsInProgress;
+}
+
+void CtlSession::check() {
+    // Commands made while the link is down are dropped, so nothing is queued until it is up.
+    const bool linkUp = instrument_ && instrument_->connection.connected;
+    switch (phase_) {
+        case Phase::Connecting:
+            if (!firstAttemptConnected_) return;
+            if (!*firstAttemptConnected_) {
+                return fail(CtlExit::NotReachable, "instrument not reachable at " + endpointText());
+            }
+            phase_ = Phase::Identifying;
+            [[fallthrough]];
+        case Phase::Identifying:
+            if (instrument_->Revision == kNotRead) return;
+            if (instrument_->Revision == kNoAnswer) {
+                return fail(CtlExit::NoAnswer,
+                            "no revision from the instrument at " + endpointText());
+            }
+            if (!linkUp) return;
+            if (instrument_->usesPin()) {
+                instrument_->getPinNumber();
+                phase_ = Phase::ReadingPin;
+                return;
+            }
+            queueCommand();
+            return;
+        case Phase::ReadingPin:
+            if (!queueDrained()) return;
+            if (instrument_->pinMismatch()) return fail(CtlExit::BadPin, "BAD PIN");
+            if (!linkUp) return;
+            queueCommand();
+            return;
+        case Phase::Working:
+            if (queueDrained()) report();
+            return;
+        case Phase::Idle:
+        case Phase::Done:
+            return;
+    }
+}
+
+void CtlSession::queueCommand() {
+    phase_ = Phase::Working;
+    Instrument& instrument = *instrument_;
+    const QString& command = request_.command;
+    const QString argument = request_.args.value(0);
+    if (command == "status") {
+        instrument.getActive();
+        instrument.getCondition();
+    } else if (command == "download") {
+        instrument.getMenuVals();
+    } else if (command == "upload") {
+        // What the upload button does: stop, send every setting, start again.
+        instrument.Stop();
+        instrument.setMenuVals(offline_->getSettings());
+        instrument.Run();
+    } else if (command == "run") {
+        instrument.Run();
+    } else if (command == "stop") {
+        instrument.Stop();
+    } else if (command == "trigger") {
+        if (argument == "none") instrument.TriggerNone();
+        if (argument == "once") instrument.TriggerOnce();
+        if (argument == "freerun") instrument.TriggerFreeRun();
+        if (argument == "stop") instrument.TriggerStop();
+    } else if (command == "relay") {
+        if (argument == "open") instrument.OpenRelay();
+        if (argument == "close") instrument.CloseRelay();
+    }
+    // Nothing may have been queued at all (a link that just dropped): look again at once.
+    QMetaObject::invokeMethod(this, &CtlSession::check, Qt::QueuedConnection);
+}
+
+void CtlSession::report() {
+    if (consentRefused_) {
+        return fail(CtlExit::NotConfirmed,
+                    "dangerous output not confirmed: pass --allow-dangerous-output to start it");
+    }
+    if (request_.command == "status") {
+        printStatus();
+    } else if (request_.command == "download") {
+        const QByteArray file = configFile::encode(instrument_->getSettings());
+        if (request_.args.isEmpty()) {
+            out_ << QString::fromUtf8(file);
+        } else if (!jsonStore::writeFileWhole(request_.args.first(), file)) {
+            return fail(CtlExit::CannotWrite, "cannot write " + request_.args.first());
+        }
+    }
+    finish(CtlExit::Ok);
+}
+
+void CtlSession::printStatus() {
+    const Instrument& instrument = *instrument_;
+    const QJsonValue& serial = instrument.SerialNumber;
+    const ConditionFlags& flags = instrument.condition;
+    out_ << "revision: " << instrument.Revision << "\n"
+         << "serial: "
+         << (serial.isDouble() ? formatWireNumber(serial.toDouble()) : serial.toString()) << "\n"
+         << "active: " << instrument.Active << "\n"
+         << "Vmon: " << flagText(flags.Vmon) << "\n"
+         << "Imon: " << flagText(flags.Imon) << "\n"
+         << "FPGAgen: " << flagText(flags.FPGAgen) << "\n"
+         << "FPGArun: " << flagText(flags.FPGArun) << "\n"
+         << "Enable: " << flagText(flags.Enable) << "\n"
+         << "FrontPanelFreeRun: " << flagText(flags.FrontPanelFreeRun) << "\n"
+         << "RelayClosed: " << flagText(flags.RelayClosed) << "\n"
+         << "FrontPanelChanged: " << flagText(flags.FrontPanelChanged) << "\n";
+}
+
+void CtlSession::fail(CtlExit code, const QString& message) {
+    if (phase_ == Phase::Done) return;
+    err_ << message << "\n";
+    finish(code);
+}
+
+void CtlSession::finish(CtlExit code) {
+    if (phase_ == Phase::Done) return;
+    phase_ = Phase::Done;
+    deadline_.stop();
+    out_.flush();
+    err_.flush();
+    if (instrument_) instrument_->stopComms();
+    QMetaObject::invokeMethod(
+        this, [this, code] { emit finished(int(code)); }, Qt::QueuedConnection);
+}
+
+QString CtlSession::endpointText() const {
+    return request_.address + ":" + QString::number(request_.port);
+}
+
+}  // namespace orvex

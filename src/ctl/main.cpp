@@ -1,0 +1,80 @@
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "ctl/ctl_request.h"
+#include "ctl/ctl_session.h"
+
+using orvex::CtlExit;
+using orvex::CtlRequest;
+using orvex::CtlSession;
+
+namespace {
+
+const char* const kDescription =
+    "Controls an Orvex Q7 stimulator over its network link, for scripted experiments.\n"
+    "\n"
+    "Commands:\n"
+    "  status               revision, serial number, activity and condition flags\n"
+    "  download [FILE]      read every setting; write a configuration file to FILE or stdout\n"
+    "  upload FILE          stop, send the settings of a configuration file, start again\n"
+    "  run, stop            start or stop the output\n"
+    "  trigger none|once|freerun|stop\n"
+    "  relay open|close\n"
+    "\n"
+    "Exit status:\n"
+    "  0 done, 1 usage error, 2 instrument not reachable, 3 timeout, 4 BAD PIN,\n"
+    "  5 not a configuration file, 6 dangerous output not confirmed,\n"
+    "  7 no revision from the instrument, 8 cannot write FILE";
+
+int usageError(const QString& message) {
+    QTextStream(stderr) << message << Qt::endl;
+    return int(CtlExit::Usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("orvexq7ctl");
+
+    const CtlRequest defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addOptions({
+        {"address", "Instrument address (127.0.0.1).", "A", defaults.address},
+        {"port", "Instrument TCP port (23).", "P", QString::number(defaults.port)},
+        {"pin", "PIN to send with each command (the build's default PIN).", "N",
+         QString::number(defaults.pin)},
+        {"timeout", "Give up after S seconds (10).", "S", QString::number(defaults.timeoutSeconds)},
+        {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
+    });
+    parser.addPositionalArgument("command", "status, download, upload, run, stop, trigger, relay");
+    parser.addPositionalArgument("args", "The command's arguments.", "[ARGS...]");
+
+    if (!parser.parse(QCoreApplication::arguments())) return usageError(parser.errorText());
+    if (parser.isSet(help)) parser.showHelp(0);
+
+    CtlRequest request;
+    bool portOk = false, pinOk = false, timeoutOk = false;
+    request.address = parser.value("address");
+    request.port = parser.value("port").toInt(&portOk);
+    request.pin = parser.value("pin").toInt(&pinOk);
+    request.timeoutSeconds = parser.value("timeout").toDouble(&timeoutOk);
+    request.allowDangerousOutput = parser.isSet("allow-dangerous-output");
+    if (!portOk) return usageError("--port takes a number, got " + parser.value("port"));
+    if (!pinOk) return usageError("--pin takes a number, got " + parser.value("pin"));
+    if (!timeoutOk) return usageError("--timeout takes seconds, got " + parser.value("timeout"));
+    QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) request.command = positional.takeFirst();
+    request.args = positional;
+    if (const auto problem = orvex::requestProblem(request)) return usageError(*problem);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CtlSession session(request, out, err);
+    QObject::connect(&session, &CtlSession::finished, &app, &QCoreApplication::exit);
+    session.start();
+    return app.exec();
+}

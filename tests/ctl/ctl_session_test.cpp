@@ -1,0 +1,209 @@
+#include "ctl/ctl_session.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "core/storage/config_file.h"
+#include "ctl/fake_instrument.h"
+#include "ctl/wait_until.h"
+
+namespace orvex {
+namespace {
+
+using Lines = std::vector<QByteArray>;
+
+struct SessionResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+SessionResult runSession(CtlRequest request) {
+    SessionResult result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    CtlSession session(std::move(request), out, err);
+    bool done = false;
+    QObject::connect(&session, &CtlSession::finished, [&](int code) {
+        result.exitCode = code;
+        done = true;
+    });
+    session.start();
+    EXPECT_TRUE(test::waitUntil([&] { return done; }));
+    return result;
+}
+
+CtlRequest requestFor(const test::FakeInstrument& peer, QString command, QStringList args = {}) {
+    CtlRequest request;
+    request.port = peer.port();
+    request.timeoutSeconds = 5;
+    request.command = std::move(command);
+    request.args = std::move(args);
+    return request;
+}
+
+// A revision without PIN, so that the lines on the wire are the commands themselves.
+void identifyAs(test::FakeInstrument& peer, const QByteArray& revision) {
+    peer.values["g r"] = revision;
+    peer.values["g m 1 6"] = "4321";
+}
+
+TEST(CtlSession, StatusSendsOnlyItsReadsAndPrintsEveryNamedFlag) {
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    peer.values["g a"] = "Stopped";
+    // Byte 1: bit 6 (unnamed), Imon and Enable; byte 2: bit 6 (unnamed) and RelayClosed.
+    peer.values["g c"] = QByteArray{} + char(0x40 | 0x08 | 0x01) + char(0x40 | 0x02);
+
+    const SessionResult result = runSession(requestFor(peer, "status"));
+
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "revision: M1,F1\nserial: 4321\nactive: Stopped\nVmon: false\nImon: true\n"
+              "FPGAgen: false\nFPGArun: false\nEnable: true\nFrontPanelFreeRun: false\n"
+              "RelayClosed: true\nFrontPanelChanged: false\n");
+    EXPECT_EQ(peer.received(), (Lines{"g m 1 6", "g r", "g a", "g c"}));
+}
+
+TEST(CtlSession, ARevisionReadWithoutAnswerIsReported) {
+    test::FakeInstrument peer;  // answers "g r" with its echo and "*" alone
+    const SessionResult result = runSession(requestFor(peer, "status"));
+    EXPECT_EQ(result.exitCode, int(CtlExit::NoAnswer));
+    EXPECT_EQ(result.err,
+              QString("no revision from the instrument at 127.0.0.1:%1\n").arg(peer.port()));
+    EXPECT_EQ(peer.received(), (Lines{"g m 1 6", "g r"}));
+}
+
+struct UploadCase {
+    const char* name;
+    bool allowDangerousOutput;
+    int exitCode;
+    QString err;
+};
+
+void PrintTo(const UploadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CtlSessionUpload : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(CtlSessionUpload, StopsSendsTheFilesSettingsAndStartsAgain) {
+    const UploadCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("upload.orvexq7");
+    {
+        Instrument scratch;
+        SettingsSnapshot snapshot = scratch.getSettings();
+        snapshot.Train->Delay = 7000;
+        EventRecord& first = *(*snapshot.Event)[0];
+        first.Type = "biphasic";
+        first.Dur1 = 300;
+        first.Dur2 = 999;  // a biphasic pulse's second phase is as long as its first
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configFile::encode(snapshot));
+    }
+
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    peer.values["s a r"] = "or anything else to cancel";
+    CtlRequest request = requestFor(peer, "upload", {path});
+    request.allowDangerousOutput = c.allowDangerousOutput;
+    const SessionResult result = runSession(request);
+
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, c.err);
+    Lines expectedEnd{"s a r"};
+    if (c.allowDangerousOutput) expectedEnd.push_back("ok");
+    const Lines& lines = peer.received();
+    ASSERT_EQ(lines.size(), 2 + 1 + 216 + expectedEnd.size());
+    EXPECT_EQ(lines[2], "s a s");
+    EXPECT_TRUE(std::all_of(lines.begin() + 3, lines.begin() + 3 + 216,
+                            [](const QByteArray& line) { return line.startsWith("s m "); }));
+    EXPECT_EQ(Lines(lines.end() - qsizetype(expectedEnd.size()), lines.end()), expectedEnd);
+    const auto sent = [&lines](const QByteArray& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(sent("s m 7 1 7000"));
+    EXPECT_TRUE(sent("s m 10 6 300"));
+    EXPECT_TRUE(sent("s m 10 9 300"));
+    EXPECT_FALSE(sent("s m 10 9 999"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consent, CtlSessionUpload,
+    ::testing::Values(
+        UploadCase{"Refused", false, int(CtlExit::NotConfirmed),
+                   "dangerous output not confirmed: pass --allow-dangerous-output to start it\n"},
+        UploadCase{"Confirmed", true, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CtlSession, AFileThatIsNotAConfigurationFileSendsNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray good = configFile::encode(Instrument().getSettings());
+    const std::vector<std::pair<QString, QByteArray>> files{
+        {"settings.json", good},  // the right contents under a name without ".orvexq7"
+        {"other.orvexq7", "Orvex Model Q6 Configuration File\n{}"},
+        {"cut.orvexq7", good.left(good.size() / 2)},
+    };
+    std::vector<QString> paths{dir.filePath("missing.orvexq7")};
+    for (const auto& [name, contents] : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        paths.push_back(file.fileName());
+    }
+
+    test::FakeInstrument peer;
+    for (const QString& path : paths) {
+        const SessionResult result = runSession(requestFor(peer, "upload", {path}));
+        EXPECT_EQ(result.exitCode, int(CtlExit::NotConfigurationFile)) << path.toStdString();
+        EXPECT_EQ(result.err, "not a configuration file: " + path + "\n");
+    }
+    EXPECT_EQ(peer.connections(), 0);
+}
+
+TEST(CtlSession, RequestsThatCannotRunAreRefusedBeforeConnecting) {
+    test::FakeInstrument peer;
+    const auto with = [&](auto change) {
+        CtlRequest request = requestFor(peer, "status");
+        change(request);
+        return request;
+    };
+    const std::vector<std::pair<CtlRequest, QString>> cases{
+        {with([](CtlRequest& r) { r.command = "reboot"; }), "unknown command: reboot\n"},
+        {with([](CtlRequest& r) { r.command = ""; }), "no command given (try --help)\n"},
+        {with([](CtlRequest& r) { r.args = {"now"}; }), "status takes no arguments\n"},
+        {with([](CtlRequest& r) {
+             r.command = "trigger";
+             r.args = {"twice"};
+         }),
+         "trigger takes one of: none, once, freerun, stop\n"},
+        {with([](CtlRequest& r) { r.command = "relay"; }), "relay takes one of: open, close\n"},
+        {with([](CtlRequest& r) { r.command = "upload"; }), "upload takes one FILE\n"},
+        {with([](CtlRequest& r) {
+             r.command = "download";
+             r.args = {"a", "b"};
+         }),
+         "download takes at most one FILE\n"},
+        {with([](CtlRequest& r) { r.address = "192.168.1"; }), "invalid address: 192.168.1\n"},
+        {with([](CtlRequest& r) { r.port = 0; }), "--port takes 1 to 65535, got 0\n"},
+        {with([](CtlRequest& r) { r.pin = 100000; }), "--pin takes 0 to 99999\n"},
+        {with([](CtlRequest& r) { r.timeoutSeconds = 0; }),
+         "--timeout takes more than 0 and at most 86400 seconds\n"},
+    };
+    for (const auto& [request, err] : cases) {
+        const SessionResult result = runSession(request);
+        EXPECT_EQ(result.exitCode, int(CtlExit::Usage)) << err.toStdString();
+        EXPECT_EQ(result.err, err);
+    }
+    EXPECT_EQ(peer.connections(), 0);
+}
+
+}  // namespace
+}  // namespace orvex

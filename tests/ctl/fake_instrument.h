@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <map>
+#include <vector>
+
+namespace orvex::test {
+
+// A minimal instrument peer: records every command line and answers it with its echo, the
+// value set for that exact line (if any) and "*".
+class FakeInstrument {
+public:
+    FakeInstrument() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections_;
+                socket->setParent(&server_);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { serve(*socket); });
+            }
+        });
+    }
+
+    int port() const { return server_.serverPort(); }
+    int connections() const { return connections_; }
+    const std::vector<QByteArray>& received() const { return received_; }
+
+    std::map<QByteArray, QByteArray> values;
+
+private:
+    void serve(QTcpSocket& socket) {
+        pending_ += socket.readAll();
+        for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
+            const QByteArray line = pending_.left(end).trimmed();
+            pending_.remove(0, end + 1);
+            if (line.isEmpty()) continue;  // the link's wake-up
+            received_.push_back(line);
+            QByteArray reply = line + "\r\n";
+            if (const auto found = values.find(line); found != values.end())
+                reply += found->second + "\r\n";
+            socket.write(reply + "*\r\n");
+        }
+    }
+
+    QTcpServer server_;
+    QByteArray pending_;
+    int connections_ = 0;
+    std::vector<QByteArray> received_;
+};
+
+}  // namespace orvex::test
