@@ -87,7 +87,7 @@ struct MenuStructure {
     } event;
 
     // Item of each mixed-list slot 1..20 in menu 8 (items 15 to 22 are not slots).
-    std::array<int, 20> eventList{5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+    std::array<int, 20> eventList{5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                   23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
     Enumeration mode{{{"intVolt", 0},
