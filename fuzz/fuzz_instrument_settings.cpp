@@ -8,26 +8,13 @@
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"
+#include "null_transport.h"
 
 namespace {
 
-// Instruments that never reach the network.
-class NullTransport final : public orvex::LineTransport {
-public:
-    void connectToHost(const QString&, quint16, int) override {}
-    bool isConnecting() const override { return false; }
-    ReadResult readLine(QByteArray&) override { return ReadResult::NoData; }
-    void write(const QByteArray&) override {}
-    void reset() override {}
-};
-
 orvex::InstrumentMaster::Options offlineInstruments() {
     orvex::InstrumentMaster::Options options;
-    options.makeInstrument = [] {
-        orvex::Instrument::Options instrumentOptions;
-        instrumentOptions.transport = std::make_unique<NullTransport>();
-        return std::make_unique<orvex::Instrument>(std::move(instrumentOptions));
-    };
+    options.makeInstrument = orvex::fuzz::offlineInstrument;
     return options;
 }
 
