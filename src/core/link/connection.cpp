@@ -153,6 +153,7 @@ void Connection::handleLine(const QString& line) {
         numSendTries = 0;
         numReceiveTries = 0;
         commsInProgress = false;
+        ++completedExchanges;
         if (exchangeEnded) exchangeEnded();
     } else if (line == "*") {
         if (head.response && *head.response == head.message) finishHead();
@@ -183,6 +184,7 @@ void Connection::finishHead() {
     numSendTries = 0;
     numReceiveTries = 0;
     commsInProgress = false;
+    ++completedExchanges;
     if (exchangeEnded) exchangeEnded();
 }
 

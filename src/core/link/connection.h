@@ -58,8 +58,10 @@ public:
     ConnectionOwner* parent = nullptr;
     // Told the outcome of every connection attempt, for callers that wait on it.
     std::function<void(bool connected)> attemptFinished;
-    // Told each time a command leaves the queue (its reply completed or was refused).
+    // Told each time a command leaves the queue (its reply completed or was refused), which
+    // completedExchanges counts; progress displays measure batches of commands with it.
     std::function<void()> exchangeEnded;
+    quint64 completedExchanges = 0;
 
     // Only the timer's passes measure silence and re-arm the loop.
     enum class PassCause { Timer, DataArrived, Queued };
