@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>

@@ -1,5 +1,4 @@
 // Arbitrary bytes read as the saved "instrumentSettings.json" at start-up.
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -8,6 +7,7 @@
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"
+#include "fuzz_app.h"
 #include "null_transport.h"
 
 namespace {
@@ -21,10 +21,7 @@ orvex::InstrumentMaster::Options offlineInstruments() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    orvex::fuzz::ensureApplication();
     static QTemporaryDir documents;
     static const bool pointed = [] {
         qputenv("ORVEXQ7_DOCUMENTS_DIR", documents.path().toUtf8());

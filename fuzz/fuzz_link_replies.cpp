@@ -1,6 +1,5 @@
 // Arbitrary bytes from an instrument, cut into lines as the TCP transport does and fed to a
 // link that has commands of every reply kind queued.
-#include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -8,6 +7,7 @@
 #include "core/link/connection.h"
 #include "core/link/line_reader.h"
 #include "core/model/instrument.h"
+#include "fuzz_app.h"
 
 namespace {
 
@@ -41,10 +41,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    orvex::fuzz::ensureApplication();
 
     auto transport = std::make_unique<FuzzTransport>();
     FuzzTransport* peer = transport.get();

@@ -7,7 +7,7 @@
 
 #include "core/storage/config_file.h"
 #include "ctl/fake_instrument.h"
-#include "ctl/wait_until.h"
+#include "support/wait_until.h"
 
 namespace orvex {
 namespace {
