@@ -1,0 +1,55 @@
+#include "app/app_options.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace orvex {
+
+AppOptions parseAppOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Orvex Q7 Control");
+    const QCommandLineOption connect("connect", "Connect the first instrument to ADDRESS[:PORT].",
+                                     "ADDRESS[:PORT]");
+    const QCommandLineOption screenshot(
+        "screenshot", "Write a PNG of the first working screen to FILE, then quit.", "FILE");
+    parser.addOption(connect);
+    parser.addOption(screenshot);
+    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    parser.addOption(help);
+
+    AppOptions options;
+    if (!parser.parse(arguments)) {
+        options.error = parser.errorText();
+        return options;
+    }
+    options.helpText = parser.helpText();
+    if (parser.isSet(help)) {
+        options.help = true;
+        return options;
+    }
+    if (parser.isSet(connect)) {
+        const QString value = parser.value(connect);
+        const qsizetype colon = value.lastIndexOf(':');
+        Endpoint endpoint{value, 23};
+        if (colon >= 0) {
+            bool ok = false;
+            const int port = value.mid(colon + 1).toInt(&ok);
+            if (!ok || port < 0 || port > 65535) {
+                options.error = QString("invalid port in --connect %1").arg(value);
+                return options;
+            }
+            endpoint = {value.left(colon), port};
+        }
+        if (!isValidInstrumentAddress(endpoint.address)) {
+            options.error = QString("invalid address in --connect %1").arg(value);
+            return options;
+        }
+        options.connect = endpoint;
+    }
+    if (parser.isSet(screenshot)) {
+        options.screenshot = QFileInfo(parser.value(screenshot)).absoluteFilePath();
+    }
+    return options;
+}
+
+}  // namespace orvex

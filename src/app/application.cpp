@@ -1,0 +1,123 @@
+#include "app/application.h"
+
+#include <QEvent>
+#include <QGraphicsView>
+#include <QGuiApplication>
+
+#include "app/scenes/event_scene.h"
+#include "app/scenes/scene_names.h"
+#include "app/scenes/splash_scene.h"
+#include "app/scenes/train_scene.h"
+#include "app/scenes/transition_scene.h"
+#include "core/app/layout_metrics.h"
+#include "core/app/my_data.h"
+#include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
+#include "display/canvas.h"
+#include "display/group.h"
+#include "display/scene_manager.h"
+#include "display/stage.h"
+
+namespace orvex {
+
+Application::Application(Options options) : options_(std::move(options)) {
+    stage_ = std::make_unique<Stage>(Canvas::forPixels(options_.windowPixels));
+    scenes_ = std::make_unique<SceneManager>(*stage_);
+}
+
+Application::~Application() {
+    // Screens, then instruments, before the stage and the event loop they run on.
+    stage_->view()->removeEventFilter(this);
+    scenes_.reset();
+    stage_.reset();
+    resetMyData();
+}
+
+void Application::start() {
+    StartUpOptions startUpOptions;
+    startUpOptions.screenW = stage_->contentWidth();
+    startUpOptions.screenH = stage_->contentHeight();
+    startUpOptions.connect = options_.app.connect;
+    // Every instrument asks the user before its first dangerous output.
+    startUpOptions.makeInstrument = [this] {
+        auto instrument =
+            options_.makeInstrument ? options_.makeInstrument() : std::make_unique<Instrument>();
+        instrument->setConsentRequest([this](Instrument&, std::function<void(bool)> answer) {
+            askForConsent(std::move(answer));
+        });
+        return instrument;
+    };
+    startUp(startUpOptions);
+
+    installHandlers();
+    registerScenes();
+    if (!options_.app.screenshot.isEmpty()) watchForScreenshot();
+    if (options_.realTime) stage_->clock().startRealTime();
+    scenes_->gotoScene(sceneNames::splash, sceneChange("cut", 0));
+}
+
+void Application::askForConsent(std::function<void(bool)> answer) {
+    stage_->showAlert("Orvex Q7", "DANGEROUS OUTPUT\nPress OK to generate output.",
+                      {"Cancel", "OK"},
+                      [answer = std::move(answer)](int index) { answer(index == 1); });
+}
+
+void Application::installHandlers() {
+    // The back key is the scene manager's own: it goes to the previous scene.
+    stage_->addMouseHandler([](const MouseEvent& event) {
+        MouseState& mouse = myData().state.mouse;
+        mouse.name = "mouse";
+        mouse.x = event.x;
+        mouse.y = event.y;
+        mouse.time = event.time;
+        mouse.primaryButtonDown = event.primaryButtonDown;
+        mouse.secondaryButtonDown = event.secondaryButtonDown;
+        mouse.middleButtonDown = event.middleButtonDown;
+        return false;
+    });
+    stage_->view()->installEventFilter(this);
+
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                [suspended = false](Qt::ApplicationState state) mutable {
+                    if (state == Qt::ApplicationSuspended) {
+                        suspended = true;
+                        handleSystemEvent("applicationSuspend");
+                    } else if (state == Qt::ApplicationActive && suspended) {
+                        suspended = false;
+                        handleSystemEvent("applicationResume");
+                    }
+                });
+        connect(gui, &QCoreApplication::aboutToQuit, this,
+                [] { handleSystemEvent("applicationExit"); });
+    }
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    // The canvas keeps its size; only what depends on the usable area is worked out again.
+    if (event->type() == QEvent::Resize && stage_ && watched == stage_->view()) {
+        recomputeContentMetrics(myData());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::registerScenes() {
+    scenes_->registerScene<SplashScene>(sceneNames::splash);
+    scenes_->registerScene<TrainScene>(sceneNames::train);
+    scenes_->registerScene<EventScene>(sceneNames::event);
+    scenes_->registerScene<TransitionScene>(sceneNames::transition);
+}
+
+void Application::watchForScreenshot() {
+    // Once the first working screen is fully shown (the splash screen is not one).
+    stage_->root().onEveryFrame([this, written = false]() mutable {
+        if (written || scenes_->isChanging()) return;
+        const QString name = scenes_->currentSceneName();
+        if (name.isEmpty() || name == sceneNames::splash) return;
+        written = true;
+        const bool ok = stage_->view()->grab().save(options_.app.screenshot, "PNG");
+        emit screenshotWritten(ok);
+    });
+}
+
+}  // namespace orvex

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+#include <functional>
+#include <memory>
+
+#include "app/app_options.h"
+#include "core/app/start_up.h"
+
+namespace orvex {
+
+class SceneManager;
+class Stage;
+
+// The running application: one stage in one window, its scenes, the state store brought up by
+// start-up, and the system, key, mouse and resize handlers.
+class Application final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        AppOptions app;
+        QSize windowPixels{1200, 800};  // the window's size, which decides the canvas
+        // Instruments for start-up; tests give them scripted links.
+        std::function<std::unique_ptr<Instrument>()> makeInstrument;
+        bool realTime = true;  // tests step the frame clock by hand
+    };
+
+    explicit Application(Options options);
+    ~Application() override;
+
+    // Start-up: the state store, the handlers, then the splash screen.
+    void start();
+
+    Stage& stage() const { return *stage_; }
+    SceneManager& scenes() const { return *scenes_; }
+
+signals:
+    // The first working screen has been written to the screenshot file.
+    void screenshotWritten(bool ok);
+
+private:
+    void askForConsent(std::function<void(bool)> answer);
+    void installHandlers();
+    void registerScenes();
+    void watchForScreenshot();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    Options options_;
+    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<SceneManager> scenes_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,53 @@
+#include <QApplication>
+#include <QGraphicsView>
+#include <QScreen>
+#include <cstdio>
+
+#include "app/app_options.h"
+#include "app/application.h"
+#include "display/stage.h"
+
+namespace {
+
+// 1200 × 800 where the screen has room for it, else the largest 3:2 window that fits.
+QSize windowSize() {
+    QSize size(1200, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableSize() * 0.95;
+        if (room.width() < size.width() || room.height() < size.height()) {
+            size.scale(room, Qt::KeepAspectRatio);
+        }
+    }
+    return size;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Orvex Q7");
+    QApplication::setOrganizationName("Orvex");
+
+    const orvex::AppOptions appOptions = orvex::parseAppOptions(QApplication::arguments());
+    if (appOptions.help) {
+        std::fputs(qPrintable(appOptions.helpText), stdout);
+        return 0;
+    }
+    if (!appOptions.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(appOptions.error));
+        return 1;
+    }
+
+    orvex::Application::Options options;
+    options.app = appOptions;
+    options.windowPixels = windowSize();
+    orvex::Application application(std::move(options));
+    QGraphicsView* window = application.stage().view();
+    window->setWindowTitle("Orvex Q7");
+    window->resize(application.stage().contentWidth() > 0 ? windowSize() : QSize(1200, 800));
+    window->show();
+    QObject::connect(&application, &orvex::Application::screenshotWritten, &app,
+                     [](bool ok) { QCoreApplication::exit(ok ? 0 : 1); });
+    application.start();
+    return app.exec();
+}

@@ -1,0 +1,215 @@
+#include "display/frame_clock.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "display/display_log.h"
+
+namespace orvex {
+
+namespace {
+
+// Sums of frame-sized steps are not exact in binary; this keeps them on the grid.
+constexpr double kSlackMs = 1e-6;
+// A repeating timer fires at most once per this many ms, so a 0 ms repeat cannot spin.
+constexpr double kMinRepeatMs = 1;
+// After a stall (a debugger, a blocked event loop) time resumes instead of catching up.
+constexpr double kMaxCatchUpMs = 100;
+
+double frameTime(qint64 index) {
+    return static_cast<double>(index) * 1000.0 / FrameClock::kFramesPerSecond;
+}
+
+}  // namespace
+
+FrameClock::FrameClock() {
+    realTime_.setTimerType(Qt::PreciseTimer);
+    realTime_.setInterval(static_cast<int>(kFrameMs));
+    QObject::connect(&realTime_, &QTimer::timeout, &realTime_, [this] { realTimeTick(); });
+}
+
+FrameClock::Id FrameClock::add(Entry entry) {
+    const Id id = ++lastId_;
+    entries_.emplace(id, std::move(entry));
+    return id;
+}
+
+FrameClock::Id FrameClock::addFrameCallback(std::function<void()> callback, const void* owner) {
+    Entry entry;
+    entry.kind = Kind::Frame;
+    entry.owner = owner;
+    entry.callback = std::move(callback);
+    return add(std::move(entry));
+}
+
+FrameClock::Id FrameClock::addTimer(double delayMs, std::function<void()> callback, int iterations,
+                                    const void* owner) {
+    Entry entry;
+    entry.kind = Kind::Timer;
+    entry.owner = owner;
+    entry.callback = std::move(callback);
+    entry.interval = std::max(delayMs, 0.0);
+    entry.due = now_ + entry.interval;
+    entry.remaining = std::max(iterations, 0);
+    if (entry.remaining != 1) entry.interval = std::max(entry.interval, kMinRepeatMs);
+    return add(std::move(entry));
+}
+
+FrameClock::Id FrameClock::addTween(double durationMs, std::function<void(double)> step,
+                                    std::function<void()> done, const void* owner) {
+    Entry entry;
+    entry.kind = Kind::Tween;
+    entry.owner = owner;
+    entry.step = std::move(step);
+    entry.callback = std::move(done);
+    entry.start = now_;
+    entry.duration = std::max(durationMs, 0.0);
+    return add(std::move(entry));
+}
+
+double FrameClock::progress(double elapsed, double duration) {
+    if (duration <= 0 || elapsed >= duration - kSlackMs) return 1.0;
+    return std::clamp(elapsed / duration, 0.0, 1.0);
+}
+
+void FrameClock::cancel(Id id) {
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return;
+    it->second.dead = true;
+    sweep();
+}
+
+void FrameClock::cancelOwnedBy(const void* owner) {
+    if (!owner) return;
+    for (auto& [id, entry] : entries_) {
+        if (entry.owner == owner) entry.dead = true;
+    }
+    sweep();
+}
+
+void FrameClock::pause(Id id) {
+    auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.dead || it->second.paused) return;
+    Entry& entry = it->second;
+    entry.paused = true;
+    if (entry.kind == Kind::Timer) entry.heldFor = entry.due - now_;
+    if (entry.kind == Kind::Tween) entry.heldFor = now_ - entry.start;
+}
+
+void FrameClock::resume(Id id) {
+    auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.dead || !it->second.paused) return;
+    Entry& entry = it->second;
+    entry.paused = false;
+    if (entry.kind == Kind::Timer) entry.due = now_ + entry.heldFor;
+    if (entry.kind == Kind::Tween) entry.start = now_ - entry.heldFor;
+}
+
+bool FrameClock::isActive(Id id) const {
+    auto it = entries_.find(id);
+    return it != entries_.end() && !it->second.dead;
+}
+
+bool FrameClock::isPaused(Id id) const {
+    auto it = entries_.find(id);
+    return it != entries_.end() && !it->second.dead && it->second.paused;
+}
+
+void FrameClock::advance(double ms) {
+    if (depth_ > 0) {
+        qCWarning(lcDisplay) << "FrameClock::advance called from one of its own callbacks";
+        return;
+    }
+    const double target = now_ + std::max(ms, 0.0);
+    for (;;) {
+        const double nextFrame = frameTime(frameIndex_ + 1);
+        Id timer = 0;
+        double due = 0;
+        for (const auto& [id, entry] : entries_) {
+            if (entry.kind != Kind::Timer || entry.dead || entry.paused) continue;
+            if (timer == 0 || entry.due < due) {
+                timer = id;
+                due = entry.due;
+            }
+        }
+        if (timer != 0 && due <= nextFrame + kSlackMs && due <= target + kSlackMs) {
+            now_ = std::max(now_, due);
+            fireTimer(timer);
+        } else if (nextFrame <= target + kSlackMs) {
+            now_ = std::max(now_, nextFrame);
+            ++frameIndex_;
+            runFrame();
+        } else {
+            break;
+        }
+        sweep();
+    }
+    now_ = std::max(now_, target);
+}
+
+void FrameClock::fireTimer(Id id) {
+    Entry& entry = entries_.at(id);
+    if (entry.remaining == 1) {
+        entry.dead = true;
+    } else {
+        if (entry.remaining > 1) --entry.remaining;
+        entry.due += entry.interval;
+    }
+    ++depth_;
+    entry.callback();
+    --depth_;
+}
+
+void FrameClock::runFrame() {
+    std::vector<Id> tweens;
+    std::vector<Id> frames;
+    for (const auto& [id, entry] : entries_) {
+        if (entry.kind == Kind::Tween) tweens.push_back(id);
+        if (entry.kind == Kind::Frame) frames.push_back(id);
+    }
+    ++depth_;
+    for (Id id : tweens) {
+        auto it = entries_.find(id);
+        if (it == entries_.end() || it->second.dead || it->second.paused) continue;
+        Entry& entry = it->second;
+        const double p = progress(now_ - entry.start, entry.duration);
+        if (entry.step) entry.step(p);
+        if (p >= 1.0 && !entry.dead) {
+            entry.dead = true;
+            if (entry.callback) entry.callback();
+        }
+    }
+    for (Id id : frames) {
+        auto it = entries_.find(id);
+        if (it == entries_.end() || it->second.dead || it->second.paused) continue;
+        it->second.callback();
+    }
+    --depth_;
+}
+
+void FrameClock::sweep() {
+    if (depth_ > 0) return;
+    std::erase_if(entries_, [](const auto& item) { return item.second.dead; });
+}
+
+void FrameClock::startRealTime() {
+    if (realTime_.isActive()) return;
+    wall_.start();
+    wallOffset_ = now_;
+    realTime_.start();
+}
+
+void FrameClock::stopRealTime() {
+    realTime_.stop();
+}
+
+void FrameClock::realTimeTick() {
+    double behind = wallOffset_ + static_cast<double>(wall_.nsecsElapsed()) / 1e6 - now_;
+    if (behind > kMaxCatchUpMs) {
+        wallOffset_ -= behind - kFrameMs;
+        behind = kFrameMs;
+    }
+    if (behind > 0) advance(behind);
+}
+
+}  // namespace orvex

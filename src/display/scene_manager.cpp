@@ -1,0 +1,223 @@
+#include "display/scene_manager.h"
+
+#include <algorithm>
+
+#include "display/display_log.h"
+#include "display/group.h"
+#include "display/rect.h"
+#include "display/stage.h"
+
+namespace orvex {
+
+SceneManager::SceneManager(Stage& stage) : stage_(stage) {
+    scenes_ = stage.root().add<Group>();
+    overlays_ = stage.root().add<Group>();
+    scenes_->onEveryFrame([this] { onFrame(); });
+    backKeyHandler_ = stage.addKeyHandler([this](const KeyEvent& event) {
+        if (event.keyName == "back" && event.phase == KeyPhase::Up) goBack();
+        return false;
+    });
+}
+
+SceneManager::~SceneManager() {
+    stage_.removeKeyHandler(backKeyHandler_);
+    if (overlay_) overlay_->scene->destroy();
+    if (change_ && change_->leaving) change_->leaving->destroy();
+    if (current_) current_->destroy();
+    overlay_.reset();
+    change_.reset();
+    current_.reset();
+    retired_.clear();
+    overlays_->removeSelf();
+    scenes_->removeSelf();
+}
+
+void SceneManager::registerScene(const QString& name, Factory factory) {
+    factories_.insert(name, std::move(factory));
+}
+
+QString SceneManager::currentSceneName() const {
+    return current_ ? current_->name() : QString();
+}
+
+Scene* SceneManager::overlay() const {
+    return overlay_ ? overlay_->scene.get() : nullptr;
+}
+
+QString SceneManager::overlayName() const {
+    return overlay_ ? overlay_->scene->name() : QString();
+}
+
+SceneManager::Effect SceneManager::effectFor(const SceneOptions& options) {
+    if (options.timeMs <= 0) return Effect::Cut;
+    if (options.effect == "fade") return Effect::Fade;
+    if (options.effect == "crossFade") return Effect::CrossFade;
+    return Effect::Cut;
+}
+
+double SceneManager::progress(double start, double duration) const {
+    return FrameClock::progress(stage_.clock().now() - start, duration);
+}
+
+std::unique_ptr<Scene> SceneManager::build(const QString& name, const SceneOptions& options,
+                                           Group& layer) {
+    std::unique_ptr<Scene> scene = factories_.value(name)();
+    scene->name_ = name;
+    scene->manager_ = this;
+    scene->params_ = options.params;
+    scene->view_ = layer.add<Group>();
+    return scene;
+}
+
+bool SceneManager::gotoScene(const QString& name, SceneOptions options) {
+    if (!factories_.contains(name)) {
+        qCWarning(lcDisplay) << "no scene named" << name;
+        return false;
+    }
+    if (change_) {
+        pending_.emplace(name, std::move(options));
+        return true;
+    }
+    if (current_ && current_->name() == name) return false;
+    dropOverlayNow();
+
+    const Effect effect = effectFor(options);
+    std::unique_ptr<Scene> entering = build(name, options, *scenes_);
+    if (effect != Effect::Cut) entering->view().setOpacity(0);
+    if (current_) previous_ = current_->name();
+    change_ = Change{std::move(current_), effect, stage_.clock().now(),
+                     effect == Effect::Cut ? 0 : options.timeMs};
+    current_ = std::move(entering);
+
+    current_->create(options.params);
+    if (change_->leaving) {
+        change_->leaving->view().setTouchEnabled(false);
+        change_->leaving->hide(Scene::Phase::Will);
+    }
+    current_->show(Scene::Phase::Will, options.params);
+    return true;
+}
+
+bool SceneManager::goBack() {
+    if (previous_.isEmpty()) return false;
+    return gotoScene(previous_);
+}
+
+bool SceneManager::showOverlay(const QString& name, SceneOptions options) {
+    if (!factories_.contains(name)) {
+        qCWarning(lcDisplay) << "no scene named" << name;
+        return false;
+    }
+    dropOverlayNow();
+    Group* holder = overlays_->add<Group>();
+    if (options.isModal) {
+        auto* blocker = holder->add<Rect>(stage_.contentWidth() / 2, stage_.contentHeight() / 2,
+                                          stage_.contentWidth(), stage_.contentHeight());
+        blocker->setFill(Paint::none());
+        blocker->setHitWhenTransparent(true);
+        blocker->addTouchListener([](const TouchEvent&) { return true; });
+        blocker->addTapListener([](const TapEvent&) { return true; });
+    }
+    const Effect effect = effectFor(options);
+    Overlay shown;
+    shown.scene = build(name, options, *holder);
+    shown.holder = holder;
+    shown.start = stage_.clock().now();
+    shown.duration = effect == Effect::Cut ? 0 : options.timeMs;
+    if (effect != Effect::Cut) holder->setOpacity(0);
+    overlay_ = std::move(shown);
+
+    Scene& scene = *overlay_->scene;
+    scene.create(options.params);
+    scene.show(Scene::Phase::Will, options.params);
+    return true;
+}
+
+void SceneManager::hideOverlay(const QString& effect, double timeMs) {
+    if (!overlay_ || overlay_->state == Overlay::State::Hiding) return;
+    SceneOptions options;
+    options.effect = effect;
+    options.timeMs = timeMs;
+    overlay_->state = Overlay::State::Hiding;
+    overlay_->start = stage_.clock().now();
+    overlay_->duration = effectFor(options) == Effect::Cut ? 0 : timeMs;
+    overlay_->fromOpacity = overlay_->holder->opacity();
+    overlay_->holder->setTouchEnabled(false);
+    overlay_->scene->hide(Scene::Phase::Will);
+}
+
+void SceneManager::onFrame() {
+    retired_.clear();
+    if (change_) {
+        const double p = progress(change_->start, change_->duration);
+        Group& entering = current_->view();
+        Group* leaving = change_->leaving ? &change_->leaving->view() : nullptr;
+        switch (change_->effect) {
+            case Effect::Fade:
+                if (leaving) leaving->setOpacity(p < 0.5 ? 1 - 2 * p : 0);
+                entering.setOpacity(p < 0.5 ? 0 : (p >= 1 ? 1 : 2 * p - 1));
+                break;
+            case Effect::CrossFade:
+                if (leaving) leaving->setOpacity(1 - p);
+                entering.setOpacity(p);
+                break;
+            case Effect::Cut:
+                break;
+        }
+        if (p >= 1) finishChange();
+    }
+    if (overlay_ && overlay_->state != Overlay::State::Shown) {
+        const double p = progress(overlay_->start, overlay_->duration);
+        if (overlay_->state == Overlay::State::Showing) {
+            overlay_->holder->setOpacity(p);
+            if (p >= 1) {
+                overlay_->state = Overlay::State::Shown;
+                overlay_->scene->show(Scene::Phase::Did, overlay_->scene->params());
+            }
+        } else {
+            overlay_->holder->setOpacity(p >= 1 ? 0 : overlay_->fromOpacity * (1 - p));
+            if (p >= 1) finishOverlay();
+        }
+    }
+}
+
+void SceneManager::finishChange() {
+    Change done = std::move(*change_);
+    change_.reset();
+    current_->view().setOpacity(1);
+    if (done.leaving) {
+        done.leaving->hide(Scene::Phase::Did);
+        done.leaving->destroy();
+        done.leaving->view().removeSelf();
+        done.leaving.reset();
+    }
+    current_->show(Scene::Phase::Did, current_->params());
+    if (pending_ && !change_) {
+        auto [name, options] = std::move(*pending_);
+        pending_.reset();
+        gotoScene(name, std::move(options));
+    }
+}
+
+void SceneManager::finishOverlay() {
+    Overlay done = std::move(*overlay_);
+    overlay_.reset();
+    done.scene->hide(Scene::Phase::Did);
+    done.scene->destroy();
+    done.holder->removeSelf();
+    retired_.push_back(std::move(done.scene));
+}
+
+// An overlay still shown when the scene changes (or another overlay comes) goes at once. The
+// call may come from the overlay's own code, so the scene object itself is kept until the
+// next frame.
+void SceneManager::dropOverlayNow() {
+    if (!overlay_) return;
+    if (overlay_->state != Overlay::State::Hiding) {
+        overlay_->state = Overlay::State::Hiding;
+        overlay_->scene->hide(Scene::Phase::Will);
+    }
+    finishOverlay();
+}
+
+}  // namespace orvex

@@ -1,0 +1,250 @@
+#include "display/stage.h"
+
+#include <QTimer>
+#include <cmath>
+
+#include "display/alert.h"
+#include "display/group.h"
+#include "display/object_item.h"
+#include "display/stage_view.h"
+#include "display/text_field.h"
+
+namespace orvex {
+
+Stage::Stage(QSize canvas) : canvas_(canvas) {
+    scene_ = std::make_unique<QGraphicsScene>(0, 0, canvas.width(), canvas.height());
+    // Objects move all the time and the stage does its own hit testing.
+    scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
+    view_ = std::make_unique<StageView>(*this, scene_.get());
+    root_ = std::make_unique<Group>();
+    root_->stage_ = this;
+    scene_->addItem(&root_->item());
+}
+
+Stage::~Stage() {
+    clock_.stopRealTime();
+    alerts_.clear();
+    keyboardFocus_ = nullptr;
+    focus_ = nullptr;
+    root_.reset();
+    buried_.clear();
+    view_.reset();
+    scene_.reset();
+}
+
+QGraphicsView* Stage::view() const {
+    return view_.get();
+}
+
+double Stage::viewScale() const {
+    return view_->viewScale();
+}
+
+double Stage::contentScale() const {
+    return view_->viewScale() * view_->devicePixelRatioF();
+}
+
+void Stage::setLetterboxColor(Color color) {
+    view_->setLetterboxColor(color.toQColor());
+}
+
+void Stage::setBackgroundColor(Color color) {
+    view_->setCanvasColor(color.toQColor());
+}
+
+QPointF Stage::toViewport(QPointF content) const {
+    return view_->toViewport(content);
+}
+
+QPointF Stage::toContent(QPointF viewportPixel) const {
+    return view_->toContent(viewportPixel);
+}
+
+int Stage::paintCount() const {
+    return view_->paintCount();
+}
+
+void Stage::setFocus(DisplayObject* object) {
+    focus_ = object && !object->isRemoved() && object->stage() == this ? object : nullptr;
+}
+
+int Stage::addKeyHandler(std::function<bool(const KeyEvent&)> handler) {
+    return keyHandlers_.add(std::move(handler));
+}
+
+void Stage::removeKeyHandler(int id) {
+    keyHandlers_.remove(id);
+}
+
+bool Stage::dispatchKey(const KeyEvent& event) {
+    if (keyboardFocus_ && !TextField::passesKey(event.keyName)) return false;
+    ++dispatching_;
+    const bool handled = keyHandlers_.callUntilHandled(true, event);
+    --dispatching_;
+    return handled;
+}
+
+int Stage::addMouseHandler(std::function<bool(const MouseEvent&)> handler) {
+    return mouseHandlers_.add(std::move(handler));
+}
+
+void Stage::removeMouseHandler(int id) {
+    mouseHandlers_.remove(id);
+}
+
+void Stage::handlePointer(Pointer kind, QPointF content, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+    ++dispatching_;
+    MouseEvent mouse;
+    mouse.x = content.x();
+    mouse.y = content.y();
+    mouse.time = clock_.now();
+    mouse.primaryButtonDown = buttons.testFlag(Qt::LeftButton);
+    mouse.secondaryButtonDown = buttons.testFlag(Qt::RightButton);
+    mouse.middleButtonDown = buttons.testFlag(Qt::MiddleButton);
+    mouseHandlers_.callUntilHandled(false, mouse);
+
+    if (kind == Pointer::Press && button == Qt::LeftButton && !touch_.active) {
+        touch_ = {true, content.x(), content.y(), content.x(), content.y(), 0};
+        dispatchTouch(TouchPhase::Began, content);
+    } else if (kind == Pointer::Move && touch_.active) {
+        touch_.x = content.x();
+        touch_.y = content.y();
+        touch_.farthest = std::max(
+            touch_.farthest, std::hypot(content.x() - touch_.xStart, content.y() - touch_.yStart));
+        dispatchTouch(TouchPhase::Moved, content);
+    } else if (kind == Pointer::Release && button == Qt::LeftButton && touch_.active) {
+        touch_.x = content.x();
+        touch_.y = content.y();
+        touch_.farthest = std::max(
+            touch_.farthest, std::hypot(content.x() - touch_.xStart, content.y() - touch_.yStart));
+        dispatchTouch(TouchPhase::Ended, content);
+        const bool tap = touch_.farthest <= kTapSlop;
+        touch_.active = false;
+        focus_ = nullptr;
+        if (tap) dispatchTap(content);
+    }
+    --dispatching_;
+}
+
+void Stage::cancelTouch() {
+    if (!touch_.active) return;
+    ++dispatching_;
+    dispatchTouch(TouchPhase::Cancelled, QPointF(touch_.x, touch_.y));
+    touch_.active = false;
+    focus_ = nullptr;
+    --dispatching_;
+}
+
+void Stage::dispatchTouch(TouchPhase phase, QPointF content) {
+    TouchEvent event;
+    event.phase = phase;
+    event.x = content.x();
+    event.y = content.y();
+    event.xStart = touch_.xStart;
+    event.yStart = touch_.yStart;
+    event.time = clock_.now();
+    if (focus_) {
+        focus_->deliverTouch(event);
+        return;
+    }
+    for (DisplayObject* object : hitChain(content)) {
+        if (object->isRemoved() || !object->hasTouchListeners()) continue;
+        if (object->deliverTouch(event) || focus_) return;
+    }
+}
+
+void Stage::dispatchTap(QPointF content) {
+    TapEvent event;
+    event.x = content.x();
+    event.y = content.y();
+    event.time = clock_.now();
+    for (DisplayObject* object : hitChain(content)) {
+        if (object->isRemoved() || !object->hasTapListeners()) continue;
+        if (object->deliverTap(event)) return;
+    }
+}
+
+// Objects under the point, topmost first; a group counts as under the point when one of its
+// children does, and comes after them.
+bool Stage::collectHits(const DisplayObject& object, QPointF content,
+                        std::vector<DisplayObject*>& hits) {
+    if (!object.touchEnabled_ || !object.item_->isVisible()) return false;
+    const QPointF local = object.contentToLocal(content);
+    if (object.clipsChildren() && !object.localBounds().contains(local)) return false;
+    std::vector<DisplayObject*> children;
+    object.forEachChild([&children](DisplayObject& child) { children.push_back(&child); });
+    bool hit = false;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        hit = collectHits(**it, content, hits) || hit;
+    }
+    if (!hit) {
+        const bool seen = object.item_->effectiveOpacity() > 0 || object.hitWhenTransparent_;
+        hit = seen && object.hitsSelf(local);
+    }
+    if (hit) hits.push_back(const_cast<DisplayObject*>(&object));
+    return hit;
+}
+
+std::vector<DisplayObject*> Stage::hitChain(QPointF content) const {
+    std::vector<DisplayObject*> hits;
+    collectHits(*root_, content, hits);
+    return hits;
+}
+
+void Stage::forgetObject(DisplayObject* object) {
+    if (focus_ == object) focus_ = nullptr;
+    if (keyboardFocus_ == object) keyboardFocus_ = nullptr;
+}
+
+void Stage::bury(std::unique_ptr<DisplayObject> object) {
+    if (!object) return;
+    buried_.push_back(std::move(object));
+    if (releaseScheduled_) return;
+    releaseScheduled_ = true;
+    QTimer::singleShot(0, view_.get(), [this] { releaseBuried(); });
+}
+
+void Stage::releaseBuried() {
+    releaseScheduled_ = false;
+    if (dispatching_ > 0 || clock_.isBusy()) {
+        releaseScheduled_ = true;
+        QTimer::singleShot(0, view_.get(), [this] { releaseBuried(); });
+        return;
+    }
+    while (!buried_.empty()) {
+        auto batch = std::move(buried_);
+        buried_.clear();
+    }
+}
+
+Alert& Stage::showAlert(const QString& title, const QString& message, const QStringList& buttons,
+                        std::function<void(int)> listener) {
+    alerts_.push_back(std::make_unique<Alert>(*this, title, message, buttons, std::move(listener)));
+    return *alerts_.back();
+}
+
+std::vector<Alert*> Stage::pendingAlerts() const {
+    std::vector<Alert*> pending;
+    for (const auto& alert : alerts_) pending.push_back(alert.get());
+    return pending;
+}
+
+void Stage::alertAnswered(Alert* alert) {
+    std::erase_if(alerts_, [alert](const auto& owned) { return owned.get() == alert; });
+}
+
+void Stage::setKeyboardFocus(TextField* field) {
+    if (field && (field->isRemoved() || field->stage() != this)) field = nullptr;
+    if (keyboardFocus_ == field) return;
+    TextField* previous = keyboardFocus_;
+    keyboardFocus_ = field;
+    if (previous) previous->endEditing();
+    if (field) {
+        field->beginEditing();
+    } else {
+        view_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+}  // namespace orvex

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include "display/color.h"
+#include "display/display_object.h"
+
+namespace orvex {
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextStyle {
+    QString font = {};  // a family or a font file name; "" for the default family
+    double size = 16;
+    Color color = Color(0, 0, 0);
+    double width = 0;  // 0: as wide as the text, one line per "\n"; otherwise wrapped to this
+    TextAlign align = TextAlign::Left;
+};
+
+// A text. Its box is as wide as the text, or the given width, and as high as its lines; the box
+// is placed by the anchor (centred by default) and the lines are aligned within it.
+class Text : public DisplayObject {
+public:
+    Text(const QString& text, double x, double y, TextStyle style = {});
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+    const TextStyle& style() const { return style_; }
+    void setFont(const QString& font);
+    void setFontSize(double size);
+    void setColor(Color color);
+    // 0 returns to a box as wide as the text.
+    void setWidth(double width);
+    void setAlign(TextAlign align);
+
+    double width() const override;
+    double height() const override;
+    // Sets the wrap width; the height always follows the text.
+    void setSize(double width, double height) override;
+
+protected:
+    QRectF localBounds() const override;
+    void paint(QPainter& painter) override;
+
+private:
+    int flags() const;
+    void relayout();
+
+    QString text_;
+    TextStyle style_;
+    QFont font_;
+    QSizeF box_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGraphicsView>
+#include <QTemporaryDir>
+
+#include "app/application.h"
+#include "core/app/my_data.h"
+#include "core/documents_dir.h"
+#include "core/model/instrument.h"
+#include "core/scripted_transport.h"
+#include "display/scene_manager.h"
+#include "display/stage.h"
+#include "display/stage_fixture.h"
+
+namespace orvex::testing {
+
+// The application in a 1200 × 800 offscreen window, in temporary folders, with instruments on
+// scripted links and the frame clock stepped by hand.
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : previousHome_(qEnvironmentVariable("HOME")) {
+        qputenv("HOME", home_.path().toUtf8());
+        QDir(home_.path()).mkpath("Documents");
+    }
+    ~AppTest() override {
+        app.reset();
+        qputenv("HOME", previousHome_.toUtf8());
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    void start() {
+        Application::Options options;
+        options.windowPixels = QSize(1200, 800);
+        options.realTime = false;
+        options.makeInstrument = [] {
+            Instrument::Options instrumentOptions;
+            instrumentOptions.transport = std::make_unique<ScriptedTransport>();
+            return std::make_unique<Instrument>(std::move(instrumentOptions));
+        };
+        app = std::make_unique<Application>(std::move(options));
+        app->stage().view()->resize(1200, 800);
+        app->stage().view()->show();
+        app->start();
+    }
+
+    void step(double ms) { app->stage().clock().advance(ms); }
+    QString sceneName() const { return app->scenes().currentSceneName(); }
+
+    // Saves what the window shows when ORVEXQ7_SCREENSHOT_DIR names a folder, for a person to
+    // look at; tests never need it.
+    void saveScreenshot(const QString& name) {
+        const QString folder = qEnvironmentVariable("ORVEXQ7_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        settle();
+        app->stage().view()->grab().save(QDir(folder).filePath(name + ".png"), "PNG");
+    }
+
+    DocumentsDir dir;
+    std::unique_ptr<Application> app;
+
+private:
+    QTemporaryDir home_;
+    QString previousHome_;
+};
+
+}  // namespace orvex::testing

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "app/scenes/scene_names.h"
+#include "app/scenes/transition_scene.h"
+#include "app_fixture.h"
+#include "core/model/instrument_master.h"
+#include "display/group.h"
+#include "display/image_library.h"
+#include "display/touch_driver.h"
+
+namespace orvex {
+namespace {
+
+class StartTest : public testing::AppTest {};
+
+TEST_F(StartTest, SplashLeadsToTheTrainScreenAfterItsTime) {
+    start();
+    EXPECT_EQ(sceneName(), sceneNames::splash);
+    EXPECT_EQ(myData().instrumentSettings.current->InstrumentName, "Orvex Q7 - 1");
+    step(100);
+    saveScreenshot("splash");
+    step(1350);
+    EXPECT_EQ(sceneName(), sceneNames::splash);
+    EXPECT_FALSE(app->scenes().isChanging());
+    step(100);  // 1500 ms after the splash was fully shown, the 250 ms fade begins
+    EXPECT_TRUE(app->scenes().isChanging());
+    step(260);
+    EXPECT_EQ(sceneName(), sceneNames::train);
+    EXPECT_FALSE(app->scenes().isChanging());
+    EXPECT_EQ(app->scenes().previousSceneName(), sceneNames::splash);
+    saveScreenshot("train");
+}
+
+TEST_F(StartTest, IdleTrainScreenRepaintsNothing) {
+    start();
+    step(2000);
+    ASSERT_EQ(sceneName(), sceneNames::train);
+    ASSERT_TRUE(waitUntil([this] { return app->stage().paintCount() > 0; }));
+    settle();
+    const int before = app->stage().paintCount();
+    step(1000);
+    settle();
+    EXPECT_EQ(app->stage().paintCount(), before);
+}
+
+TEST_F(StartTest, TransitionRebuildsThePreviousScreen) {
+    start();
+    step(2000);
+    app->scenes().currentScene()->view().setName("built before the transition");
+    Instrument* first = myData().instrumentSettings.current;
+    app->scenes().gotoScene(sceneNames::transition,
+                            {.effect = "crossFade",
+                             .timeMs = 0,
+                             .params = TransitionScene::paramsFor(nullptr, "crossFade", 0),
+                             .isModal = true});
+    step(100);
+    EXPECT_EQ(sceneName(), sceneNames::train);
+    EXPECT_NE(app->scenes().currentScene()->view().name(), "built before the transition");
+    EXPECT_EQ(myData().instrumentSettings.current, first);
+}
+
+TEST_F(StartTest, TransitionSwitchesToTheNewInstrument) {
+    start();
+    step(2000);
+    Instrument& second = myData().orvexMaster->addActive();
+    SceneOptions options;
+    options.effect = "crossFade";
+    options.timeMs = 0;
+    options.params = TransitionScene::paramsFor(&second, "crossFade", 0);
+    app->scenes().gotoScene(sceneNames::transition, options);
+    step(100);
+    EXPECT_EQ(sceneName(), sceneNames::train);
+    EXPECT_EQ(myData().instrumentSettings.current, &second);
+}
+
+TEST_F(StartTest, PointerPositionReachesTheStateStore) {
+    start();
+    TouchDriver driver(app->stage());
+    driver.hoverTo(300, 200);
+    EXPECT_NEAR(myData().state.mouse.x, 300, 1);
+    EXPECT_NEAR(myData().state.mouse.y, 200, 1);
+    EXPECT_FALSE(myData().state.mouse.primaryButtonDown);
+}
+
+TEST(Artwork, EveryImageNameResolvesToRealArtwork) {
+    const QStringList names = {
+        "images/upload.png",         "images/download.png",
+        "images/refresh57.png",      "images/warning9.png",
+        "images/bnc.png",            "images/loop-arrow-1.png",
+        "images/repeat.png",         "images/delete-button.png",
+        "images/home4.png",          "images/train4.png",
+        "images/ecg2.png",           "images/entypo-120-3662.png",
+        "images/entypo-5-3486.png",  "images/entypo-23-3505.png",
+        "images/entypo-12-3493.png", "images/dropbox-windows.png",
+        "images/entypo-80-3585.png", "images/entypo-2-3480.png",
+        "images/entypo-57-3555.png", "images/entypo-162-3704.png",
+        "images/relayClosedColored.png", "images/relayClosedGrey.png",
+        "images/relayOpenColored.png",   "images/relayOpenGrey.png",
+        "images/orvexlogo.png",      "images/Picture1.png",
+        "images/Picture4.png",       "images/Picture5.png",
+    };
+    for (const QString& name : names) {
+        EXPECT_TRUE(ImageLibrary::exists(name)) << name.toStdString();
+        EXPECT_FALSE(ImageLibrary::render(name, QSize(54, 54)).isNull()) << name.toStdString();
+    }
+    const QSizeF logo = ImageLibrary::naturalSize("images/orvexlogo.png");
+    EXPECT_NEAR(logo.height() / logo.width(), 0.41148325358851673, 0.002);
+}
+
+}  // namespace
+}  // namespace orvex
