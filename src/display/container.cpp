@@ -13,12 +13,7 @@ Container::Container(double x, double y, double width, double height)
 }
 
 void Container::setSize(double width, double height) {
-    width = std::max(width, 0.0);
-    height = std::max(height, 0.0);
-    if (width_ == width && height_ == height) return;
-    aboutToChangeGeometry();
-    width_ = width;
-    height_ = height;
+    changeBox(width_, height_, width, height);
 }
 
 }  // namespace orvex

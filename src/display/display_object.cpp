@@ -267,4 +267,14 @@ bool DisplayObject::deliverTap(const TapEvent& event) {
     return tapListeners_.callAll(own);
 }
 
+bool DisplayObject::changeBox(double& width, double& height, double newWidth, double newHeight) {
+    newWidth = std::max(newWidth, 0.0);
+    newHeight = std::max(newHeight, 0.0);
+    if (width == newWidth && height == newHeight) return false;
+    aboutToChangeGeometry();
+    width = newWidth;
+    height = newHeight;
+    return true;
+}
+
 }  // namespace orvex

@@ -124,6 +124,8 @@ protected:
     // A box of this size placed by the anchor.
     QRectF anchoredBox(double width, double height) const;
     void aboutToChangeGeometry();
+    // Sets a box size (never negative) when it differs; returns whether it changed.
+    bool changeBox(double& width, double& height, double newWidth, double newHeight);
     void repaint();
     ObjectItem& item() const { return *item_; }
     FrameClock* clock() const;

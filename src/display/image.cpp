@@ -45,12 +45,7 @@ void Image::clearTint() {
 }
 
 void Image::setSize(double width, double height) {
-    width = std::max(width, 0.0);
-    height = std::max(height, 0.0);
-    if (width_ == width && height_ == height) return;
-    aboutToChangeGeometry();
-    width_ = width;
-    height_ = height;
+    changeBox(width_, height_, width, height);
 }
 
 void Image::paint(QPainter& painter) {

@@ -93,13 +93,7 @@ QLineEdit* TextField::lineEdit() const {
 }
 
 void TextField::setSize(double width, double height) {
-    width = std::max(width, 0.0);
-    height = std::max(height, 0.0);
-    if (width_ == width && height_ == height) return;
-    aboutToChangeGeometry();
-    width_ = width;
-    height_ = height;
-    place();
+    if (changeBox(width_, height_, width, height)) place();
 }
 
 void TextField::attachedToStage() {
