@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "core/model/event.h"
+#include "core/model/point_list.h"
+
+namespace orvex {
+
+class Instrument;
+
+// What a pulse glyph shows: anything that yields an outline, a caption and an error flag. The
+// functions read their source afresh on every call.
+struct GlyphSource {
+    std::function<PointList(const EventCoordsOptions&)> coords;
+    std::function<QString()> description;
+    std::function<bool()> err;
+
+    bool isEmpty() const { return !coords; }
+};
+
+// One event of an instrument: its outline, its number, its own check.
+GlyphSource sourceFor(const Event& event);
+// A whole instrument: the outline of its train, its description, no error of its own.
+GlyphSource sourceFor(const Instrument& instrument);
+
+}  // namespace orvex
