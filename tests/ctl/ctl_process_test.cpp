@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/storage/config_file.h"
-#include "ctl/sim_process.h"
+#include "support/sim_process.h"
 
 namespace orvex {
 namespace {

@@ -1,0 +1,247 @@
+#include "app/ui/instrument_tab_bar.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+
+#include "app/scenes/scene_names.h"
+#include "app/scenes/transition_scene.h"
+#include "app/ui/panel_style.h"
+#include "app/ui/tab_button.h"
+#include "app/ui/tab_naming.h"
+#include "core/app/dprint.h"
+#include "core/app/my_data.h"
+#include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
+#include "core/storage/directories.h"
+#include "core/storage/json_store.h"
+#include "display/image.h"
+#include "display/polyline.h"
+#include "display/rect.h"
+#include "display/scene_manager.h"
+#include "display/scroll_view.h"
+#include "display/stage.h"
+
+namespace orvex {
+
+namespace {
+
+// The house button: pressed look while held, given up when the finger slides more than half
+// the button's size from its centre, the action on release.
+void actOnRelease(Image& button, std::function<void()> action) {
+    button.addTouchListener([&button, action = std::move(action)](const TouchEvent& event) {
+        Stage* stage = button.stage();
+        if (!stage) return false;
+        const bool held = stage->focus() == &button;
+        switch (event.phase) {
+            case TouchPhase::Began:
+                stage->setFocus(&button);
+                button.setOpacity(InstrumentTabBar::kPressedOpacity);
+                return true;
+            case TouchPhase::Moved: {
+                if (!held) return false;
+                const QRectF box = button.contentBounds();
+                if (std::abs(event.x - box.center().x()) > box.width() / 2 ||
+                    std::abs(event.y - box.center().y()) > box.height() / 2) {
+                    button.setOpacity(1);
+                    stage->setFocus(nullptr);
+                }
+                return true;
+            }
+            case TouchPhase::Ended:
+            case TouchPhase::Cancelled:
+                if (!held) return false;
+                button.setOpacity(1);
+                stage->setFocus(nullptr);
+                if (event.phase == TouchPhase::Ended) action();
+                return true;
+        }
+        return false;
+    });
+}
+
+void traceScroll(const ScrollEvent& event) {
+    switch (event.phase) {
+        case ScrollEvent::Phase::Began:
+            dprint("Scroll view was touched");
+            break;
+        case ScrollEvent::Phase::Moved:
+            dprint("Scroll view was moved");
+            break;
+        case ScrollEvent::Phase::Ended:
+            dprint("Scroll view was released");
+            break;
+    }
+    if (!event.limitReached) return;
+    if (event.direction == "up") dprint("Reached bottom limit");
+    if (event.direction == "down") dprint("Reached top limit");
+    if (event.direction == "left") dprint("Reached right limit");
+    if (event.direction == "right") dprint("Reached left limit");
+}
+
+InstrumentMaster* registry() {
+    return myData().orvexMaster.get();
+}
+
+int openCount() {
+    const InstrumentMaster* master = registry();
+    return master ? static_cast<int>(master->active.size()) : 0;
+}
+
+}  // namespace
+
+InstrumentTabBar::Options InstrumentTabBar::Options::forScreens() {
+    const MyData& data = myData();
+    Options options;
+    options.midX = 0.375 * data.screenW;
+    options.midY = 0.975 * data.screenH;
+    options.menuWidth = 0.75 * data.screenW;
+    options.menuHeight = 0.05 * data.screenH;
+    options.font = data.defaultFont;
+    options.fontSize = data.defaultFontSize;
+    const Rgba& c = data.defaultFontColor;
+    options.fontColor = Color(c.r, c.g, c.b, c.a);
+    return options;
+}
+
+InstrumentTabBar::InstrumentTabBar(SceneManager& scenes, Options options)
+    : scenes_(scenes), options_(std::move(options)) {
+    MyData& data = myData();
+    if (!data.state.activeTab) data.state.activeTab = 1;
+    if (options_.menuWidth <= 0) options_.menuWidth = data.screenW;
+    if (options_.menuHeight <= 0) options_.menuHeight = data.screenH;
+    if (options_.midX == 0) options_.midX = data.screenW / 2;
+    if (options_.midY == 0) options_.midY = data.screenH / 2;
+    if (options_.font.isEmpty()) options_.font = data.defaultFont;
+    if (options_.fontSize <= 0) options_.fontSize = data.defaultFontSize;
+
+    const double w = options_.menuWidth;
+    const double h = options_.menuHeight;
+    left_ = options_.midX - w / 2;
+    const double top = options_.midY - h / 2;
+
+    Rect* background = add<Rect>(options_.midX, options_.midY, w, h);
+    background->setFill(panelStyle::kPanel);
+    for (auto [from, to] : {std::pair{QPointF(left_, top), QPointF(left_ + w, top)},
+                            std::pair{QPointF(left_ + w, top), QPointF(left_ + w, top + h)}}) {
+        Polyline* line = add<Polyline>(from, to);
+        line->setStroke(options_.stroke);
+        line->setStrokeWidth(options_.strokeWidth);
+    }
+
+    const double side = 0.75 * h;
+    addButton_ = add<Image>(kAddImage, left_ + 0.925 * w, options_.midY, side, side);
+    addButton_->setName("addTab");
+    removeButton_ = add<Image>(kRemoveImage, left_ + 0.975 * w, options_.midY, side, side);
+    removeButton_->setName("removeTab");
+    for (Image* button : {addButton_, removeButton_}) button->setTint(panelStyle::kResting);
+    actOnRelease(*addButton_, [this] { addInstrument(); });
+    actOnRelease(*removeButton_, [this] { removeShownInstrument(); });
+
+    buildStrip();
+}
+
+double InstrumentTabBar::tabWidth() const {
+    return 0.225 * 0.9 * options_.menuWidth;
+}
+
+int InstrumentTabBar::shownTab() const {
+    return std::clamp(myData().state.activeTab.value_or(1), 1, std::max(openCount(), 1));
+}
+
+void InstrumentTabBar::buildStrip() {
+    const int n = openCount();
+    const double stripWidth = 0.9 * options_.menuWidth;
+    const double t = tabWidth();
+    const double h = options_.menuHeight;
+    strip_ = add<ScrollView>(left_ + stripWidth / 2, options_.midY, stripWidth, h,
+                             ScrollView::Orientation::Horizontal);
+    strip_->addScrollListener(traceScroll);
+
+    const int shown = shownTab();
+    for (int i = 1; i <= n; ++i) {
+        TabButton::Options tab;
+        tab.number = i;
+        tab.x = (i - 0.5) * t;
+        tab.y = 0.5 * h;
+        tab.width = 0.9 * t;
+        tab.height = 0.75 * h;
+        tab.label.font = options_.font;
+        tab.label.size = options_.fontSize;
+        tab.outline = options_.stroke;
+        tab.active = i == shown;
+        tab.released = [this](int number) { switchToTab(number); };
+        tabs_.push_back(strip_->add<TabButton>(*strip_, std::move(tab)));
+    }
+    // The shown tab sits in the third place from the left.
+    strip_->setContentOffset(QPointF((3 - shown) * t, 0));
+    stripId_ = strip_->content().numChildren();
+    update();
+}
+
+void InstrumentTabBar::rebuildStrip() {
+    tabs_.clear();
+    if (strip_) strip_->removeSelf();
+    strip_ = nullptr;
+    buildStrip();
+    dprint(QVariant(openCount()));
+}
+
+void InstrumentTabBar::update() {
+    const InstrumentMaster* master = registry();
+    if (!master) return;
+    const size_t count = std::min(tabs_.size(), master->active.size());
+    for (size_t i = 0; i < count; ++i) tabs_[i]->showName(master->active[i]->InstrumentName);
+}
+
+void InstrumentTabBar::switchToTab(int tab) {
+    InstrumentMaster* master = registry();
+    const int n = openCount();
+    if (!master || tab < 1 || tab > n) return;
+    dprint(QString("Tab bar event: %1").arg(tab));
+    dprint(QString("Number active instruments: %1").arg(n));
+    myData().state.activeTab = tab;
+    SceneOptions change;
+    change.effect = "crossFade";
+    change.timeMs = 0;
+    change.params =
+        TransitionScene::paramsFor(master->active[size_t(tab - 1)].get(), "crossFade", 0);
+    scenes_.gotoScene(sceneNames::transition, change);
+}
+
+void InstrumentTabBar::addInstrument() {
+    InstrumentMaster* master = registry();
+    if (!master) return;
+    Instrument& added = master->addActive();
+    const int n = openCount();
+    QStringList labels;
+    for (const auto& instrument : master->active) labels << instrument->InstrumentName;
+    added.InstrumentName = newTabName(labels, n);
+
+    const QString resource =
+        QDir(resourceDirectory()).filePath(InstrumentMaster::kNewInstrumentResource);
+    if (QFile::exists(resource)) {
+        if (const auto record = jsonStore::loadTable(resource)) {
+            added.setMenuVals(SettingsSnapshot::fromJson(*record));
+        }
+    }
+    // The user stays on the instrument shown.
+    rebuildStrip();
+}
+
+void InstrumentTabBar::removeShownInstrument() {
+    InstrumentMaster* master = registry();
+    if (!master || master->active.size() <= 1) return;
+    const int shown = shownTab();
+    const int next = shown > 1 ? shown - 1 : 1;
+    // The screen still draws until the transition has switched, and must never see the removed
+    // instrument as the current one: make current the instrument that will be tab `next`.
+    myData().instrumentSettings.current = master->active[size_t(shown > 1 ? shown - 2 : 1)].get();
+    master->removeActive(size_t(shown - 1));
+    switchToTab(next);
+    dprint(QString("Active tab: %1").arg(stripId_));
+    rebuildStrip();
+}
+
+}  // namespace orvex

@@ -1,0 +1,77 @@
+#include "app/ui/tab_button.h"
+
+#include <cmath>
+
+#include "app/ui/tab_naming.h"
+#include "display/rounded_rect.h"
+#include "display/scroll_view.h"
+#include "display/stage.h"
+
+namespace orvex {
+
+TabButton::TabButton(ScrollView& strip, Options options)
+    : strip_(strip),
+      number_(options.number),
+      active_(options.active),
+      released_(std::move(options.released)) {
+    setPosition(options.x, options.y);
+    face_ = add<RoundedRect>(0, 0, options.width, options.height, kCornerRadius);
+    face_->setFill(Color(1, 1, 1));
+    face_->setStroke(options.outline);
+    face_->setStrokeWidth(kOutlineWidth);
+    TextStyle style = options.label;
+    style.color = Color(0, 0, 0, active_ ? 1 : kInactiveLabelOpacity);
+    style.align = TextAlign::Center;
+    style.width = 0;
+    label_ = add<Text>(QString(), 0, 0, style);
+    addTouchListener([this](const TouchEvent& event) { return onTouch(event); });
+}
+
+void TabButton::showName(const QString& name) {
+    if (label_->text() == name) return;
+    label_->setFontSize(tabLabelFontSize(label_->style().size, name, face_->width()));
+    label_->setText(name);
+}
+
+void TabButton::setPressed(bool pressed) {
+    pressed_ = pressed;
+    setOpacity(pressed ? kPressedOpacity : 1);
+}
+
+bool TabButton::slidOff(const TouchEvent& event) const {
+    const QRectF box = face_->contentBounds();
+    return std::abs(event.x - box.center().x()) > box.width() / 2 ||
+           std::abs(event.y - box.center().y()) > box.height() / 2;
+}
+
+bool TabButton::onTouch(const TouchEvent& event) {
+    Stage* on = stage();
+    if (!on) return false;
+    switch (event.phase) {
+        case TouchPhase::Began:
+            on->setFocus(this);
+            setPressed(true);
+            return true;
+        case TouchPhase::Moved:
+            if (!pressed_ || on->focus() != this) return false;
+            if (std::abs(event.x - event.xStart) > kHandOverDistance) {
+                setPressed(false);
+                strip_.takeFocus(event);
+            } else if (slidOff(event)) {
+                setPressed(false);
+                on->setFocus(nullptr);
+            }
+            return true;
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled: {
+            if (!pressed_ || on->focus() != this) return false;
+            setPressed(false);
+            on->setFocus(nullptr);
+            if (event.phase == TouchPhase::Ended && released_) released_(number_);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace orvex

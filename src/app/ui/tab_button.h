@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "display/group.h"
+#include "display/text.h"
+
+namespace orvex {
+
+class RoundedRect;
+class ScrollView;
+
+// One tab of the instrument tab bar: a rounded button labelled with its instrument's name. It
+// acts on release; a touch that slides sideways is handed to the strip the tab lies in, which
+// scrolls instead.
+class TabButton : public Group {
+public:
+    static constexpr double kHandOverDistance = 10;  // content units, sideways from the start
+    static constexpr double kPressedOpacity = 0.5;
+    static constexpr double kInactiveLabelOpacity = 0.4;
+    static constexpr double kCornerRadius = 2;
+    static constexpr double kOutlineWidth = 4;
+
+    struct Options {
+        int number = 1;
+        double x = 0, y = 0, width = 0, height = 0;  // centre and size within the strip
+        TextStyle label;
+        Color outline = Color(0, 0, 0, 0.8);
+        bool active = false;
+        std::function<void(int number)> released;
+    };
+
+    TabButton(ScrollView& strip, Options options);
+
+    int number() const { return number_; }
+    bool isActive() const { return active_; }
+    bool isPressed() const { return pressed_; }
+    RoundedRect& face() const { return *face_; }
+    Text& label() const { return *label_; }
+
+    // Shows the name whole: a name too long for the button gets a smaller font.
+    void showName(const QString& name);
+
+private:
+    bool onTouch(const TouchEvent& event);
+    void setPressed(bool pressed);
+    bool slidOff(const TouchEvent& event) const;
+
+    ScrollView& strip_;
+    int number_;
+    bool active_;
+    bool pressed_ = false;
+    std::function<void(int)> released_;
+    RoundedRect* face_ = nullptr;
+    Text* label_ = nullptr;
+};
+
+}  // namespace orvex
