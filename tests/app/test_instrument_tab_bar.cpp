@@ -116,10 +116,22 @@ TEST_F(TabBarTest, TabsFollowTheOpenInstrumentsWithTheShownOneThird) {
         EXPECT_EQ(bar().tab(i).label().text(), instrument(i)->InstrumentName);
         EXPECT_DOUBLE_EQ(bar().tab(i).label().style().color.a, i == 1 ? 1 : 0.4);
     }
-    // Tab 1 in the third tab place: two tab widths from the strip's left edge.
+    // The shown tab would go to the third place, but the strip does not scroll past its ends:
+    // three tabs sit from the left edge, all in view.
     const double t = bar().tabWidth();
-    EXPECT_NEAR(tabCentre(1).x(), bar().strip().contentBounds().left() + 2.5 * t, 0.5);
+    const QRectF strip = bar().strip().contentBounds();
+    EXPECT_NEAR(tabCentre(1).x(), strip.left() + 0.5 * t, 0.5);
+    EXPECT_LE(tabCentre(3).x() + 0.45 * t, strip.right() + 0.5);
     saveScreenshot("tabbar");
+}
+
+TEST_F(TabBarTest, WithManyTabsTheShownOneSitsInTheThirdPlace) {
+    QStringList names;
+    for (int i = 1; i <= 8; ++i) names << QString("Orvex Q7 - %1").arg(i);
+    myData().state.activeTab = 5;
+    open(names);
+    const double t = bar().tabWidth();
+    EXPECT_NEAR(tabCentre(5).x(), bar().strip().contentBounds().left() + 2.5 * t, 0.5);
 }
 
 TEST_F(TabBarTest, TapOnATabSwitchesThroughTheTransitionAndRebuildsTheScreen) {

@@ -174,8 +174,11 @@ void InstrumentTabBar::buildStrip() {
         tab.released = [this](int number) { switchToTab(number); };
         tabs_.push_back(strip_->add<TabButton>(*strip_, std::move(tab)));
     }
-    // The shown tab sits in the third place from the left.
-    strip_->setContentOffset(QPointF((3 - shown) * t, 0));
+    // The shown tab sits in the third place from the left, as far as the strip can scroll:
+    // tabs never start right of the strip's left edge nor end short of its right edge, so a
+    // few tabs sit from the left, all of them in view.
+    const double lowest = std::min(0.0, stripWidth - n * t);
+    strip_->setContentOffset(QPointF(std::clamp((3 - shown) * t, lowest, 0.0), 0));
     stripId_ = strip_->content().numChildren();
     update();
 }
