@@ -1,0 +1,346 @@
+#include "app/ui/top_menu_bar.h"
+
+#include <QPointF>
+#include <cmath>
+
+#include "app/scenes/scene_names.h"
+#include "app/ui/panel_style.h"
+#include "core/app/my_data.h"
+#include "core/model/instrument.h"
+#include "display/image.h"
+#include "display/polyline.h"
+#include "display/rect.h"
+#include "display/scene_manager.h"
+#include "display/stage.h"
+#include "display/text.h"
+#include "display/touch_event.h"
+
+namespace orvex {
+
+namespace {
+
+const QString kProductName = "Orvex Q7";
+
+constexpr double kStatusWidth = 0.21;  // of the bar's width
+constexpr double kStatusGap = 0.01;    // of the bar's width, after the first divider
+constexpr double kStatusFontScale = 0.85;
+constexpr double kProgressFontScale = 0.7;
+constexpr double kTriggerPitch = 1.2;  // button widths from one trigger button to the next
+constexpr double kTooltipWidth = 2.1;  // button widths
+constexpr double kTooltipFontScale = 0.9;
+constexpr double kTooltipY = 2.5;  // times the bar's middle line: just below the bar
+
+// Both the wording the bar has always looked for and the one the instrument actually reports.
+bool isDangerousActivity(const QString& active) {
+    return active == "DANGEROUS PULSES" || active == "Generating dangerous pulses";
+}
+
+Color lit(bool on) {
+    return on ? panelStyle::kActive : panelStyle::kResting;
+}
+
+Instrument* currentInstrument() {
+    return myData().instrumentSettings.current;
+}
+
+}  // namespace
+
+QString statusTextFor(const Instrument& instrument) {
+    if (!instrument.connection.connected) return kProductName;
+    // Only instruments that check the PIN can refuse one; others never report theirs.
+    if (instrument.pinMismatch()) return "BAD PIN";
+    // The last that holds is shown: the most urgent fault comes last.
+    const ConditionFlags& condition = instrument.condition;
+    QString text = instrument.Active;
+    if (!condition.RelayClosed) text = "Internal relay disengaged.  Toggle ENABLE button.";
+    if (!condition.Enable) text = "ENABLE button out.";
+    if (condition.Vmon) text = "Over voltage monitor triggered.";
+    if (condition.Imon) text = "Over current monitor triggered.";
+    return text;
+}
+
+TopMenuBar::Options TopMenuBar::Options::fromLayout() {
+    const MyData& data = myData();
+    Options options;
+    options.midX = data.gui.topMenu.midX;
+    options.midY = data.gui.topMenu.midY;
+    options.mWidth = data.gui.topMenu.mWidth;
+    options.mHeight = data.gui.topMenu.mHeight;
+    options.divLineX = data.gui.topMenu.divLineX;
+    options.bWidth = options.bHeight = 0.045 * data.screenW;
+    options.font = data.defaultFont;
+    options.fontSize = data.defaultFontSize;
+    const Rgba& c = data.defaultFontColor;
+    options.fontColor = Color(c.r, c.g, c.b, c.a);
+    return options;
+}
+
+TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
+    : scenes_(scenes), options_(std::move(options)) {
+    const MyData& data = myData();
+    Options& o = options_;
+    if (o.mWidth <= 0) o.mWidth = data.screenW;
+    if (o.mHeight <= 0) o.mHeight = data.screenH;
+    if (o.midX == 0) o.midX = data.screenW / 2;
+    if (o.midY == 0) o.midY = data.screenH / 2;
+    if (o.divLineX == 0) o.divLineX = data.screenW / 2;
+    if (o.bWidth <= 0) o.bWidth = 0.045 * data.screenW;
+    if (o.bHeight <= 0) o.bHeight = o.bWidth;
+    if (o.font.isEmpty()) o.font = data.defaultFont;
+    if (o.fontSize <= 0) o.fontSize = data.defaultFontSize;
+    setName("topMenuBar");
+
+    drawPanel();
+
+    const double left = o.midX - o.mWidth / 2;
+    const double right = o.midX + o.mWidth / 2;
+    const double linkEnd = left + o.mWidth / 4;
+    const double navStart = right - o.divLineX;
+
+    // Link group spread over the first quarter, navigation group over the part after the
+    // second divider, trigger group packed against that divider so that the status text and
+    // the batch progress fit between.
+    static const ButtonInfo kLink[] = {
+        {"upload", "images/upload.png", "Send settings to instrument."},
+        {"download", "images/download.png", "Retrieve settings from instrument."},
+        {"refresh", "images/refresh57.png", "Connection status."},
+        {"status", "images/warning9.png", "Dangerous outputs."},
+    };
+    static const ButtonInfo kTrigger[] = {
+        {"triggerNone", "images/bnc.png", "External trigger."},
+        {"triggerOnce", "images/loop-arrow-1.png", "Single trigger."},
+        {"triggerFreeRun", "images/repeat.png", "Free run."},
+        {"triggerStop", "images/delete-button.png", "Stop all triggering."},
+    };
+    static const ButtonInfo kNavigation[] = {
+        {"home", "images/home4.png", "Home/Config Screen"},
+        {"train", "images/train4.png", "Train Screen"},
+        {"event", "images/ecg2.png", "Event Screen"},
+    };
+    const double linkPitch = (linkEnd - left) / 4;
+    for (int i = 0; i < 4; ++i) addButton(kLink[i], left + (i + 0.5) * linkPitch);
+
+    const double statusLeft = linkEnd + kStatusGap * o.mWidth;
+    const double statusWidth = kStatusWidth * o.mWidth;
+    TextStyle statusStyle;
+    statusStyle.font = o.font;
+    statusStyle.size = kStatusFontScale * o.fontSize;
+    statusStyle.color = o.fontColor;
+    statusStyle.width = statusWidth;
+    statusStyle.align = TextAlign::Center;
+    statusText_ = add<Text>(kProductName, statusLeft + statusWidth / 2, o.midY, statusStyle);
+
+    const double triggerPitch = kTriggerPitch * o.bWidth;
+    const double triggerStart = navStart - 4 * triggerPitch;
+    for (int i = 0; i < 4; ++i) addButton(kTrigger[i], triggerStart + (i + 0.5) * triggerPitch);
+
+    const double gapLeft = statusLeft + statusWidth;
+    TextStyle progressStyle = statusStyle;
+    progressStyle.size = kProgressFontScale * o.fontSize;
+    progressStyle.width = std::max(0.0, triggerStart - gapLeft - 0.1 * o.bWidth);
+    progressText_ = add<Text>(QString(), (gapLeft + triggerStart) / 2, o.midY, progressStyle);
+    progressText_->setVisible(false);
+
+    const double navPitch = (right - navStart) / 3;
+    for (int i = 0; i < 3; ++i) addButton(kNavigation[i], navStart + (i + 0.5) * navPitch);
+
+    tooltipOptions_.x = statusText_->x();
+    tooltipOptions_.y = kTooltipY * o.midY;
+    tooltipOptions_.width = kTooltipWidth * o.bWidth;
+    tooltipOptions_.font = o.font;
+    tooltipOptions_.fontSize = kTooltipFontScale * o.fontSize;
+    tooltipOptions_.fontColor = o.fontColor;
+}
+
+void TopMenuBar::drawPanel() {
+    const Options& o = options_;
+    const double left = o.midX - o.mWidth / 2;
+    const double right = o.midX + o.mWidth / 2;
+    const double top = o.midY - o.mHeight / 2;
+    const double bottom = o.midY + o.mHeight / 2;
+
+    Rect* panel = add<Rect>(o.midX, o.midY, o.mWidth, o.mHeight);
+    panel->setFill(panelStyle::kPanel);
+    auto line = [this, &o](QPointF from, QPointF to) {
+        auto* polyline = add<Polyline>(from, to);
+        polyline->setStroke(o.stroke);
+        polyline->setStrokeWidth(o.strokeWidth);
+    };
+    line({left, top}, {right, top});
+    line({left, bottom}, {right, bottom});
+    const double firstDivider = left + o.mWidth / 4;
+    const double secondDivider = right - o.divLineX;
+    line({firstDivider, top}, {firstDivider, bottom});
+    line({secondDivider, top}, {secondDivider, bottom});
+}
+
+Image* TopMenuBar::addButton(const ButtonInfo& info, double x) {
+    const QString id = info.id;
+    Image* image = add<Image>(info.image, x, options_.midY, options_.bWidth, options_.bHeight);
+    image->setName(id);
+    image->setTint(panelStyle::kResting);
+    image->addTouchListener(
+        [this, image, id](const TouchEvent& event) { return onButtonTouch(*image, id, event); });
+    buttons_.insert(id, image);
+    tooltipTargets_.push_back({image, info.toolTip});
+    return image;
+}
+
+bool TopMenuBar::onButtonTouch(Image& button, const QString& id, const TouchEvent& event) {
+    Stage* onStage = stage();
+    if (!onStage) return false;
+    const bool holding = onStage->focus() == &button;
+    auto letGo = [&] {
+        button.setOpacity(1);
+        onStage->setFocus(nullptr);
+    };
+    switch (event.phase) {
+        case TouchPhase::Began:
+            onStage->setFocus(&button);
+            button.setOpacity(kPressedOpacity);
+            return true;
+        case TouchPhase::Moved: {
+            if (!holding) return false;
+            const QPointF centre = button.localToContent(QPointF(0, 0));
+            if (std::abs(event.x - centre.x()) > button.width() / 2 ||
+                std::abs(event.y - centre.y()) > button.height() / 2) {
+                letGo();
+            }
+            return true;
+        }
+        case TouchPhase::Ended:
+            if (!holding) return false;
+            letGo();
+            return runAction(id);
+        case TouchPhase::Cancelled:
+            // A touch taken away (the window lost focus) is not a release: nothing is sent.
+            if (!holding) return false;
+            letGo();
+            return true;
+    }
+    return false;
+}
+
+bool TopMenuBar::runAction(const QString& id) {
+    if (id == "refresh" || id == "status") return false;  // indicators only
+    if (id == "home") {
+        goTo(scenes_.currentSceneName() == sceneNames::home ? sceneNames::help : sceneNames::home);
+        return true;
+    }
+    if (id == "train" || id == "event") {
+        goTo(id == "train" ? sceneNames::train : sceneNames::event);
+        return true;
+    }
+    Instrument* instrument = currentInstrument();
+    if (!instrument) return true;
+    if (id == "upload") {
+        upload(*instrument);
+    } else if (id == "download") {
+        download(*instrument);
+    } else if (id == "triggerNone") {
+        instrument->TriggerNone();
+    } else if (id == "triggerOnce") {
+        instrument->TriggerOnce();
+    } else if (id == "triggerFreeRun") {
+        instrument->TriggerFreeRun();
+    } else if (id == "triggerStop") {
+        instrument->TriggerStop();
+    }
+    return true;
+}
+
+void TopMenuBar::upload(Instrument& instrument) {
+    // The output stops while every setting is sent anew, then starts again.
+    instrument.Stop();
+    progress_.start(instrument.connection, "Upload",
+                    [&instrument] { instrument.setMenuVals(instrument.getSettings()); });
+    progressFor_ = &instrument;
+    instrument.Run();
+}
+
+void TopMenuBar::download(Instrument& instrument) {
+    progress_.start(instrument.connection, "Download", [&instrument] { instrument.getMenuVals(); });
+    progressFor_ = &instrument;
+}
+
+void TopMenuBar::goTo(const QString& sceneName) {
+    if (scenes_.currentSceneName() == sceneName) return;
+    scenes_.gotoScene(sceneName, sceneChange("fade", kFadeMs));
+}
+
+void TopMenuBar::update() {
+    if (!stage() || isRemoved()) return;
+    const Instrument* instrument = currentInstrument();
+    updateStatus(instrument);
+    updateProgress(instrument);
+    updateTrigger(instrument);
+    updateNavigation();
+    updateTooltip();
+}
+
+void TopMenuBar::updateStatus(const Instrument* instrument) {
+    const bool connected = instrument && instrument->connection.connected;
+    const double reach = connected ? 1 : panelStyle::kUnreachableOpacity;
+    for (const char* id : {"upload", "download", "refresh"}) button(id)->setOpacity(reach);
+    statusText_->setText(instrument ? statusTextFor(*instrument) : kProductName);
+
+    Image* danger = button("status");
+    if (instrument && isDangerousActivity(instrument->Active)) {
+        danger->setTint(panelStyle::kDanger);
+        danger->setOpacity(1);
+    } else {
+        danger->setTint(panelStyle::kResting);
+        danger->setOpacity(panelStyle::kUnreachableOpacity);
+    }
+
+    Image* link = button("refresh");
+    const bool healthy = connected && !instrument->connection.timeout;
+    link->setTint(lit(healthy));
+    if (instrument && instrument->connection.commsInProgress &&
+        instrument->connection.sendBuffer.size() > 1) {
+        link->setRotation(std::fmod(link->rotation() + kSpinDegreesPerFrame, 360.0));
+    }
+}
+
+void TopMenuBar::updateProgress(const Instrument* instrument) {
+    const QString text = instrument && instrument == progressFor_
+                             ? progress_.text(instrument->connection)
+                             : QString();
+    progressText_->setText(text);
+    progressText_->setVisible(!text.isEmpty());
+}
+
+void TopMenuBar::updateTrigger(const Instrument* instrument) {
+    // Each tint is set once per frame, so that an unchanged bar repaints nothing.
+    const QString trigger = instrument ? instrument->trigger : QString();
+    button("triggerStop")->setTint(lit(trigger == "stop"));
+    button("triggerNone")->setTint(lit(trigger == "none"));
+    button("triggerFreeRun")->setTint(lit(trigger == "freeRun"));
+    if (trigger == "once") {
+        // Lit while the instrument has not acknowledged, and for a moment after.
+        button("triggerOnce")->setTint(panelStyle::kActive);
+        if (singleTriggerTimer_) stage()->clock().cancel(singleTriggerTimer_);
+        singleTriggerTimer_ = after(kSingleTriggerLitMs, [this] {
+            singleTriggerTimer_ = 0;
+            button("triggerOnce")->setTint(panelStyle::kResting);
+        });
+    }
+}
+
+void TopMenuBar::updateNavigation() {
+    const QString showing = scenes_.currentSceneName();
+    button("home")->setTint(lit(showing == sceneNames::home || showing == sceneNames::help));
+    button("train")->setTint(lit(showing == sceneNames::train));
+    button("event")->setTint(lit(showing == sceneNames::event));
+}
+
+void TopMenuBar::updateTooltip() {
+    if (!tooltip_) {
+        tooltip_ = &MenuTooltip::forStage(*stage());
+        tooltip_->setOptions(tooltipOptions_);
+    }
+    const MouseState& mouse = myData().state.mouse;
+    tooltip_->update(QPointF(mouse.x, mouse.y), stage()->clock().now(), tooltipTargets_);
+}
+
+}  // namespace orvex

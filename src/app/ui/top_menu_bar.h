@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <vector>
+
+#include "app/ui/batch_progress.h"
+#include "app/ui/menu_tooltip.h"
+#include "display/color.h"
+#include "display/frame_clock.h"
+#include "display/group.h"
+
+namespace orvex {
+
+class Image;
+class Instrument;
+class SceneManager;
+class Text;
+struct TouchEvent;
+
+// The strip across the top of the working screens: upload, download, the link and danger
+// indicators, the status text, the trigger buttons and the navigation buttons. It always acts
+// on the current instrument, which it fetches again at every update.
+class TopMenuBar : public Group {
+public:
+    static constexpr double kPressedOpacity = 0.5;
+    static constexpr double kSingleTriggerLitMs = 500;
+    static constexpr double kSpinDegreesPerFrame = 3;
+    static constexpr double kFadeMs = 400;
+
+    struct Options {
+        double midX = 0, midY = 0, mWidth = 0, mHeight = 0, divLineX = 0;
+        double bWidth = 0, bHeight = 0;  // 0.045 of the screen width, square
+        QString font;
+        double fontSize = 0;
+        Color fontColor = Color(0, 0, 0, 0.75);
+        Color stroke = Color(0, 0, 0, 0.8);
+        double strokeWidth = 3;
+
+        // The layout every screen passes, with the application's font.
+        static Options fromLayout();
+    };
+
+    // Sizes left at 0 take their defaults: the screen's centre and size, the divider at half
+    // the screen width, buttons 0.045 of the screen width, the application's font.
+    TopMenuBar(SceneManager& scenes, Options options);
+
+    // Once per frame: status text and indicators, trigger and navigation highlights, tooltip.
+    void update();
+
+    Image* button(const QString& id) const { return buttons_.value(id); }
+    Text& statusText() const { return *statusText_; }
+    // "Upload 120/216" beside the status text while a batch is under way, else "".
+    Text& progressText() const { return *progressText_; }
+    const Options& options() const { return options_; }
+
+private:
+    struct ButtonInfo {
+        const char* id;
+        const char* image;
+        const char* toolTip;
+    };
+
+    void drawPanel();
+    Image* addButton(const ButtonInfo& info, double x);
+    bool onButtonTouch(Image& button, const QString& id, const TouchEvent& event);
+    bool runAction(const QString& id);
+    void upload(Instrument& instrument);
+    void download(Instrument& instrument);
+    void goTo(const QString& sceneName);
+
+    void updateStatus(const Instrument* instrument);
+    void updateProgress(const Instrument* instrument);
+    void updateTrigger(const Instrument* instrument);
+    void updateNavigation();
+    void updateTooltip();
+
+    SceneManager& scenes_;
+    Options options_;
+    QHash<QString, Image*> buttons_;
+    std::vector<MenuTooltip::Target> tooltipTargets_;
+    Text* statusText_ = nullptr;
+    Text* progressText_ = nullptr;
+    MenuTooltip* tooltip_ = nullptr;
+    MenuTooltip::Options tooltipOptions_;
+    FrameClock::Id singleTriggerTimer_ = 0;
+    BatchProgress progress_;
+    const Instrument* progressFor_ = nullptr;  // compared only, never followed
+};
+
+// The status line for an instrument: the product name while unlinked, "BAD PIN" while the PINs
+// differ, else the most urgent condition message or the activity text.
+QString statusTextFor(const Instrument& instrument);
+
+}  // namespace orvex

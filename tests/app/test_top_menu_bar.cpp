@@ -1,0 +1,555 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGraphicsView>
+#include <QRegularExpression>
+
+#include "app/scenes/scene_names.h"
+#include "app/ui/batch_progress.h"
+#include "app/ui/menu_tooltip.h"
+#include "app/ui/panel_style.h"
+#include "app/ui/top_menu_bar.h"
+#include "core/app/layout_metrics.h"
+#include "core/app/my_data.h"
+#include "core/instrument_fixture.h"
+#include "display/image.h"
+#include "display/scene.h"
+#include "display/scene_manager.h"
+#include "display/stage.h"
+#include "display/stage_fixture.h"
+#include "display/text.h"
+#include "display/touch_driver.h"
+
+namespace orvex {
+namespace {
+
+constexpr double kFrame = FrameClock::kFrameMs;
+
+// A working screen reduced to its menu bar, updated on every frame as the real screens do.
+class BarScene final : public Scene {
+public:
+    TopMenuBar* bar = nullptr;
+
+protected:
+    void create(const SceneParams&) override {
+        bar = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
+        view().onEveryFrame([this] { bar->update(); });
+    }
+};
+
+// The bar on a 1200 × 800 stage with the four main screens, over an instrument on a scripted
+// link that is connected only when a test asks.
+class TopMenuBarTest : public testing::InstrumentFixture {
+protected:
+    TopMenuBarTest() : stage(QSize(1200, 800)), touch(stage) {
+        resetMyData();
+        setLayoutMetrics(myData(), 1200, 800);
+        myData().instrumentSettings.current = instrument.get();
+        stage.view()->resize(1200, 800);
+        stage.view()->show();
+        // What the application's mouse listener does.
+        stage.addMouseHandler([](const MouseEvent& event) {
+            myData().state.mouse.x = event.x;
+            myData().state.mouse.y = event.y;
+            return false;
+        });
+        scenes = std::make_unique<SceneManager>(stage);
+        for (const QString& name :
+             {sceneNames::train, sceneNames::event, sceneNames::home, sceneNames::help}) {
+            scenes->registerScene<BarScene>(name);
+        }
+        show(sceneNames::train);
+    }
+    ~TopMenuBarTest() override {
+        scenes.reset();
+        myData().instrumentSettings.current = nullptr;
+        resetMyData();
+    }
+
+    void show(const QString& name) {
+        scenes->gotoScene(name, sceneChange("cut", 0));
+        frames(1);
+    }
+    void frames(int count) { stage.clock().advance(count * kFrame); }
+    void step(double ms) { stage.clock().advance(ms); }
+
+    TopMenuBar& bar() const { return *static_cast<BarScene*>(scenes->currentScene())->bar; }
+    Image& button(const QString& id) const { return *bar().button(id); }
+    QPointF centreOf(const QString& id) const { return button(id).localToContent({0, 0}); }
+    void tap(const QString& id) {
+        const QPointF at = centreOf(id);
+        touch.tapAt(at.x(), at.y());
+    }
+    Color tintOf(const QString& id) const { return button(id).tint().value_or(Color(1, 1, 1)); }
+
+    // Writes the bar's strip when ORVEXQ7_SCREENSHOT_DIR names a folder, for a person to look at.
+    void saveBar(const QString& name) {
+        const QString folder = qEnvironmentVariable("ORVEXQ7_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        settle();
+        stage.view()
+            ->grab(QRect(0, 0, 1200, 180))
+            .save(QDir(folder).filePath(name + ".png"), "PNG");
+    }
+
+    // The link and the conditions of a healthy instrument that is not generating.
+    void connectHealthy() {
+        connect();
+        instrument->condition.RelayClosed = true;
+        instrument->condition.Enable = true;
+        instrument->Active = "Stopped";
+    }
+
+    Stage stage;
+    TouchDriver touch;
+    std::unique_ptr<SceneManager> scenes;
+};
+
+struct StatusCase {
+    const char* name;
+    const char* revision;
+    bool connected;
+    double localPin;
+    bool relayClosed, enable, vmon, imon;
+    const char* expected;
+};
+
+class StatusTextTable : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusTextTable, MostUrgentMessageWins) {
+    const StatusCase& c = GetParam();
+    Instrument instrument;
+    instrument.connection.connected = c.connected;
+    instrument.Revision = c.revision;
+    instrument.localPinNumber = c.localPin;
+    instrument.Active = "Generating pulses";
+    instrument.condition.RelayClosed = c.relayClosed;
+    instrument.condition.Enable = c.enable;
+    instrument.condition.Vmon = c.vmon;
+    instrument.condition.Imon = c.imon;
+    EXPECT_EQ(statusTextFor(instrument), c.expected);
+}
+
+constexpr double kPin = kDefaultPin;
+INSTANTIATE_TEST_SUITE_P(
+    Priorities, StatusTextTable,
+    ::testing::Values(
+        StatusCase{"Unlinked", "M2,F1", false, kPin, false, false, true, true, "Orvex Q7"},
+        StatusCase{"BadPinBeatsFaults", "M2,F1", true, kPin + 1, false, false, true, true,
+                   "BAD PIN"},
+        StatusCase{"Healthy", "M2,F1", true, kPin, true, true, false, false, "Generating pulses"},
+        StatusCase{"NoPinOnOlderFirmware", "M1,F0", true, kPin + 1, true, true, false, false,
+                   "Generating pulses"},
+        StatusCase{"RelayOpen", "M2,F1", true, kPin, false, true, false, false,
+                   "Internal relay disengaged.  Toggle ENABLE button."},
+        StatusCase{"EnableOut", "M2,F1", true, kPin, false, false, false, false,
+                   "ENABLE button out."},
+        StatusCase{"OverVoltage", "M2,F1", true, kPin, false, false, true, false,
+                   "Over voltage monitor triggered."},
+        StatusCase{"OverCurrent", "M2,F1", true, kPin, false, false, true, true,
+                   "Over current monitor triggered."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LinkCase {
+    const char* name;
+    bool connected;
+    bool timeout;
+    double reach;  // opacity of upload, download and refresh
+    Color indicator;
+};
+
+class LinkTable : public TopMenuBarTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTable, DimmingAndLinkIndicator) {
+    const LinkCase& c = GetParam();
+    instrument->connection.connected = c.connected;
+    instrument->connection.timeout = c.timeout;
+    frames(1);
+    for (const char* id : {"upload", "download", "refresh"}) {
+        EXPECT_DOUBLE_EQ(button(id).opacity(), c.reach) << id;
+    }
+    EXPECT_EQ(tintOf("refresh"), c.indicator);
+    EXPECT_DOUBLE_EQ(button("triggerNone").opacity(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkTable,
+    ::testing::Values(LinkCase{"Connected", true, false, 1, panelStyle::kActive},
+                      LinkCase{"NotConnected", false, false, 0.25, panelStyle::kResting},
+                      LinkCase{"TimedOut", true, true, 1, panelStyle::kResting}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TopMenuBarTest, StatusTextFollowsTheInstrument) {
+    frames(1);
+    EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
+    saveBar("topbar_disconnected");
+
+    connectHealthy();
+    frames(1);
+    EXPECT_EQ(bar().statusText().text(), "Stopped");
+    saveBar("topbar_connected");
+
+    instrument->condition.RelayClosed = false;
+    frames(1);
+    EXPECT_EQ(bar().statusText().text(), "Internal relay disengaged.  Toggle ENABLE button.");
+    saveBar("topbar_relay");
+
+    instrument->localPinNumber = kDefaultPin + 1;
+    instrument->condition.Imon = true;
+    frames(1);
+    EXPECT_EQ(bar().statusText().text(), "BAD PIN");
+    saveBar("topbar_badpin");
+}
+
+TEST_F(TopMenuBarTest, StatusFollowsTheCurrentInstrumentWithoutRedrawing) {
+    connectHealthy();
+    frames(1);
+    Instrument other;
+    myData().instrumentSettings.current = &other;
+    frames(1);
+    EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
+    EXPECT_DOUBLE_EQ(button("upload").opacity(), 0.25);
+    myData().instrumentSettings.current = instrument.get();
+    frames(1);
+    EXPECT_EQ(bar().statusText().text(), "Stopped");
+}
+
+struct DangerCase {
+    const char* active;
+    Color tint;
+    double opacity;
+};
+
+class DangerTable : public TopMenuBarTest, public ::testing::WithParamInterface<DangerCase> {};
+
+TEST_P(DangerTable, WarningLightsOnlyForDangerousOutput) {
+    instrument->Active = GetParam().active;
+    frames(1);
+    EXPECT_EQ(tintOf("status"), GetParam().tint);
+    EXPECT_DOUBLE_EQ(button("status").opacity(), GetParam().opacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Activities, DangerTable,
+    ::testing::Values(DangerCase{"DANGEROUS PULSES", panelStyle::kDanger, 1},
+                      DangerCase{"Generating dangerous pulses", panelStyle::kDanger, 1},
+                      DangerCase{"Generating pulses", panelStyle::kResting, 0.25},
+                      DangerCase{"", panelStyle::kResting, 0.25}));
+
+TEST_F(TopMenuBarTest, SpinnerTurnsOnlyWhileABacklogIsBeingSent) {
+    connectHealthy();
+    frames(1);
+    EXPECT_DOUBLE_EQ(button("refresh").rotation(), 0);
+    tap("download");
+    instrument->connection.runPass();  // the first read goes out
+    ASSERT_TRUE(instrument->connection.commsInProgress);
+    frames(10);
+    EXPECT_NEAR(button("refresh").rotation(), 30, 1e-9);
+    drain();
+    frames(10);
+    EXPECT_NEAR(button("refresh").rotation(), 30, 1e-9);  // stays where it stopped
+}
+
+TEST_F(TopMenuBarTest, SingleTriggerStaysLitUntilHalfASecondAfterTheAcknowledgement) {
+    connectHealthy();
+    frames(1);
+    EXPECT_EQ(tintOf("triggerNone"), panelStyle::kActive);
+    tap("triggerOnce");
+    EXPECT_EQ(instrument->trigger, "once");
+    frames(1);
+    EXPECT_EQ(tintOf("triggerOnce"), panelStyle::kActive);
+    EXPECT_EQ(tintOf("triggerNone"), panelStyle::kResting);
+    step(2000);  // not yet acknowledged
+    EXPECT_EQ(tintOf("triggerOnce"), panelStyle::kActive);
+
+    drain();
+    ASSERT_EQ(instrument->trigger, "none");
+    frames(1);
+    EXPECT_EQ(tintOf("triggerNone"), panelStyle::kActive);
+    step(470);
+    EXPECT_EQ(tintOf("triggerOnce"), panelStyle::kActive);
+    step(40);
+    EXPECT_EQ(tintOf("triggerOnce"), panelStyle::kResting);
+    EXPECT_EQ(commands(), std::vector<QString>{QString::number(kDefaultPin) + " s t o"});
+}
+
+struct TriggerCase {
+    const char* button;
+    const char* trigger;
+    const char* command;
+};
+
+class TriggerTable : public TopMenuBarTest, public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(TriggerTable, ButtonSendsItsTriggerAndLightsAlone) {
+    connectHealthy();
+    tap(GetParam().button);
+    drain();
+    frames(1);
+    EXPECT_EQ(instrument->trigger, GetParam().trigger);
+    EXPECT_EQ(commands(),
+              std::vector<QString>{QString::number(kDefaultPin) + " " + GetParam().command});
+    for (const char* id : {"triggerNone", "triggerFreeRun", "triggerStop"}) {
+        EXPECT_EQ(tintOf(id),
+                  QString(id) == GetParam().button ? panelStyle::kActive : panelStyle::kResting)
+            << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, TriggerTable,
+                         ::testing::Values(TriggerCase{"triggerNone", "none", "s t n"},
+                                           TriggerCase{"triggerFreeRun", "freeRun", "s t f"},
+                                           TriggerCase{"triggerStop", "stop", "s t n"}));
+
+TEST_F(TopMenuBarTest, NavigationHighlightAndTheHomeButton) {
+    EXPECT_EQ(tintOf("train"), panelStyle::kActive);
+    EXPECT_EQ(tintOf("home"), panelStyle::kResting);
+
+    tap("train");  // already there
+    EXPECT_FALSE(scenes->isChanging());
+
+    tap("home");
+    EXPECT_TRUE(scenes->isChanging());
+    step(400 + kFrame);
+    ASSERT_EQ(scenes->currentSceneName(), sceneNames::home);
+    EXPECT_EQ(tintOf("home"), panelStyle::kActive);
+    EXPECT_EQ(tintOf("train"), panelStyle::kResting);
+
+    tap("home");  // home on the home screen opens the configure screen
+    step(400 + kFrame);
+    ASSERT_EQ(scenes->currentSceneName(), sceneNames::help);
+    EXPECT_EQ(tintOf("home"), panelStyle::kActive);
+
+    tap("home");  // and from there it goes home again
+    step(400 + kFrame);
+    EXPECT_EQ(scenes->currentSceneName(), sceneNames::home);
+
+    tap("event");
+    step(400 + kFrame);
+    ASSERT_EQ(scenes->currentSceneName(), sceneNames::event);
+    EXPECT_EQ(tintOf("event"), panelStyle::kActive);
+    EXPECT_EQ(tintOf("home"), panelStyle::kResting);
+}
+
+TEST_F(TopMenuBarTest, ScreenChangeFades) {
+    tap("event");
+    step(200);
+    EXPECT_TRUE(scenes->isChanging());
+    step(200 + kFrame);
+    EXPECT_FALSE(scenes->isChanging());
+    EXPECT_EQ(scenes->currentSceneName(), sceneNames::event);
+}
+
+struct SlideCase {
+    const char* name;
+    double dx, dy;  // in button sizes
+    bool acts;
+};
+
+class SlideTable : public TopMenuBarTest, public ::testing::WithParamInterface<SlideCase> {};
+
+TEST_P(SlideTable, PressThatSlidesOffDoesNothing) {
+    connectHealthy();
+    const QPointF from = centreOf("triggerFreeRun");
+    const double size = bar().options().bWidth;
+    const QPointF to = from + QPointF(GetParam().dx * size, GetParam().dy * size);
+    touch.pressAt(from.x(), from.y());
+    EXPECT_DOUBLE_EQ(button("triggerFreeRun").opacity(), 0.5);
+    touch.moveTo(to.x(), to.y());
+    touch.moveTo(from.x(), from.y());  // coming back does not revive the press
+    touch.releaseAt(from.x(), from.y());
+    EXPECT_EQ(instrument->trigger, GetParam().acts ? "freeRun" : "none");
+    EXPECT_DOUBLE_EQ(button("triggerFreeRun").opacity(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slides, SlideTable,
+                         ::testing::Values(SlideCase{"Inside", 0.45, 0.45, true},
+                                           SlideCase{"OffSideways", 0.55, 0, false},
+                                           SlideCase{"OffDownwards", 0, 0.55, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TopMenuBarTest, ReleaseOnAButtonThatWasNotPressedDoesNothing) {
+    connectHealthy();
+    const QPointF from = centreOf("triggerFreeRun");
+    const QPointF to = centreOf("triggerStop");
+    touch.drag(from, to);
+    EXPECT_EQ(instrument->trigger, "none");
+    EXPECT_TRUE(instrument->connection.sendBuffer.empty());
+}
+
+// The commands without their PIN prefix.
+std::vector<QString> withoutPin(const std::vector<QString>& commands) {
+    std::vector<QString> plain;
+    const QString prefix = QString::number(kDefaultPin) + " ";
+    for (const QString& command : commands) {
+        plain.push_back(command.startsWith(prefix) ? command.mid(prefix.size()) : command);
+    }
+    return plain;
+}
+
+TEST_F(TopMenuBarTest, UploadStopsSendsEverySettingAndStartsAgain) {
+    connectHealthy();
+    frames(1);
+    tap("upload");
+    drain();
+    const std::vector<QString> sent = withoutPin(commands());
+    ASSERT_EQ(sent.size(), 218u);
+    EXPECT_EQ(sent.front(), "s a s");
+    EXPECT_EQ(sent.back(), "s a r");
+    const QRegularExpression write("^s m \\d+ \\d+ -?[0-9.e+-]+$");
+    for (size_t i = 1; i + 1 < sent.size(); ++i) {
+        EXPECT_TRUE(write.match(sent[i]).hasMatch()) << sent[i].toStdString();
+    }
+    EXPECT_TRUE(instrument->running);
+}
+
+TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {
+    connectHealthy();
+    frames(1);
+    EXPECT_FALSE(bar().progressText().isVisible());
+    tap("upload");
+    frames(1);
+    EXPECT_EQ(bar().progressText().text(), "Upload 0/216");
+    EXPECT_TRUE(bar().progressText().isVisible());
+    saveBar("topbar_upload");
+
+    int last = 0;
+    bool sawMiddle = false;
+    while (!instrument->connection.sendBuffer.empty()) {
+        instrument->connection.runPass();
+        frames(1);
+        const QString text = bar().progressText().text();
+        if (text.isEmpty()) break;
+        const QRegularExpressionMatch m = QRegularExpression("^Upload (\\d+)/216$").match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        const int done = m.captured(1).toInt();
+        EXPECT_GE(done, last);
+        last = done;
+        sawMiddle = sawMiddle || text == "Upload 120/216";
+    }
+    EXPECT_TRUE(sawMiddle);
+    EXPECT_EQ(last, 215);
+    EXPECT_FALSE(bar().progressText().isVisible());
+    drain();
+    frames(1);
+    EXPECT_EQ(bar().progressText().text(), "");
+}
+
+TEST_F(TopMenuBarTest, DownloadProgressEndsWhenTheLinkDrops) {
+    connectHealthy();
+    tap("download");
+    for (int i = 0; i < 18; ++i) instrument->connection.runPass();
+    frames(1);
+    EXPECT_EQ(bar().progressText().text(), "Download 17/218");
+    instrument->connection.connected = false;
+    frames(1);
+    EXPECT_FALSE(bar().progressText().isVisible());
+    instrument->connection.connected = true;
+    frames(1);
+    EXPECT_FALSE(bar().progressText().isVisible());
+}
+
+TEST_F(TopMenuBarTest, WhileUnlinkedUploadQueuesNothingAndShowsNoProgress) {
+    frames(1);
+    tap("upload");
+    tap("download");
+    frames(1);
+    EXPECT_TRUE(instrument->connection.sendBuffer.empty());
+    EXPECT_FALSE(bar().progressText().isVisible());
+    EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
+}
+
+TEST_F(TopMenuBarTest, IdleBarRepaintsNothing) {
+    connectHealthy();
+    instrument->trigger = "once";
+    frames(2);
+    ASSERT_TRUE(waitUntil([this] { return stage.paintCount() > 0; }));
+    settle();
+    const int before = stage.paintCount();
+    frames(60);
+    settle();
+    EXPECT_EQ(stage.paintCount(), before);
+}
+
+TEST(BatchProgress, CountsPastTheCommandsAheadAndEndsForGood) {
+    Connection link;
+    link.connected = true;
+    auto leave = [&link](int count) {
+        for (int i = 0; i < count; ++i) {
+            link.sendBuffer.pop_front();
+            ++link.completedExchanges;
+        }
+    };
+    for (int i = 0; i < 3; ++i) link.sendBuffer.push_back({});
+    BatchProgress progress;
+    progress.start(link, "Upload", [&link] {
+        for (int i = 0; i < 5; ++i) link.sendBuffer.push_back({});
+    });
+    EXPECT_EQ(progress.total(), 5);
+    EXPECT_EQ(progress.text(link), "Upload 0/5");
+    leave(3);  // only the commands ahead
+    EXPECT_EQ(progress.text(link), "Upload 0/5");
+    leave(2);
+    EXPECT_EQ(progress.text(link), "Upload 2/5");
+    leave(3);
+    EXPECT_EQ(progress.text(link), "");
+    EXPECT_FALSE(progress.isRunning());
+
+    link.connected = false;
+    progress.start(link, "Download", [] {});  // an unlinked instrument queues nothing
+    EXPECT_EQ(progress.text(link), "");
+}
+
+TEST_F(TopMenuBarTest, TooltipAfterMoreThanASecondOfRest) {
+    const QPointF at = centreOf("triggerNone");
+    touch.hoverTo(at.x(), at.y());
+    step(900);
+    EXPECT_FALSE(MenuTooltip::forStage(stage).isActive());
+    step(200);
+    MenuTooltip& tooltip = MenuTooltip::forStage(stage);
+    ASSERT_TRUE(tooltip.isActive());
+    EXPECT_EQ(tooltip.text(), "External trigger.");
+    EXPECT_DOUBLE_EQ(tooltip.x(), at.x());
+    EXPECT_DOUBLE_EQ(tooltip.opacity(), 1);
+    EXPECT_EQ(stage.root().indexOf(&tooltip), stage.root().numChildren() - 1);
+    saveBar("topbar_tooltip");
+
+    touch.hoverTo(at.x() + 300, at.y() + 300);  // it stays while the pointer moves
+    frames(1);
+    EXPECT_TRUE(tooltip.isActive());
+    frames(1);  // and goes at the first rest
+    EXPECT_FALSE(tooltip.isActive());
+    EXPECT_DOUBLE_EQ(tooltip.opacity(), 0);
+}
+
+TEST_F(TopMenuBarTest, TooltipOutlivesTheScreenThatShowedIt) {
+    MenuTooltip& first = MenuTooltip::forStage(stage);
+    tap("event");
+    step(400 + kFrame);
+    EXPECT_EQ(&MenuTooltip::forStage(stage), &first);
+    EXPECT_NE(first.parent(), &scenes->currentScene()->view());
+}
+
+class TooltipEdgeTable : public TopMenuBarTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TooltipEdgeTable, TooltipIsPulledInFromTheEdges) {
+    const QPointF at = centreOf(GetParam());
+    touch.hoverTo(at.x(), at.y());
+    step(1100);
+    MenuTooltip& tooltip = MenuTooltip::forStage(stage);
+    ASSERT_TRUE(tooltip.isActive());
+    const double width = 2.1 * bar().options().bWidth;
+    EXPECT_NEAR(std::min(tooltip.x(), 1200 - tooltip.x()), width, 0.5);
+    EXPECT_GT(std::abs(tooltip.x() - at.x()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, TooltipEdgeTable, ::testing::Values("upload", "event"));
+
+TEST_F(TopMenuBarTest, NoTooltipWithoutPointerMovement) {
+    step(5000);  // a device without a mouse: the pointer never leaves its start
+    EXPECT_FALSE(MenuTooltip::forStage(stage).isActive());
+}
+
+}  // namespace
+}  // namespace orvex
