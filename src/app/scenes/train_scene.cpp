@@ -1,24 +1,106 @@
 #include "app/scenes/train_scene.h"
 
+#include "app/charts/glyph_source.h"
+#include "app/charts/pulse_glyph.h"
+#include "app/scenes/train_layout.h"
+#include "app/scenes/train_tiles.h"
 #include "app/ui/background.h"
+#include "app/ui/instrument_tab_bar.h"
 #include "app/ui/screen_text.h"
+#include "app/ui/top_menu_bar.h"
 #include "core/app/my_data.h"
+#include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
 #include "display/group.h"
+#include "display/stage.h"
 
 namespace orvex {
 
 void TrainScene::create(const SceneParams&) {
     const MyData& data = myData();
+    instrument_ = data.instrumentSettings.current;
     drawWhiteBackground(view());
     drawScreenBackground(view());
+    if (!instrument_) return;
+    // The banner's column at the right stays free for the banner.
+    menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
 
-    // Two rows of ten tiles centred on 0.365 of the width; the event list 0.325 of the height
-    // below the library.
-    const double tile = 0.065 * data.screenW;
-    const double libraryTop = 0.2 * data.screenH;
-    const double captionY = libraryTop - 0.75 * tile;
-    addCaption(view(), "Library", 0.365 * data.screenW, captionY);
-    addCaption(view(), "Event List", 0.365 * data.screenW, captionY + 0.325 * data.screenH);
+    const TrainLayout layout =
+        TrainLayout::forScreen(data.screenW, data.screenH, data.gui, data.defaultFontSize);
+    const QPointF library = layout.libraryCaption();
+    const QPointF list = layout.listCaption();
+    addCaption(view(), "Library", library.x(), library.y());
+    addCaption(view(), "Event List", list.x(), list.y());
+
+    // Under the tiles, so that a tile dragged across it stays in sight.
+    drawTrainGlyph();
+    tiles_ = view().add<TrainTiles>(manager(), *instrument_, layout);
+    tiles_->build();
+    tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
+}
+
+void TrainScene::drawTrainGlyph() {
+    const auto& graph = myData().gui.bottomGraph;
+    PulseGlyphOptions options;
+    options.x = graph.x;
+    options.y = graph.y;
+    options.w = graph.w;
+    options.h = graph.h;
+    options.r = 0;
+    options.id = 0;
+    options.event = sourceFor(*instrument_);
+    options.stroke = Paint::image("images/Picture5.png");
+    options.strokeWidth = 5;
+    options.outline.visible = false;
+    options.text.text = instrument_->Description;
+    options.text.width = graph.w;
+    options.text.align = TextAlign::Left;
+    // Above the waveform, which the autoscale lets reach the top of its box.
+    options.text.y = -0.5 * graph.h - 1.1 * myData().defaultFontSize;
+    trainGlyph_ = view().add<PulseGlyph>(std::move(options));
+}
+
+void TrainScene::show(Phase phase, const SceneParams&) {
+    if (phase != Phase::Will || !instrument_ || frameCallback_) return;
+    frameCallback_ = view().onEveryFrame([this] { onFrame(); });
+}
+
+void TrainScene::hide(Phase phase) {
+    if (phase != Phase::Will) return;
+    if (tiles_) tiles_->removeTiles();
+    if (frameCallback_) stage().clock().cancel(frameCallback_);
+    frameCallback_ = 0;
+    if (myData().orvexMaster) myData().orvexMaster->storeSettings();
+}
+
+void TrainScene::onFrame() {
+    menuBar_->update();
+    tabBar_->update();
+    tiles_->update();
+    sendChanges();
+}
+
+void TrainScene::sendChanges() {
+    AppState& state = myData().state;
+    Instrument& instrument = *instrument_;
+    if (state.updateHome) {
+        state.updateHome = false;
+        instrument.Config.setMenuVals();
+    }
+    if (state.updateTrain) {
+        state.updateTrain = false;
+        instrument.Stop();
+        instrument.Train.setMenuVals();
+        instrument.Config.setMenuVals();
+        instrument.EventList.set();
+        instrument.Run();
+    }
+    if (state.updatePeriods) {
+        state.updatePeriods = false;
+        instrument.Train.setPeriod(instrument.Train.Period);
+        for (int n = 1; n <= 20; ++n) instrument.event(n).setPeriod(instrument.event(n).Period);
+    }
+    state.appResumed = false;
 }
 
 }  // namespace orvex

@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <optional>
+
+#include "app/charts/line_graph.h"
+#include "app/charts/pulse_glyph.h"
+#include "app/scenes/scene_names.h"
+#include "app/scenes/train_drop_rules.h"
+#include "app/scenes/train_scene.h"
+#include "app/scenes/train_tiles.h"
+#include "app_fixture.h"
+#include "core/model/instrument_master.h"
+#include "core/protocol/menu_structure.h"
+#include "display/rect.h"
+#include "display/touch_driver.h"
+
+namespace orvex {
+namespace {
+
+// ---- The pure rules ---------------------------------------------------------------------
+
+struct InsertCase {
+    const char* label;
+    std::vector<double> tileX;
+    double dropX;
+    bool upperHalf;
+    int position;
+};
+
+TEST(TrainDropRules, InsertionPosition) {
+    // Two rows of ten: x 1…10 in either row.
+    std::vector<double> twelve;
+    for (int i = 1; i <= 12; ++i) twelve.push_back(i <= 10 ? i : i - 10);
+    const std::vector<InsertCase> cases = {
+        {"empty list", {}, 5, true, 1},
+        {"left of the second of three", {1, 2, 3}, 1.5, true, 2},
+        {"left of all three", {1, 2, 3}, 0.5, false, 1},
+        {"right of all three", {1, 2, 3}, 7, true, 4},
+        {"a tile at the drop point is not right of it", {1, 2, 3}, 2, true, 3},
+        {"12: lower half, right of every lower tile", twelve, 5, false, 13},
+        {"12: upper half, right of every upper tile", twelve, 10.5, true, 13},
+        {"12: lower half, left of the first lower tile", twelve, 0.5, false, 11},
+        {"12: lower half, between the lower tiles", twelve, 1.5, false, 12},
+        {"12: upper half, left of the fifth", twelve, 4.5, true, 5},
+        {"10: lower half goes to the end", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.5, false, 11},
+    };
+    for (const InsertCase& c : cases) {
+        EXPECT_EQ(listInsertPosition(c.tileX, c.dropX, c.upperHalf), c.position) << c.label;
+    }
+}
+
+TEST(TrainDropRules, NearestTileKeepsTheFirstOfEqualDistancesWithinReach) {
+    const std::vector<QPointF> centres = {{0, 0}, {10, 0}, {20, 0}};
+    EXPECT_EQ(nearestTile(centres, {14, 3}, 100), 1);
+    EXPECT_EQ(nearestTile(centres, {5, 0}, 100), 0);
+    EXPECT_EQ(nearestTile(centres, {500, 0}, 100), std::nullopt);
+}
+
+TEST(TrainDropRules, EntriesNameEventsOneToTwenty) {
+    EXPECT_EQ(eventOfEntry(1), 1);
+    EXPECT_EQ(eventOfEntry(20), 20);
+    for (double entry : {-1.0, 0.0, 21.0, 2.5, std::nan("")}) {
+        EXPECT_EQ(eventOfEntry(entry), std::nullopt) << entry;
+    }
+    const std::array<double, 20> entries = mixedEntries({4, 2});
+    EXPECT_EQ(entries[0], 4);
+    EXPECT_EQ(entries[1], 2);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), -1.0), 18);
+}
+
+// ---- The screen -------------------------------------------------------------------------
+
+class TrainScreenTest : public testing::AppTest {
+protected:
+    void SetUp() override {
+        start();
+        step(2000);
+        ASSERT_EQ(sceneName(), sceneNames::train);
+        touch.emplace(app->stage());
+        instrument().Train.Type = QString("mixed");
+        setList({});
+    }
+
+    Instrument& instrument() const { return *myData().instrumentSettings.current; }
+    TrainScene& scene() const { return dynamic_cast<TrainScene&>(*app->scenes().currentScene()); }
+    TrainTiles& tiles() const { return *scene().tiles(); }
+    QPointF library(int n) const { return tiles().layout().libraryCentre(n); }
+    QPointF slot(int n) const { return tiles().layout().slotCentre(n); }
+    double tile() const { return tiles().layout().tile; }
+
+    // The entries as the instrument holds them; the next frame lays the tiles out.
+    void setList(const std::vector<int>& events) {
+        instrument().EventList.Mixed = mixedEntries(events);
+        frame();
+    }
+    std::vector<int> list() const {
+        std::vector<int> events;
+        for (double entry : instrument().EventList.Mixed) {
+            if (entry > 0) events.push_back(int(entry));
+        }
+        return events;
+    }
+    std::vector<int> tilesOnSlots() const {
+        std::vector<int> events;
+        for (int n = 1; n <= 20; ++n) {
+            const PulseGlyph* t = tiles().listTile(n);
+            events.push_back(t ? t->options().id : -1);
+        }
+        return events;
+    }
+    // Takes the tile's centre from `from` to `to` and lets every slide end.
+    void dragTile(QPointF from, QPointF to) {
+        touch->drag(from, to);
+        step(TrainTiles::kSlideMs + 50);
+    }
+    void frame() { step(FrameClock::kFrameMs); }
+
+    // Links the instrument to a scripted stimulator that accepts every command.
+    void connect() {
+        peer = dynamic_cast<testing::ScriptedTransport*>(&instrument().connection.transport());
+        ASSERT_TRUE(peer);
+        peer->responder = [](const QByteArray& command) {
+            QList<QByteArray> reply{command};
+            if (command == "g r") reply << "M1,F0";
+            if (command.startsWith("s m ")) reply << command.split(' ').last();
+            reply << "*";
+            return reply;
+        };
+        peer->accept();
+        sent();
+    }
+    // The settings and output commands written since the last call, status reads left out.
+    std::vector<QString> sent() {
+        Connection& link = instrument().connection;
+        for (int i = 0; i < 10000 && !link.sendBuffer.empty(); ++i) link.runPass();
+        std::vector<QString> commands;
+        for (const QString& c : peer->commands) {
+            if (!c.startsWith("g ")) commands.push_back(c);
+        }
+        peer->commands.clear();
+        return commands;
+    }
+
+    std::optional<TouchDriver> touch;
+    testing::ScriptedTransport* peer = nullptr;
+};
+
+struct TouchPath {
+    const char* label;
+    std::vector<QPointF> moves;  // offsets from the press, the last one is the release
+    bool tap;
+};
+
+TEST_F(TrainScreenTest, TapOrDragBySquaredDistanceAgainstTheTileWidthUnit) {
+    ASSERT_DOUBLE_EQ(myData().tileW, 190);  // so a tap allows up to √190 ≈ 13.8 units
+    const std::vector<TouchPath> paths = {
+        {"still", {{0, 0}}, true},
+        {"13 across", {{13, 0}}, true},
+        {"10 and 9: 181", {{10, 9}}, true},
+        {"10 and 10: 200", {{10, 10}}, false},
+        {"14 across", {{14, 0}}, false},
+        {"away and back is still a drag", {{20, 0}, {0, 0}}, false},
+    };
+    for (const TouchPath& path : paths) {
+        SCOPED_TRACE(path.label);
+        instrument().LibID = 1;
+        const QPointF press = library(5);
+        touch->pressAt(press.x(), press.y());
+        for (QPointF move : path.moves) touch->moveTo(press.x() + move.x(), press.y() + move.y());
+        const QPointF end = press + path.moves.back();
+        touch->releaseAt(end.x(), end.y());
+        step(450);
+        EXPECT_EQ(sceneName(), path.tap ? sceneNames::event : sceneNames::train);
+        EXPECT_EQ(instrument().LibID, path.tap ? 5 : 1);
+        EXPECT_EQ(list(), std::vector<int>{});
+        if (path.tap) {
+            app->scenes().gotoScene(sceneNames::train, sceneChange("cut", 0));
+            frame();
+        }
+        EXPECT_EQ(tiles().draggedCount(), 0);
+    }
+}
+
+TEST_F(TrainScreenTest, UniformTrainChoosesByTapAndOpensTheChosenEvent) {
+    connect();
+    instrument().Train.Type = QString("uniform");
+    instrument().EventList.Uniform = 1;
+    setList({1, 2, 3});
+    touch->tapAt(library(4).x(), library(4).y());
+    frame();
+    EXPECT_EQ(sceneName(), sceneNames::train);
+    EXPECT_EQ(instrument().EventList.Uniform, 4);
+    for (int n = 1; n <= 20; ++n) {
+        EXPECT_EQ(tiles().libraryTile(n)->pulse().options().line.alpha, n == 4 ? 1 : 0.25) << n;
+    }
+    EXPECT_DOUBLE_EQ(tiles().veil().opacity(), TrainTiles::kVeilOpacity);
+    // The event copied onto itself, then the whole train with the new uniform event.
+    const std::vector<QString> commands = sent();
+    ASSERT_GE(commands.size(), 9u);
+    EXPECT_EQ(commands[0].left(7), "s m 13 ");  // event 4 is menu 13
+    EXPECT_EQ(commands[9], "s a s");
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "s m 4 0 4"), commands.end());
+    frame();  // the graphs redraw for the new opacities
+    saveScreenshot("train_uniform");
+
+    touch->tapAt(library(4).x(), library(4).y());
+    step(450);
+    EXPECT_EQ(sceneName(), sceneNames::event);
+    EXPECT_EQ(instrument().LibID, 4);
+}
+
+TEST_F(TrainScreenTest, UniformTrainGreysTheListAndIgnoresTouchesOnIt) {
+    instrument().Train.Type = QString("uniform");
+    setList({1, 2, 3});
+    const EventRecord nine = instrument().event(9).toRecord();
+    touch->tapAt(slot(2).x(), slot(2).y());
+    dragTile(slot(1), library(9) + QPointF(0, 3 * tile()));
+    dragTile(slot(3), library(9));
+    EXPECT_EQ(sceneName(), sceneNames::train);
+    EXPECT_EQ(list(), std::vector<int>({1, 2, 3}));
+    EXPECT_EQ(tilesOnSlots()[0], 1);
+    EXPECT_EQ(instrument().event(9).toRecord(), nine);
+    EXPECT_FALSE(myData().state.updateTrain);
+}
+
+TEST_F(TrainScreenTest, MixedTrainTapOnAnyTileOpensThatEvent) {
+    struct Case {
+        const char* label;
+        bool onList;
+        int n;
+        int event;
+    };
+    for (const Case& c : {Case{"library tile", false, 7, 7}, Case{"list tile", true, 2, 9}}) {
+        SCOPED_TRACE(c.label);
+        setList({4, 9});
+        const QPointF at = c.onList ? slot(c.n) : library(c.n);
+        touch->tapAt(at.x(), at.y());
+        step(450);
+        EXPECT_EQ(sceneName(), sceneNames::event);
+        EXPECT_EQ(instrument().LibID, c.event);
+        EXPECT_EQ(list(), std::vector<int>({4, 9}));
+        app->scenes().gotoScene(sceneNames::train, sceneChange("cut", 0));
+        frame();
+    }
+}
+
+struct DropCase {
+    const char* label;
+    std::vector<int> before;
+    bool fromList;  // else a copy of a library tile
+    int from;       // slot or library tile
+    QPointF to;     // in slot widths from slot 1's centre (columns right, rows down)
+    std::vector<int> after;
+};
+
+TEST_F(TrainScreenTest, DropsPlaceTilesByTheInsertionRule) {
+    std::vector<int> twelve;
+    for (int n = 1; n <= 12; ++n) twelve.push_back(n);
+    auto with = [](std::vector<int> list, int at, int event) {
+        list.insert(list.begin() + (at - 1), event);
+        return list;
+    };
+    const std::vector<DropCase> cases = {
+        {"copy left of the second of three", {1, 2, 3}, false, 15, {0.7, 0}, {1, 15, 2, 3}},
+        {"copy on an empty slot", {1, 2, 3}, false, 15, {6, 1}, {1, 2, 3, 15}},
+        {"copy into an empty list", {}, false, 6, {4, 0}, {6}},
+        {"12: lower half right of every lower tile",
+         twelve,
+         false,
+         20,
+         {5, 1},
+         with(twelve, 13, 20)},
+        {"12: upper half right of every upper tile",
+         twelve,
+         false,
+         20,
+         {9.3, -0.2},
+         with(twelve, 13, 20)},
+        {"12: lower half left of the first lower tile",
+         twelve,
+         false,
+         20,
+         {-0.3, 1},
+         with(twelve, 11, 20)},
+        {"12: upper half left of the fifth", twelve, false, 20, {3.6, 0}, with(twelve, 5, 20)},
+        {"list tile moved right", {1, 2, 3}, true, 1, {1.6, 0}, {2, 1, 3}},
+        {"list tile moved to the front", {1, 2, 3}, true, 3, {-0.3, 0}, {3, 1, 2}},
+        {"list tile dragged out of the list", {1, 2, 3}, true, 2, {4, 2.5}, {1, 3}},
+        {"copy dropped elsewhere", {1, 2, 3}, false, 4, {4, 2.5}, {1, 2, 3}},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        setList(c.before);
+        const QPointF from = c.fromList ? slot(c.from) : library(c.from);
+        const double pitch = tiles().layout().pitch;
+        dragTile(from, slot(1) + QPointF(c.to.x() * pitch, c.to.y() * pitch));
+        EXPECT_EQ(list(), c.after);
+        // Every list tile ends on the slot of its entry.
+        std::vector<int> expected = c.after;
+        expected.resize(20, -1);
+        EXPECT_EQ(tilesOnSlots(), expected);
+        for (size_t i = 0; i < c.after.size(); ++i) {
+            EXPECT_EQ(tiles().listTile(int(i) + 1)->position(), slot(int(i) + 1)) << i;
+        }
+        EXPECT_EQ(tiles().draggedCount(), 0);
+        EXPECT_EQ(sceneName(), sceneNames::train);
+    }
+}
+
+TEST_F(TrainScreenTest, FullListTakesNoFurtherTile) {
+    std::vector<int> full;
+    for (int n = 1; n <= 20; ++n) full.push_back(21 - n);
+    setList(full);
+    saveScreenshot("train_full_list");
+
+    // A copy dropped on the full list is discarded.
+    dragTile(library(1), slot(12));
+    EXPECT_EQ(list(), full);
+    EXPECT_EQ(tiles().listCount(), 20);
+
+    // A list tile dropped inside the full list is deleted.
+    dragTile(slot(5), slot(12));
+    std::vector<int> rest = full;
+    rest.erase(rest.begin() + 4);
+    EXPECT_EQ(list(), rest);
+    EXPECT_EQ(tiles().listCount(), 19);
+    EXPECT_EQ(tiles().listTile(20), nullptr);
+    EXPECT_EQ(tiles().draggedCount(), 0);
+}
+
+TEST_F(TrainScreenTest, ListTileDroppedOnALibraryTileCopiesItsEventAndLeavesTheList) {
+    Event& source = instrument().event(3);
+    source.Type = QString("monophasic");
+    source.Delay = 2340;
+    source.Dur1 = 450;
+    source.Amp1 = 1230000;
+    source.Period = 7000;
+    source.Quantity = 4;
+    setList({1, 3, 5});
+    const EventRecord seven = instrument().event(7).toRecord();
+    touch->drag(slot(2), library(7) + QPointF(0.2 * tile(), 0.1 * tile()));
+    // The event takes the settings once the tile has landed.
+    EXPECT_EQ(instrument().event(7).toRecord(), seven);
+    step(TrainTiles::kSlideMs + 50);
+    const Event& target = instrument().event(7);
+    EXPECT_EQ(target.Type, QString("monophasic"));
+    EXPECT_EQ(target.Delay, 2340);
+    EXPECT_EQ(target.Dur1, 450);
+    EXPECT_EQ(target.Amp1, 1230000);
+    EXPECT_EQ(target.Period, 7000);
+    EXPECT_EQ(target.Quantity, 4);
+    EXPECT_EQ(list(), std::vector<int>({1, 5}));
+    EXPECT_EQ(tiles().draggedCount(), 0);
+    EXPECT_EQ(tiles().listCount(), 2);
+}
+
+TEST_F(TrainScreenTest, EveryDropResendsTheTrainWithTheListItLeft) {
+    connect();
+    setList({2, 6});
+    const MenuStructure& map = instrument().menuStructure;
+    auto listLines = [&map](const std::vector<int>& events) {
+        std::vector<QString> lines;
+        const std::array<double, 20> entries = mixedEntries(events);
+        for (int i = 0; i < 20; ++i) {
+            lines.push_back(QString("s m %1 %2 %3")
+                                .arg(map.orvexMenu.eventlist)
+                                .arg(map.eventList[size_t(i)])
+                                .arg(entries[size_t(i)]));
+        }
+        return lines;
+    };
+    auto mixedLinesOf = [](const std::vector<QString>& commands) {
+        std::vector<QString> lines;
+        for (const QString& c : commands) {
+            if (c.startsWith("s m 8 ")) lines.push_back(c);
+        }
+        return lines;
+    };
+
+    dragTile(library(9), slot(1) + QPointF(-0.3 * tile(), 0));
+    EXPECT_EQ(mixedLinesOf(sent()), listLines({9, 2, 6}));
+    dragTile(slot(1), slot(3) + QPointF(0.3 * tile(), 0));
+    EXPECT_EQ(mixedLinesOf(sent()), listLines({2, 6, 9}));
+    dragTile(slot(2), slot(12) + QPointF(0, 2 * tile()));
+    EXPECT_EQ(mixedLinesOf(sent()), listLines({2, 9}));
+    EXPECT_EQ(list(), std::vector<int>({2, 9}));
+
+    // Library tile 3 taken away and put back copies event 3 onto itself; the list stays.
+    const QPointF three = library(3);
+    touch->pressAt(three.x(), three.y());
+    touch->moveTo(three.x() + 2 * tile(), three.y() + 4 * tile());
+    touch->moveTo(three.x(), three.y());
+    touch->releaseAt(three.x(), three.y());
+    step(TrainTiles::kSlideMs + 50);
+    const std::vector<QString> commands = sent();
+    EXPECT_EQ(list(), std::vector<int>({2, 9}));
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const QString& c) { return c.startsWith("s m 12 "); }),
+              9);  // event 3 is menu 12: type, delay, both durations and amplitudes, interval,
+                   // period and quantity
+}
+
+TEST_F(TrainScreenTest, UpdateTrainStopsSendsTrainConfigurationAndListThenRuns) {
+    connect();
+    setList({5, 1});
+    sent();
+    myData().state.updateTrain = true;
+    frame();
+    EXPECT_FALSE(myData().state.updateTrain);
+    const std::vector<QString> commands = sent();
+    ASSERT_EQ(commands.size(), 38u);
+    EXPECT_EQ(commands.front(), "s a s");
+    for (int i = 1; i <= 7; ++i) EXPECT_TRUE(commands[size_t(i)].startsWith("s m 7 ")) << i;
+    for (int i = 8; i <= 15; ++i) {
+        const QString& c = commands[size_t(i)];
+        EXPECT_TRUE(c.startsWith("s m 0 ") || c.startsWith("s m 1 ")) << c.toStdString();
+    }
+    EXPECT_EQ(commands[16], QString("s m 4 0 %1").arg(instrument().EventList.Uniform));
+    EXPECT_EQ(commands[17], "s m 8 5 5");
+    EXPECT_EQ(commands[18], "s m 8 6 1");
+    EXPECT_EQ(commands[19], "s m 8 7 -1");
+    EXPECT_EQ(commands[36], "s m 8 32 -1");
+    EXPECT_EQ(commands.back(), "s a r");
+
+    // Nothing more while no flag is raised.
+    frame();
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(TrainScreenTest, HomeAndPeriodFlagsSendTheirBlocks) {
+    connect();
+    AppState& state = myData().state;
+    state.updateHome = true;
+    frame();
+    std::vector<QString> commands = sent();
+    EXPECT_FALSE(state.updateHome);
+    EXPECT_EQ(commands.size(), 8u);  // the configuration only
+
+    state.updatePeriods = true;
+    state.appResumed = true;
+    frame();
+    commands = sent();
+    EXPECT_FALSE(state.updatePeriods);
+    EXPECT_FALSE(state.appResumed);
+    ASSERT_EQ(commands.size(), 21u);
+    EXPECT_TRUE(commands[0].startsWith("s m 7 3 "));  // the train's period
+    for (int n = 1; n <= 20; ++n) {
+        EXPECT_TRUE(commands[size_t(n)].startsWith(QString("s m %1 5 ").arg(9 + n))) << n;
+    }
+}
+
+TEST_F(TrainScreenTest, ListFollowsEntriesChangedElsewhere) {
+    setList({1, 2});
+    instrument().EventList.Mixed[0] = 4;
+    instrument().EventList.Mixed[2] = 7;
+    frame();
+    frame();
+    EXPECT_EQ(tilesOnSlots()[0], 4);
+    EXPECT_EQ(tiles().listTile(1)->caption().text(), "4");
+    EXPECT_EQ(tilesOnSlots()[2], 7);
+    EXPECT_EQ(tiles().listTile(3)->position(), slot(3));
+
+    // Gaps and entries that name no event: each entry keeps its own slot, frame after frame.
+    instrument().EventList.Mixed = mixedEntries({3});
+    instrument().EventList.Mixed[2] = 5;
+    instrument().EventList.Mixed[4] = 25;
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(tiles().listCount(), 2);
+    EXPECT_EQ(tilesOnSlots()[0], 3);
+    EXPECT_EQ(tilesOnSlots()[2], 5);
+    // The next drop closes the gaps.
+    dragTile(library(8), slot(10));
+    EXPECT_EQ(list(), std::vector<int>({3, 5, 8}));
+}
+
+TEST_F(TrainScreenTest, AutomaticModesDrawOnlyTheFirstListDelay) {
+    setList({1, 2, 3});
+    for (const char* mode : {"none", "fill", "count"}) {
+        instrument().Config.Auto = QString(mode);
+        frame();
+        const bool firstOnly = QString(mode) != "none";
+        EXPECT_TRUE(tiles().listTile(1)->options().getDelay) << mode;
+        EXPECT_EQ(tiles().listTile(2)->options().getDelay, !firstOnly) << mode;
+        EXPECT_EQ(tiles().listTile(3)->options().getDelay, !firstOnly) << mode;
+    }
+}
+
+TEST_F(TrainScreenTest, LeavingRemovesTheTilesAndSavesEveryInstrument) {
+    saveScreenshot("train_empty_list");
+    dragTile(library(11), slot(1));
+    ASSERT_EQ(list(), std::vector<int>({11}));
+    auto savedList = [this] {
+        QFile file(dir.path(InstrumentMaster::kSettingsFile));
+        if (!file.open(QIODevice::ReadOnly)) return QJsonValue();
+        const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+        return record["active"][0]["EventList"]["Mixed"];
+    };
+    auto shownList = [this] {
+        const QJsonObject record = instrument().getSettings().toJson();
+        return record["EventList"]["Mixed"];
+    };
+    EXPECT_NE(savedList(), shownList());
+
+    TrainScene& leaving = scene();
+    app->scenes().gotoScene(sceneNames::event, sceneChange("fade", 400));
+    EXPECT_EQ(leaving.tiles()->listCount(), 0);
+    EXPECT_EQ(leaving.tiles()->libraryTile(1), nullptr);
+    EXPECT_EQ(savedList(), shownList());
+    step(450);
+    EXPECT_EQ(sceneName(), sceneNames::event);
+}
+
+}  // namespace
+}  // namespace orvex
