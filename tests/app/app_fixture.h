@@ -11,11 +11,25 @@
 #include "core/documents_dir.h"
 #include "core/model/instrument.h"
 #include "core/scripted_transport.h"
+#include "display/group.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"
 #include "display/stage_fixture.h"
 
 namespace orvex::testing {
+
+// The first object of type T in a display tree.
+template <class T>
+T* findIn(const Group& group) {
+    for (int i = 0; i < group.numChildren(); ++i) {
+        DisplayObject* child = group.child(i);
+        if (auto* found = dynamic_cast<T*>(child)) return found;
+        if (auto* inner = dynamic_cast<Group*>(child)) {
+            if (T* found = findIn<T>(*inner)) return found;
+        }
+    }
+    return nullptr;
+}
 
 // The application in a 1200 × 800 offscreen window, in temporary folders, with instruments on
 // scripted links and the frame clock stepped by hand.

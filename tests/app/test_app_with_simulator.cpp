@@ -15,19 +15,6 @@
 namespace orvex {
 namespace {
 
-// The first object of type T in a display tree.
-template <class T>
-T* findIn(const Group& group) {
-    for (int i = 0; i < group.numChildren(); ++i) {
-        DisplayObject* child = group.child(i);
-        if (auto* found = dynamic_cast<T*>(child)) return found;
-        if (auto* inner = dynamic_cast<Group*>(child)) {
-            if (T* found = findIn<T>(*inner)) return found;
-        }
-    }
-    return nullptr;
-}
-
 // The application on a real TCP link to the simulator, driven through the top menu bar.
 class AppWithSimulatorTest : public testing::AppTest {
 protected:
@@ -45,7 +32,7 @@ protected:
         ASSERT_EQ(sceneName(), sceneNames::train);
         instrument = myData().instrumentSettings.current;
         ASSERT_TRUE(test::waitUntil([this] { return instrument->Revision == "M2,F1"; }));
-        bar = findIn<TopMenuBar>(app->scenes().currentScene()->view());
+        bar = testing::findIn<TopMenuBar>(app->scenes().currentScene()->view());
         ASSERT_NE(bar, nullptr);
     }
 

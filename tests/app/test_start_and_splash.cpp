@@ -2,9 +2,11 @@
 
 #include "app/scenes/scene_names.h"
 #include "app/scenes/transition_scene.h"
+#include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
 #include "display/group.h"
+#include "display/image.h"
 #include "display/image_library.h"
 #include "display/touch_driver.h"
 
@@ -80,6 +82,22 @@ TEST_F(StartTest, PointerPositionReachesTheStateStore) {
     EXPECT_NEAR(myData().state.mouse.x, 300, 1);
     EXPECT_NEAR(myData().state.mouse.y, 200, 1);
     EXPECT_FALSE(myData().state.mouse.primaryButtonDown);
+}
+
+TEST_F(StartTest, EventScreenLeadsBackToTheTrainScreen) {
+    start();
+    step(2000);
+    myData().instrumentSettings.current->LibID = 7;
+    app->scenes().gotoScene(sceneNames::event, sceneChange("fade", 400));
+    step(500);
+    ASSERT_EQ(sceneName(), sceneNames::event);
+    saveScreenshot("event_placeholder");
+    auto* bar = testing::findIn<TopMenuBar>(app->scenes().currentScene()->view());
+    ASSERT_NE(bar, nullptr);
+    const QPointF train = bar->button("train")->contentBounds().center();
+    TouchDriver(app->stage()).tapAt(train.x(), train.y());
+    step(500);
+    EXPECT_EQ(sceneName(), sceneNames::train);
 }
 
 TEST(Artwork, EveryImageNameResolvesToRealArtwork) {
