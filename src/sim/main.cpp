@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         {"pin", "The instrument's PIN.", "pin", QString::number(defaults.pin)},
         {"serial", "Serial number (menu 1, item 6).", "serial", defaults.serial},
         {"enable-out", "Start with the ENABLE button out."},
+        {"relay-open", "Start with the output relay open (disengaged)."},
         {"latency-ms", "Delay before each reply.", "ms", "0"},
         {"close-at", "Close the connection when the Nth command arrives.", "n", "0"},
         {"silent-at", "Answer nothing from the Nth command on.", "n", "0"},
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     instrument.pin = *pin;
     instrument.serial = parser.value("serial");
     instrument.enableIn = !parser.isSet("enable-out");
+    instrument.relayClosed = !parser.isSet("relay-open");
     // Both travel as reply lines; the serial number is read as a number.
     if (instrument.revision.isEmpty() || !printable(instrument.revision)) {
         return fail("--revision takes printable text");

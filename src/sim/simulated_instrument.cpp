@@ -37,7 +37,9 @@ bool isForced(const QByteArray& line) {
 SimulatedInstrument::SimulatedInstrument() : SimulatedInstrument(Options{}) {}
 
 SimulatedInstrument::SimulatedInstrument(Options options)
-    : options_(std::move(options)), items_(options_.serial, options_.pin) {}
+    : options_(std::move(options)),
+      items_(options_.serial, options_.pin),
+      relayClosed_(options_.relayClosed) {}
 
 bool SimulatedInstrument::expectsPin() const {
     return options_.revision == QLatin1String("M2,F1") ||

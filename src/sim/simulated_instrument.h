@@ -17,7 +17,8 @@ public:
         QString revision = QStringLiteral("M2,F1");
         int pin = ORVEXQ7_DEFAULT_PIN;
         QString serial = QStringLiteral("712345");
-        bool enableIn = true;  // the ENABLE button is pressed in
+        bool enableIn = true;     // the ENABLE button is pressed in
+        bool relayClosed = true;  // the output relay starts engaged
     };
 
     enum class TriggerState { None, Once, FreeRun };
@@ -59,7 +60,7 @@ private:
     MenuItems items_;
     bool running_ = false;
     bool startPending_ = false;
-    bool relayClosed_ = false;
+    bool relayClosed_ = true;
     TriggerState triggerState_ = TriggerState::None;
 };
 

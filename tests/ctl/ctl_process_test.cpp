@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "revision: M2,F1\nserial: 712345\nactive: Stopped\nVmon: false\nImon: false\n"
                    "FPGAgen: false\nFPGArun: false\nEnable: true\nFrontPanelFreeRun: false\n"
-                   "RelayClosed: false\nFrontPanelChanged: false\n",
+                   "RelayClosed: true\nFrontPanelChanged: false\n",
                    ""},
         OneRunCase{"WrongPin", QStringList{}, {"--pin", kOtherPin, "status"}, 4, "", "BAD PIN\n"},
         OneRunCase{"PinIgnoredWithoutPinRevision",
@@ -222,10 +222,10 @@ TEST_F(CtlWithSim, AFileThatIsNotAConfigurationFileChangesNothing) {
 
 TEST_F(CtlWithSim, TriggerAndRelayCommandsReachTheInstrument) {
     EXPECT_EQ(ctl({"trigger", "once"}).exitCode, 0);
-    EXPECT_EQ(ctl({"relay", "close"}).exitCode, 0);
-    EXPECT_TRUE(ctl({"status"}).out.contains("RelayClosed: true\n"));
     EXPECT_EQ(ctl({"relay", "open"}).exitCode, 0);
     EXPECT_TRUE(ctl({"status"}).out.contains("RelayClosed: false\n"));
+    EXPECT_EQ(ctl({"relay", "close"}).exitCode, 0);
+    EXPECT_TRUE(ctl({"status"}).out.contains("RelayClosed: true\n"));
 }
 
 }  // namespace

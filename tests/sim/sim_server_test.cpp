@@ -126,7 +126,7 @@ TEST_F(SimServerTest, DelaysEveryReplyAndKeepsThemInOrder) {
     QElapsedTimer clock;
     clock.start();
     client.sendRaw("g r\r\ng c\r\n");
-    EXPECT_EQ(client.lines(6), (Lines{"g r", "M2,F1", "*", "g c", "A@", "*"}));
+    EXPECT_EQ(client.lines(6), (Lines{"g r", "M2,F1", "*", "g c", "AB", "*"}));
     EXPECT_GE(clock.elapsed(), 60);
 }
 

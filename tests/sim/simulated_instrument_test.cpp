@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(SimulatedInstrument, Replies, testing::Values(
     ReplyCase{"OtherRevisionRefusesPin", {}, "4321 s m 7 1 6000", {"4321 s m 7 1 6000", "?", "*"}, "M1,F4"},
     // actions
     ReplyCase{"EmptyLineUnanswered", {}, "", {}},
-    ReplyCase{"RelayClosed", {"4321 s r c"}, "g c", {"g c", "AB", "*"}},
+    ReplyCase{"RelayStartsClosed", {}, "g c", {"g c", "AB", "*"}},
+    ReplyCase{"RelayOpened", {"4321 s r o"}, "g c", {"g c", "A@", "*"}},
+    ReplyCase{"RelayClosed", {"4321 s r o", "4321 s r c"}, "g c", {"g c", "AB", "*"}},
     ReplyCase{"RelayOpenedAgain", {"4321 s r c", "4321 s r o"}, "g c", {"g c", "A@", "*"}},
     ReplyCase{"SafeStartRunsAtOnce", {}, "4321 s a r", {"4321 s a r", "*"}},
     ReplyCase{"SafeOutputActivity", {"4321 s a r"}, "g a", {"g a", "Generating pulses", "*"}},
