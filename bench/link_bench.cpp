@@ -59,7 +59,9 @@ void record(benchmark::State& state, const std::string& name, double total, int 
     state.counters["ms"] = 1000 * total / runs;
 }
 
-void libraryUpload(benchmark::State& state) {
+// Times `operation` until the instrument's queue has drained, on a link made for the run.
+void timeLibrary(benchmark::State& state, const std::string& name,
+                 const std::function<void(Instrument&)>& operation) {
     auto instrument = connectedInstrument();
     if (!instrument) return state.SkipWithError("no connection to the simulator");
     double total = 0;
@@ -67,32 +69,23 @@ void libraryUpload(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        instrument->setMenuVals();
-        if (!waitForQueue(*instrument)) return state.SkipWithError("upload did not complete");
+        operation(*instrument);
+        if (!waitForQueue(*instrument))
+            return state.SkipWithError((name + " did not complete").c_str());
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         total += seconds;
         ++runs;
     }
-    record(state, "upload", total, runs);
+    record(state, name, total, runs);
+}
+
+void libraryUpload(benchmark::State& state) {
+    timeLibrary(state, "upload", [](Instrument& instrument) { instrument.setMenuVals(); });
 }
 
 void libraryDownload(benchmark::State& state) {
-    auto instrument = connectedInstrument();
-    if (!instrument) return state.SkipWithError("no connection to the simulator");
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        instrument->getMenuVals();
-        if (!waitForQueue(*instrument)) return state.SkipWithError("download did not complete");
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        total += seconds;
-        ++runs;
-    }
-    record(state, "download", total, runs);
+    timeLibrary(state, "download", [](Instrument& instrument) { instrument.getMenuVals(); });
 }
 
 // The same number of exchanges as an upload on a plain blocking socket, each waiting for its

@@ -7,20 +7,9 @@
 #include <QTimer>
 #include <vector>
 
-namespace orvex::test {
+#include "support/wait_until.h"
 
-// Runs the event loop until done() holds or the time is up.
-template <typename Done>
-bool waitUntil(Done done, int timeoutMs = 5000) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer tick;  // wakes the loop so that the deadline is seen
-    tick.start(10);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+namespace orvex::test {
 
 // A client of the simulator that collects the raw bytes it receives.
 class LineClient {

@@ -8,6 +8,7 @@
 #include "app/scenes/scene_names.h"
 #include "app/scenes/transition_scene.h"
 #include "app/ui/panel_style.h"
+#include "app/ui/screen_text.h"
 #include "app/ui/tab_button.h"
 #include "app/ui/tab_naming.h"
 #include "core/app/dprint.h"
@@ -100,8 +101,7 @@ InstrumentTabBar::Options InstrumentTabBar::Options::forScreens() {
     options.menuHeight = 0.05 * data.screenH;
     options.font = data.defaultFont;
     options.fontSize = data.defaultFontSize;
-    const Rgba& c = data.defaultFontColor;
-    options.fontColor = Color(c.r, c.g, c.b, c.a);
+    options.fontColor = defaultTextColor();
     return options;
 }
 

@@ -6,13 +6,17 @@
 
 namespace orvex {
 
+Color defaultTextColor() {
+    const Rgba& c = myData().defaultFontColor;
+    return Color(c.r, c.g, c.b, c.a);
+}
+
 Text* addCaption(Group& parent, const QString& text, double x, double y) {
     const MyData& data = myData();
-    const Rgba& c = data.defaultFontColor;
     TextStyle style;
     style.font = data.defaultFont;
     style.size = data.defaultFontSize;
-    style.color = Color(c.r, c.g, c.b, c.a);
+    style.color = defaultTextColor();
     style.align = TextAlign::Center;
     return parent.add<Text>(text, x, y, style);
 }

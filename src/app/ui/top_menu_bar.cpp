@@ -5,6 +5,7 @@
 
 #include "app/scenes/scene_names.h"
 #include "app/ui/panel_style.h"
+#include "app/ui/screen_text.h"
 #include "core/app/my_data.h"
 #include "core/model/instrument.h"
 #include "display/image.h"
@@ -70,8 +71,7 @@ TopMenuBar::Options TopMenuBar::Options::fromLayout() {
     options.bWidth = options.bHeight = 0.045 * data.screenW;
     options.font = data.defaultFont;
     options.fontSize = data.defaultFontSize;
-    const Rgba& c = data.defaultFontColor;
-    options.fontColor = Color(c.r, c.g, c.b, c.a);
+    options.fontColor = defaultTextColor();
     return options;
 }
 

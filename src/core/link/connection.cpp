@@ -149,12 +149,7 @@ void Connection::handleLine(const QString& line) {
     if (line == "?") {
         commsInProgress = false;
     } else if (line == "Bad Pin") {
-        sendBuffer.pop_front();
-        numSendTries = 0;
-        numReceiveTries = 0;
-        commsInProgress = false;
-        ++completedExchanges;
-        if (exchangeEnded) exchangeEnded();
+        endExchange();
     } else if (line == "*") {
         if (head.response && *head.response == head.message) finishHead();
     } else if (line == head.message) {
@@ -180,6 +175,10 @@ void Connection::finishHead() {
     }
     // A listener that put the link away has emptied the queue already.
     if (generation != generation_ || sendBuffer.empty()) return;
+    endExchange();
+}
+
+void Connection::endExchange() {
     sendBuffer.pop_front();
     numSendTries = 0;
     numReceiveTries = 0;

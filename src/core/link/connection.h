@@ -91,6 +91,8 @@ private:
     void readReplies(PassCause cause);
     void handleLine(const QString& line);
     void finishHead();
+    // The head leaves the queue: its reply completed or was refused.
+    void endExchange();
     void onConnected();
     void onConnectFailed();
     void onDataArrived();
