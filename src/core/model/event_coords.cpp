@@ -38,24 +38,23 @@ void appendShape(PointList& list, const Event& event, Shape shape, double offset
     const double a2 = event.Amp2 + offset;
     const double mirrored = offset - event.Amp1;  // the biphasic second phase mirrors the first
 
+    // The first phase of the monophasic and biphasic shapes, cut at the period.
+    const auto firstPhase = [&] {
+        list.append(t0, a1);
+        if (D1 <= P) {
+            list.append(t0 + D1, a1);
+            list.append(t0 + D1, base);
+        } else {
+            list.append(t0 + P, a1);
+        }
+    };
+
     switch (shape) {
         case Shape::Monophasic:
-            list.append(t0, a1);
-            if (D1 <= P) {
-                list.append(t0 + D1, a1);
-                list.append(t0 + D1, base);
-            } else {
-                list.append(t0 + P, a1);
-            }
+            firstPhase();
             break;
         case Shape::Biphasic:
-            list.append(t0, a1);
-            if (D1 <= P) {
-                list.append(t0 + D1, a1);
-                list.append(t0 + D1, base);
-            } else {
-                list.append(t0 + P, a1);
-            }
+            firstPhase();
             if (D1 + I <= P) {
                 list.append(t0 + D1 + I, base);
                 list.append(t0 + D1 + I, mirrored);
