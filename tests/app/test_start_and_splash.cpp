@@ -2,6 +2,7 @@
 
 #include "app/scenes/scene_names.h"
 #include "app/scenes/transition_scene.h"
+#include "app/ui/instrument_tab_bar.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
@@ -98,6 +99,21 @@ TEST_F(StartTest, EventScreenLeadsBackToTheTrainScreen) {
     TouchDriver(app->stage()).tapAt(train.x(), train.y());
     step(500);
     EXPECT_EQ(sceneName(), sceneNames::train);
+}
+
+TEST_F(StartTest, RemovingTheShownInstrumentFromTheTrainScreenLeavesNothingPointingAtIt) {
+    start();
+    step(2000);
+    ASSERT_EQ(sceneName(), sceneNames::train);
+    Instrument& second = myData().orvexMaster->addActive();
+    auto* tabs = testing::findIn<InstrumentTabBar>(app->scenes().currentScene()->view());
+    ASSERT_NE(tabs, nullptr);
+    tabs->removeShownInstrument();
+    // The frames of the change draw the leaving screen too; none may touch the removed one.
+    step(500);
+    EXPECT_EQ(sceneName(), sceneNames::train);
+    EXPECT_EQ(myData().instrumentSettings.current, &second);
+    EXPECT_EQ(myData().orvexMaster->active.size(), 1u);
 }
 
 TEST(Artwork, EveryImageNameResolvesToRealArtwork) {
