@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/protocol/wire_format.h"
 
@@ -37,59 +39,59 @@ void put(QJsonObject& record, const char* key, const std::optional<double>& valu
     if (value) record.insert(QLatin1String(key), *value == 0 ? 0.0 : *value);
 }
 
-ConfigRecord readConfig(const QJsonObject& o) {
-    ConfigRecord r;
-    r.Revision = readString(o["Revision"]);
-    r.Mode = readString(o["Mode"]);
-    r.Output = readString(o["Output"]);
-    r.Trigger = readString(o["Trigger"]);
-    r.Auto = readString(o["Auto"]);
-    r.Monitor = readString(o["Monitor"]);
-    r.Sync1 = readString(o["Sync1"]);
-    r.Sync2 = readString(o["Sync2"]);
-    r.PeriodOrFreq = readString(o["PeriodOrFreq"]);
-    r.DurOrCount = readString(o["DurOrCount"]);
+// The keys of a record and the members they fill, read and written alike.
+template <class Record>
+struct Fields {
+    std::vector<std::pair<const char*, std::optional<QString> Record::*>> texts;
+    std::vector<std::pair<const char*, std::optional<double> Record::*>> numbers;
+};
+
+template <class Record>
+Record readFields(const QJsonObject& o, const Fields<Record>& fields) {
+    Record r;
+    for (const auto& [key, member] : fields.texts) r.*member = readString(o[QLatin1String(key)]);
+    for (const auto& [key, member] : fields.numbers) r.*member = readNumber(o[QLatin1String(key)]);
     return r;
 }
 
-QJsonObject writeConfig(const ConfigRecord& r) {
+template <class Record>
+QJsonObject writeFields(const Record& r, const Fields<Record>& fields) {
     QJsonObject o;
-    put(o, "Revision", r.Revision);
-    put(o, "Mode", r.Mode);
-    put(o, "Output", r.Output);
-    put(o, "Trigger", r.Trigger);
-    put(o, "Auto", r.Auto);
-    put(o, "Monitor", r.Monitor);
-    put(o, "Sync1", r.Sync1);
-    put(o, "Sync2", r.Sync2);
-    put(o, "PeriodOrFreq", r.PeriodOrFreq);
-    put(o, "DurOrCount", r.DurOrCount);
+    for (const auto& [key, member] : fields.texts) put(o, key, r.*member);
+    for (const auto& [key, member] : fields.numbers) put(o, key, r.*member);
     return o;
 }
 
-TrainRecord readTrain(const QJsonObject& o) {
-    TrainRecord r;
-    r.Type = readString(o["Type"]);
-    r.Delay = readNumber(o["Delay"]);
-    r.Dur = readNumber(o["Dur"]);
-    r.Period = readNumber(o["Period"]);
-    r.Quantity = readNumber(o["Quantity"]);
-    r.OffsetOrHold = readString(o["OffsetOrHold"]);
-    r.Level = readNumber(o["Level"]);
-    return r;
-}
+const Fields<ConfigRecord> kConfigFields{{{"Revision", &ConfigRecord::Revision},
+                                          {"Mode", &ConfigRecord::Mode},
+                                          {"Output", &ConfigRecord::Output},
+                                          {"Trigger", &ConfigRecord::Trigger},
+                                          {"Auto", &ConfigRecord::Auto},
+                                          {"Monitor", &ConfigRecord::Monitor},
+                                          {"Sync1", &ConfigRecord::Sync1},
+                                          {"Sync2", &ConfigRecord::Sync2},
+                                          {"PeriodOrFreq", &ConfigRecord::PeriodOrFreq},
+                                          {"DurOrCount", &ConfigRecord::DurOrCount}},
+                                         {}};
 
-QJsonObject writeTrain(const TrainRecord& r) {
-    QJsonObject o;
-    put(o, "Type", r.Type);
-    put(o, "Delay", r.Delay);
-    put(o, "Dur", r.Dur);
-    put(o, "Period", r.Period);
-    put(o, "Quantity", r.Quantity);
-    put(o, "OffsetOrHold", r.OffsetOrHold);
-    put(o, "Level", r.Level);
-    return o;
-}
+const Fields<TrainRecord> kTrainFields{
+    {{"Type", &TrainRecord::Type}, {"OffsetOrHold", &TrainRecord::OffsetOrHold}},
+    {{"Delay", &TrainRecord::Delay},
+     {"Dur", &TrainRecord::Dur},
+     {"Period", &TrainRecord::Period},
+     {"Quantity", &TrainRecord::Quantity},
+     {"Level", &TrainRecord::Level}}};
+
+const Fields<EventRecord> kEventFields{{{"Type", &EventRecord::Type}},
+                                       {{"Amp1", &EventRecord::Amp1},
+                                        {"Amp2", &EventRecord::Amp2},
+                                        {"Delay", &EventRecord::Delay},
+                                        {"Dur1", &EventRecord::Dur1},
+                                        {"Dur2", &EventRecord::Dur2},
+                                        {"Intr", &EventRecord::Intr},
+                                        {"Frequency", &EventRecord::Frequency},
+                                        {"Period", &EventRecord::Period},
+                                        {"Quantity", &EventRecord::Quantity}}};
 
 EventListRecord readEventList(const QJsonObject& o) {
     EventListRecord r;
@@ -115,36 +117,6 @@ QJsonObject writeEventList(const EventListRecord& r) {
     return o;
 }
 
-EventRecord readEvent(const QJsonObject& o) {
-    EventRecord r;
-    r.Type = readString(o["Type"]);
-    r.Amp1 = readNumber(o["Amp1"]);
-    r.Amp2 = readNumber(o["Amp2"]);
-    r.Delay = readNumber(o["Delay"]);
-    r.Dur1 = readNumber(o["Dur1"]);
-    r.Dur2 = readNumber(o["Dur2"]);
-    r.Intr = readNumber(o["Intr"]);
-    r.Frequency = readNumber(o["Frequency"]);
-    r.Period = readNumber(o["Period"]);
-    r.Quantity = readNumber(o["Quantity"]);
-    return r;
-}
-
-QJsonObject writeEvent(const EventRecord& r) {
-    QJsonObject o;
-    put(o, "Type", r.Type);
-    put(o, "Amp1", r.Amp1);
-    put(o, "Amp2", r.Amp2);
-    put(o, "Delay", r.Delay);
-    put(o, "Dur1", r.Dur1);
-    put(o, "Dur2", r.Dur2);
-    put(o, "Intr", r.Intr);
-    put(o, "Frequency", r.Frequency);
-    put(o, "Period", r.Period);
-    put(o, "Quantity", r.Quantity);
-    return o;
-}
-
 }  // namespace
 
 QJsonObject SettingsSnapshot::toJson() const {
@@ -155,13 +127,13 @@ QJsonObject SettingsSnapshot::toJson() const {
     if (SerialNumber) o.insert("SerialNumber", *SerialNumber);
     put(o, "LibID", LibID);
     put(o, "UniformEventNumber", UniformEventNumber);
-    if (Config) o.insert("Config", writeConfig(*Config));
-    if (Train) o.insert("Train", writeTrain(*Train));
+    if (Config) o.insert("Config", writeFields(*Config, kConfigFields));
+    if (Train) o.insert("Train", writeFields(*Train, kTrainFields));
     if (EventList) o.insert("EventList", writeEventList(*EventList));
     if (Event) {
         QJsonArray events;
         for (const auto& event : *Event)
-            events.append(event ? QJsonValue(writeEvent(*event)) : QJsonValue());
+            events.append(event ? QJsonValue(writeFields(*event, kEventFields)) : QJsonValue());
         o.insert("Event", events);
     }
     if (connection) {
@@ -182,15 +154,15 @@ SettingsSnapshot SettingsSnapshot::fromJson(const QJsonObject& o) {
         s.SerialNumber = o["SerialNumber"];
     s.LibID = readNumber(o["LibID"]);
     s.UniformEventNumber = readNumber(o["UniformEventNumber"]);
-    if (o["Config"].isObject()) s.Config = readConfig(o["Config"].toObject());
-    if (o["Train"].isObject()) s.Train = readTrain(o["Train"].toObject());
+    if (o["Config"].isObject()) s.Config = readFields(o["Config"].toObject(), kConfigFields);
+    if (o["Train"].isObject()) s.Train = readFields(o["Train"].toObject(), kTrainFields);
     if (o["EventList"].isObject()) s.EventList = readEventList(o["EventList"].toObject());
     if (o["Event"].isArray()) {
         const QJsonArray events = o["Event"].toArray();
         std::vector<std::optional<EventRecord>> list;
         for (qsizetype i = 0; i < events.size() && i < kEvents; ++i) {
             if (events[i].isObject())
-                list.push_back(readEvent(events[i].toObject()));
+                list.push_back(readFields(events[i].toObject(), kEventFields));
             else
                 list.push_back(std::nullopt);
         }
