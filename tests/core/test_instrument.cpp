@@ -184,8 +184,9 @@ TEST_F(InstrumentTest, UploadWritesEverySettingInOrder) {
                                     "s m 7 4 1", "s m 7 6 1000", "s m 7 5 0",     "s m 4 0 1"};
     EXPECT_EQ(std::vector<QString>(queued.begin(), queued.begin() + 16), head);
     EXPECT_EQ(queued[16 + 10], "s m 8 23 3");
+    // Event 3 was made biphasic, so its Amp2 holds the mirror of Amp1.
     const std::vector<QString> event3{"s m 12 2 0",    "s m 12 3 1000",    "s m 12 6 1000",
-                                      "s m 12 9 1000", "s m 12 7 1000000", "s m 12 10 1000000",
+                                      "s m 12 9 1000", "s m 12 7 1000000", "s m 12 10 -1000000",
                                       "s m 12 8 1000", "s m 12 5 10000",   "s m 12 4 1"};
     EXPECT_EQ(std::vector<QString>(queued.begin() + 36 + 18, queued.begin() + 36 + 27), event3);
 }

@@ -7,83 +7,96 @@ namespace orvex {
 
 Config::Config(BlockOptions blockOptions) : parent(blockOptions.parent), options(blockOptions) {}
 
-Config::Field Config::field(std::optional<QString> Config::*member) const {
-    const MenuStructure& map = *options.menuStructure;
-    const int general = map.orvexMenu.general;
-    const int config = map.orvexMenu.config;
-    if (member == &Config::Mode) return {member, &map.mode, general, map.general.mode};
-    if (member == &Config::Monitor) return {member, &map.monitor, general, map.general.monitor};
-    if (member == &Config::Trigger) return {member, &map.trigger, general, map.general.trigger};
-    if (member == &Config::Auto) return {member, &map.autoMode, general, map.general.autoMode};
-    if (member == &Config::Output) return {member, &map.output, general, map.general.output};
-    if (member == &Config::Sync1) return {member, &map.sync, config, map.config.sync1};
-    if (member == &Config::Sync2) return {member, &map.sync, config, map.config.sync2};
-    return {member, &map.periodOrFreq, config, map.config.periodOrFreq};
-}
-
-Listener Config::storeInto(std::optional<QString> Config::*member) {
-    const Enumeration* values = field(member).values;
-    return [this, member, values](const ReplyValue& reply) {
-        if (const double* number = replyNumber(reply)) this->*member = values->nameOf(*number);
-    };
-}
-
-void Config::get(std::optional<QString> Config::*member) {
-    const Field f = field(member);
-    parent->getInfo(f.menu, f.item, storeInto(member));
-}
-
-void Config::set(std::optional<QString> Config::*member, const QString& name) {
-    const Field f = field(member);
-    const auto number = f.values->numberOf(name);
-    // A name outside the enumeration would leave the model showing what the instrument never
-    // received, so it changes nothing.
-    if (!number) return;
-    this->*member = name;
-    parent->setInfo(f.menu, f.item, double(*number), storeInto(member));
+// PeriodOrFreq is the screens' choice: the instrument is always put back to periods, so it is
+// not compared. Revision and DurOrCount are never sent and only travel in records.
+const FieldTable<Config, ConfigRecord>& Config::fields() {
+    using K = SettingKind;
+    using R = ConfigRecord;
+    static const FieldTable<Config, ConfigRecord> table = [] {
+        const MenuStructure& m = menuStructure();
+        const int general = m.orvexMenu.general;
+        const int config = m.orvexMenu.config;
+        const auto named = [](const char* key, std::optional<QString> Config::*member,
+                              std::optional<QString> ConfigRecord::*recordMember, int menu,
+                              int item, const Enumeration& values) {
+            return SettingField<Config, ConfigRecord>{.key = key,
+                                                      .kind = K::Enumeration,
+                                                      .member = member,
+                                                      .recordMember = recordMember,
+                                                      .menu = menu,
+                                                      .item = item,
+                                                      .values = &values};
+        };
+        auto periodOrFreq = named("PeriodOrFreq", &Config::PeriodOrFreq, &R::PeriodOrFreq, config,
+                                  m.config.periodOrFreq, m.periodOrFreq);
+        periodOrFreq.customGet = [](Config& c) { c.getPeriodOrFreq(); };
+        periodOrFreq.customSet = [](Config& c) { c.setPeriodOrFreq(); };
+        periodOrFreq.compared = false;
+        return FieldTable<Config, ConfigRecord>({
+            named("Mode", &Config::Mode, &R::Mode, general, m.general.mode, m.mode),
+            named("Trigger", &Config::Trigger, &R::Trigger, general, m.general.trigger, m.trigger),
+            named("Auto", &Config::Auto, &R::Auto, general, m.general.autoMode, m.autoMode),
+            named("Monitor", &Config::Monitor, &R::Monitor, general, m.general.monitor, m.monitor),
+            named("Sync1", &Config::Sync1, &R::Sync1, config, m.config.sync1, m.sync),
+            named("Sync2", &Config::Sync2, &R::Sync2, config, m.config.sync2, m.sync),
+            named("Output", &Config::Output, &R::Output, general, m.general.output, m.output),
+            periodOrFreq,
+            {.key = "Revision",
+             .kind = K::Text,
+             .member = &Config::Revision,
+             .recordMember = &R::Revision,
+             .compared = false},
+            {.key = "DurOrCount",
+             .kind = K::Text,
+             .member = &Config::DurOrCount,
+             .recordMember = &R::DurOrCount,
+             .compared = false},
+        });
+    }();
+    return table;
 }
 
 void Config::getMode() {
-    get(&Config::Mode);
+    fields().get(*this, "Mode");
 }
 void Config::setMode(const QString& name) {
-    set(&Config::Mode, name);
+    fields().set(*this, "Mode", name);
 }
 void Config::getMonitor() {
-    get(&Config::Monitor);
+    fields().get(*this, "Monitor");
 }
 void Config::setMonitor(const QString& name) {
-    set(&Config::Monitor, name);
+    fields().set(*this, "Monitor", name);
 }
 void Config::getTrigger() {
-    get(&Config::Trigger);
+    fields().get(*this, "Trigger");
 }
 void Config::setTrigger(const QString& name) {
-    set(&Config::Trigger, name);
+    fields().set(*this, "Trigger", name);
 }
 void Config::getAuto() {
-    get(&Config::Auto);
+    fields().get(*this, "Auto");
 }
 void Config::setAuto(const QString& name) {
-    set(&Config::Auto, name);
+    fields().set(*this, "Auto", name);
 }
 void Config::getOutput() {
-    get(&Config::Output);
+    fields().get(*this, "Output");
 }
 void Config::setOutput(const QString& name) {
-    set(&Config::Output, name);
+    fields().set(*this, "Output", name);
 }
 void Config::getSync1() {
-    get(&Config::Sync1);
+    fields().get(*this, "Sync1");
 }
 void Config::setSync1(const QString& name) {
-    set(&Config::Sync1, name);
+    fields().set(*this, "Sync1", name);
 }
 void Config::getSync2() {
-    get(&Config::Sync2);
+    fields().get(*this, "Sync2");
 }
 void Config::setSync2(const QString& name) {
-    set(&Config::Sync2, name);
+    fields().set(*this, "Sync2", name);
 }
 
 void Config::getPeriodOrFreq() {
@@ -105,29 +118,11 @@ void Config::setPeriodOrFreq(const QString&) {
 }
 
 void Config::getMenuVals() {
-    getMode();
-    getTrigger();
-    getAuto();
-    getMonitor();
-    getSync1();
-    getSync2();
-    getOutput();
-    getPeriodOrFreq();
+    fields().getAll(*this);
 }
 
 void Config::setMenuVals(const std::optional<ConfigRecord>& record) {
-    const ConfigRecord given = record.value_or(ConfigRecord{});
-    auto value = [](const std::optional<QString>& fromRecord, const std::optional<QString>& own) {
-        return fromRecord ? *fromRecord : own.value_or(QString());
-    };
-    setMode(value(given.Mode, Mode));
-    setTrigger(value(given.Trigger, Trigger));
-    setAuto(value(given.Auto, Auto));
-    setMonitor(value(given.Monitor, Monitor));
-    setSync1(value(given.Sync1, Sync1));
-    setSync2(value(given.Sync2, Sync2));
-    setOutput(value(given.Output, Output));
-    setPeriodOrFreq(value(given.PeriodOrFreq, PeriodOrFreq));
+    fields().setAll(*this, record.value_or(ConfigRecord{}));
     parent->resumeStatusPoll();
 }
 

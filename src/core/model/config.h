@@ -5,11 +5,10 @@
 
 #include "core/link/queued_message.h"
 #include "core/model/block_options.h"
+#include "core/model/field_table.h"
 #include "core/model/settings_snapshot.h"
 
 namespace orvex {
-
-class Enumeration;
 
 // General configuration: output mode, monitor, trigger edge, automatic mode, output switch,
 // sync outputs and whether the screens work with periods or frequencies.
@@ -54,17 +53,10 @@ public:
 
     bool isCurrentMode() const { return Mode && *Mode == "intCurrent"; }
 
-private:
-    struct Field {
-        std::optional<QString> Config::*member;
-        const Enumeration* values;
-        int menu;
-        int item;
-    };
-    Field field(std::optional<QString> Config::*member) const;
-    void get(std::optional<QString> Config::*member);
-    void set(std::optional<QString> Config::*member, const QString& name);
-    Listener storeInto(std::optional<QString> Config::*member);
+    ConfigRecord toRecord() const { return fields().toRecord(*this); }
+
+    // Every setting of the block, in download and upload order.
+    static const FieldTable<Config, ConfigRecord>& fields();
 };
 
 }  // namespace orvex

@@ -12,179 +12,150 @@ Event::Event(BlockOptions blockOptions)
     : id(blockOptions.id),
       Description(blockOptions.id - 9),
       parent(blockOptions.parent),
-      options(blockOptions) {}
-
-bool Event::currentMode() const {
-    return parent->Config.isCurrentMode();
+      options(blockOptions) {
+    // The defaults are biphasic: the second phase mirrors the first from the start, so no
+    // positive Amp2 is ever sent for a biphasic event and copies compare equal.
+    fields().applyRules(*this);
 }
 
+namespace {
+
+double clampTime(const Event&, double value) {
+    return limits::clampTime(value);
+}
+
+double clampAmplitude(const Event& event, double value) {
+    return limits::clampAmplitude(value, event.parent && event.parent->Config.isCurrentMode());
+}
+
+// A biphasic event's second phase mirrors the first, whatever was given or answered for it.
 // `0.0 - x` rather than `-x`: a mirrored zero must not become -0.
-void Event::storeDelay(double value) {
-    Delay = limits::clampTime(value);
+void mirrorDuration(Event& event) {
+    if (event.isBiphasic()) event.Dur2 = event.Dur1;
 }
-void Event::storeQuantity(double value) {
-    Quantity = std::clamp(value, 1.0, limits::kMaxEventQuantity);
-}
-void Event::storePeriod(double value) {
-    Period = limits::clampPeriod(value);
-    Frequency = 1000000 / Period;
-}
-void Event::storeDur1(double value) {
-    Dur1 = limits::clampTime(value);
-    if (isBiphasic()) Dur2 = Dur1;
-}
-void Event::storeIntr(double value) {
-    Intr = limits::clampTime(value);
-}
-void Event::storeDur2(double value) {
-    Dur2 = limits::clampTime(value);
-    if (isBiphasic()) Dur2 = Dur1;
-}
-void Event::storeAmp1(double value) {
-    Amp1 = limits::clampAmplitude(value, currentMode());
-    if (isBiphasic()) Amp2 = 0.0 - Amp1;
-}
-void Event::storeAmp2(double value) {
-    if (isBiphasic())
-        Amp2 = 0.0 - Amp1;
-    else
-        Amp2 = limits::clampAmplitude(value, currentMode());
+void mirrorAmplitude(Event& event) {
+    if (event.isBiphasic()) event.Amp2 = 0.0 - event.Amp1;
 }
 
-Listener Event::numberListener(void (Event::*store)(double)) {
-    return [this, store](const ReplyValue& reply) {
-        if (const double* number = replyNumber(reply)) (this->*store)(*number);
-    };
-}
+}  // namespace
 
-Listener Event::typeListener() {
-    return [this](const ReplyValue& reply) {
-        if (const double* number = replyNumber(reply)) {
-            Type = options.menuStructure->eType.nameOf(*number);
-        }
-    };
-}
-
-void Event::get(int item, Listener listener) {
-    parent->getInfo(id, item, std::move(listener));
-}
-
-// Stores through `store` and sends the clamped value given, which for the mirrored biphasic
-// fields is not the value the model ends up holding.
-void Event::set(int item, double sent, void (Event::*store)(double)) {
-    (this->*store)(sent);
-    parent->setInfo(id, item, sent, numberListener(store));
+// Frequency follows the period and travels in records only, so it is not compared.
+const FieldTable<Event, EventRecord>& Event::fields() {
+    using K = SettingKind;
+    using R = EventRecord;
+    using Field = SettingField<Event, EventRecord>;
+    static const FieldTable<Event, EventRecord> table = [] {
+        const MenuStructure& m = menuStructure();
+        const auto number = [](const char* key, SettingKind kind, double Event::*member,
+                               std::optional<double> EventRecord::*recordMember, int item,
+                               double (*clamp)(const Event&, double),
+                               void (*rule)(Event&) = nullptr) {
+            return Field{.key = key,
+                         .kind = kind,
+                         .member = member,
+                         .recordMember = recordMember,
+                         .item = item,
+                         .clamp = clamp,
+                         .rule = rule};
+        };
+        return FieldTable<Event, EventRecord>({
+            Field{.key = "Type",
+                  .kind = K::Enumeration,
+                  .member = &Event::Type,
+                  .recordMember = &R::Type,
+                  .item = m.event.eType,
+                  .values = &m.eType},
+            number("Delay", K::Time, &Event::Delay, &R::Delay, m.event.delay, clampTime),
+            number("Dur1", K::Time, &Event::Dur1, &R::Dur1, m.event.dur1, clampTime,
+                   mirrorDuration),
+            number("Dur2", K::Time, &Event::Dur2, &R::Dur2, m.event.dur2, clampTime,
+                   mirrorDuration),
+            number("Amp1", K::Amplitude, &Event::Amp1, &R::Amp1, m.event.amp1, clampAmplitude,
+                   mirrorAmplitude),
+            number("Amp2", K::Amplitude, &Event::Amp2, &R::Amp2, m.event.amp2, clampAmplitude,
+                   mirrorAmplitude),
+            number("Intr", K::Time, &Event::Intr, &R::Intr, m.event.intr, clampTime),
+            number(
+                "Period", K::Time, &Event::Period, &R::Period, m.event.period,
+                [](const Event&, double v) { return limits::clampPeriod(v); },
+                [](Event& e) { e.Frequency = 1000000 / e.Period; }),
+            number("Quantity", K::Count, &Event::Quantity, &R::Quantity, m.event.quantity,
+                   [](const Event&, double v) {
+                       return std::clamp(v, 1.0, limits::kMaxEventQuantity);
+                   }),
+            Field{.key = "Frequency",
+                  .kind = K::Frequency,
+                  .member = &Event::Frequency,
+                  .recordMember = &R::Frequency,
+                  .compared = false},
+        });
+    }();
+    return table;
 }
 
 void Event::getType() {
-    get(options.menuStructure->event.eType, typeListener());
+    fields().get(*this, "Type");
 }
 void Event::setType(const QString& name) {
-    const auto number = options.menuStructure->eType.numberOf(name);
-    if (!number) return;
-    Type = name;
-    parent->setInfo(id, options.menuStructure->event.eType, double(*number), typeListener());
+    fields().set(*this, "Type", name);
 }
-
 void Event::getDelay() {
-    get(options.menuStructure->event.delay, numberListener(&Event::storeDelay));
+    fields().get(*this, "Delay");
 }
 void Event::setDelay(double value) {
-    set(options.menuStructure->event.delay, limits::clampTime(value), &Event::storeDelay);
+    fields().set(*this, "Delay", value);
 }
-
 void Event::getQuantity() {
-    get(options.menuStructure->event.quantity, numberListener(&Event::storeQuantity));
+    fields().get(*this, "Quantity");
 }
 void Event::setQuantity(double value) {
-    set(options.menuStructure->event.quantity, std::clamp(value, 1.0, limits::kMaxEventQuantity),
-        &Event::storeQuantity);
+    fields().set(*this, "Quantity", value);
 }
-
 void Event::getPeriod() {
-    get(options.menuStructure->event.period, numberListener(&Event::storePeriod));
+    fields().get(*this, "Period");
 }
 void Event::setPeriod(double value) {
-    set(options.menuStructure->event.period, limits::clampPeriod(value), &Event::storePeriod);
+    fields().set(*this, "Period", value);
 }
-
 void Event::getDur1() {
-    get(options.menuStructure->event.dur1, numberListener(&Event::storeDur1));
+    fields().get(*this, "Dur1");
 }
 void Event::setDur1(double value) {
-    set(options.menuStructure->event.dur1, limits::clampTime(value), &Event::storeDur1);
+    fields().set(*this, "Dur1", value);
 }
-
 void Event::getAmp1() {
-    get(options.menuStructure->event.amp1, numberListener(&Event::storeAmp1));
+    fields().get(*this, "Amp1");
 }
 void Event::setAmp1(double value) {
-    set(options.menuStructure->event.amp1, limits::clampAmplitude(value, currentMode()),
-        &Event::storeAmp1);
+    fields().set(*this, "Amp1", value);
 }
-
 void Event::getIntr() {
-    get(options.menuStructure->event.intr, numberListener(&Event::storeIntr));
+    fields().get(*this, "Intr");
 }
 void Event::setIntr(double value) {
-    set(options.menuStructure->event.intr, limits::clampTime(value), &Event::storeIntr);
+    fields().set(*this, "Intr", value);
 }
-
 void Event::getDur2() {
-    get(options.menuStructure->event.dur2, numberListener(&Event::storeDur2));
+    fields().get(*this, "Dur2");
 }
 void Event::setDur2(double value) {
-    set(options.menuStructure->event.dur2, limits::clampTime(value), &Event::storeDur2);
+    fields().set(*this, "Dur2", value);
 }
-
 void Event::getAmp2() {
-    get(options.menuStructure->event.amp2, numberListener(&Event::storeAmp2));
+    fields().get(*this, "Amp2");
 }
 void Event::setAmp2(double value) {
-    set(options.menuStructure->event.amp2, limits::clampAmplitude(value, currentMode()),
-        &Event::storeAmp2);
+    fields().set(*this, "Amp2", value);
 }
 
 void Event::getMenuVals() {
-    getType();
-    getDelay();
-    getDur1();
-    getDur2();
-    getAmp1();
-    getAmp2();
-    getIntr();
-    getPeriod();
-    getQuantity();
+    fields().getAll(*this);
 }
 
+// The type goes first in the table, so the biphasic rules apply with the new type.
 void Event::setMenuVals(const std::optional<EventRecord>& record) {
-    const EventRecord given = record.value_or(EventRecord{});
-    // The type goes first so that the biphasic rules apply with the new type.
-    setType(given.Type ? *given.Type : Type.value_or(QString()));
-    setDelay(given.Delay.value_or(Delay));
-    setDur1(given.Dur1.value_or(Dur1));
-    setDur2(given.Dur2.value_or(Dur2));
-    setAmp1(given.Amp1.value_or(Amp1));
-    setAmp2(given.Amp2.value_or(Amp2));
-    setIntr(given.Intr.value_or(Intr));
-    setPeriod(given.Period.value_or(Period));
-    setQuantity(given.Quantity.value_or(Quantity));
+    fields().setAll(*this, record.value_or(EventRecord{}));
     parent->resumeStatusPoll();
-}
-
-EventRecord Event::toRecord() const {
-    EventRecord record;
-    record.Type = Type;
-    record.Amp1 = Amp1;
-    record.Amp2 = Amp2;
-    record.Delay = Delay;
-    record.Dur1 = Dur1;
-    record.Dur2 = Dur2;
-    record.Intr = Intr;
-    record.Frequency = Frequency;
-    record.Period = Period;
-    record.Quantity = Quantity;
-    return record;
 }
 
 }  // namespace orvex

@@ -5,6 +5,7 @@
 
 #include "core/link/queued_message.h"
 #include "core/model/block_options.h"
+#include "core/model/field_table.h"
 #include "core/model/point_list.h"
 #include "core/model/settings_snapshot.h"
 
@@ -62,27 +63,15 @@ public:
 
     void getMenuVals();
     void setMenuVals(const std::optional<EventRecord>& record = std::nullopt);
-    EventRecord toRecord() const;
+    EventRecord toRecord() const { return fields().toRecord(*this); }
 
     bool isBiphasic() const { return Type && *Type == "biphasic"; }
 
     // The event's outline, appended to `coords` when given.
     PointList getCoords(const EventCoordsOptions& options = {}, PointList* coords = nullptr) const;
 
-private:
-    void storeDelay(double value);
-    void storeQuantity(double value);
-    void storePeriod(double value);
-    void storeDur1(double value);
-    void storeAmp1(double value);
-    void storeIntr(double value);
-    void storeDur2(double value);
-    void storeAmp2(double value);
-    Listener numberListener(void (Event::*store)(double));
-    Listener typeListener();
-    void get(int item, Listener listener);
-    void set(int item, double sent, void (Event::*store)(double));
-    bool currentMode() const;
+    // Every setting of the block, in download and upload order.
+    static const FieldTable<Event, EventRecord>& fields();
 };
 
 }  // namespace orvex

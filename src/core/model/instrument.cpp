@@ -163,8 +163,7 @@ void Instrument::getMenuVals() {
 
 void Instrument::setMenuVals(const std::optional<SettingsSnapshot>& snapshot) {
     const SettingsSnapshot given = snapshot.value_or(SettingsSnapshot{});
-    if (given.InstrumentName) InstrumentName = *given.InstrumentName;
-    if (given.Description) Description = *given.Description;
+    identityFields().copyUploaded(*this, given);
     Config.setMenuVals(given.Config);
     Train.setMenuVals(given.Train);
     EventList.set(given.EventList);
@@ -175,37 +174,51 @@ void Instrument::setMenuVals(const std::optional<SettingsSnapshot>& snapshot) {
     }
 }
 
+// Name and description are the user's, LibID the event screen's and UniformEventNumber only
+// carried, so of the identity only what the instrument reports of itself is compared.
+const FieldTable<Instrument, SettingsSnapshot>& Instrument::identityFields() {
+    using K = SettingKind;
+    using S = SettingsSnapshot;
+    using Field = SettingField<Instrument, SettingsSnapshot>;
+    static const FieldTable<Instrument, SettingsSnapshot> table({
+        Field{.key = "InstrumentName",
+              .kind = K::Text,
+              .member = &Instrument::InstrumentName,
+              .recordMember = &S::InstrumentName,
+              .compared = false,
+              .copiedOnUpload = true},
+        Field{.key = "Description",
+              .kind = K::Text,
+              .member = &Instrument::Description,
+              .recordMember = &S::Description,
+              .compared = false,
+              .copiedOnUpload = true},
+        Field{.key = "Revision",
+              .kind = K::Text,
+              .member = &Instrument::Revision,
+              .recordMember = &S::Revision},
+        Field{.key = "SerialNumber",
+              .kind = K::Text,
+              .member = &Instrument::SerialNumber,
+              .recordMember = &S::SerialNumber},
+        Field{.key = "LibID",
+              .kind = K::Count,
+              .member = &Instrument::LibID,
+              .recordMember = &S::LibID,
+              .compared = false},
+        Field{.key = "UniformEventNumber",
+              .kind = K::Count,
+              .member = &Instrument::UniformEventNumber,
+              .recordMember = &S::UniformEventNumber,
+              .compared = false},
+    });
+    return table;
+}
+
 SettingsSnapshot Instrument::getSettings() const {
-    SettingsSnapshot snapshot;
-    snapshot.InstrumentName = InstrumentName;
-    snapshot.Description = Description;
-    snapshot.Revision = Revision;
-    snapshot.SerialNumber = SerialNumber;
-    snapshot.LibID = LibID;
-    snapshot.UniformEventNumber = UniformEventNumber;
-
-    ConfigRecord config;
-    config.Revision = Config.Revision;
-    config.Mode = Config.Mode;
-    config.Output = Config.Output;
-    config.Trigger = Config.Trigger;
-    config.Auto = Config.Auto;
-    config.Monitor = Config.Monitor;
-    config.Sync1 = Config.Sync1;
-    config.Sync2 = Config.Sync2;
-    config.PeriodOrFreq = Config.PeriodOrFreq;
-    config.DurOrCount = Config.DurOrCount;
-    snapshot.Config = config;
-
-    TrainRecord train;
-    train.Type = Train.Type;
-    train.Delay = Train.Delay;
-    train.Dur = Train.Dur;
-    train.Period = Train.Period;
-    train.Quantity = Train.Quantity;
-    train.OffsetOrHold = Train.OffsetOrHold;
-    train.Level = Train.Level;
-    snapshot.Train = train;
+    SettingsSnapshot snapshot = identityFields().toRecord(*this);
+    snapshot.Config = Config.toRecord();
+    snapshot.Train = Train.toRecord();
 
     EventListRecord list;
     list.Uniform = EventList.Uniform;

@@ -12,6 +12,7 @@
 #include "core/model/config.h"
 #include "core/model/event.h"
 #include "core/model/event_list.h"
+#include "core/model/field_table.h"
 #include "core/model/point_list.h"
 #include "core/model/settings_snapshot.h"
 #include "core/model/train.h"
@@ -92,6 +93,9 @@ public:
     void getMenuVals();
     void setMenuVals(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
     SettingsSnapshot getSettings() const;
+
+    // The instrument's own fields that snapshots carry.
+    static const FieldTable<Instrument, SettingsSnapshot>& identityFields();
 
     bool usesPin() const { return Revision == "M2,F1" || Revision == "M3,F2"; }
     bool pinMismatch() const { return usesPin() && localPinNumber != PinNumber; }

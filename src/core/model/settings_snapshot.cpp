@@ -5,7 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/protocol/wire_format.h"
+#include "core/model/config.h"
+#include "core/model/event.h"
+#include "core/model/field_table.h"
+#include "core/model/instrument.h"
+#include "core/model/train.h"
 
 namespace orvex {
 
@@ -14,93 +18,22 @@ namespace {
 constexpr int kEvents = 20;
 constexpr int kSlots = 20;
 
-// Files from elsewhere may carry numbers as text; anything else that is not a finite number
-// counts as missing.
-std::optional<double> readNumber(const QJsonValue& value) {
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::isfinite(number)) return number;
-        return std::nullopt;
-    }
-    if (value.isString()) return parseNumber(value.toString());
-    return std::nullopt;
-}
-
-std::optional<QString> readString(const QJsonValue& value) {
-    if (value.isString()) return value.toString();
-    return std::nullopt;
+void put(QJsonObject& record, const char* key, const std::optional<double>& value) {
+    putJson(record, key, value ? SettingValue(*value) : SettingValue());
 }
 
 void put(QJsonObject& record, const char* key, const std::optional<QString>& value) {
-    if (value) record.insert(QLatin1String(key), *value);
+    putJson(record, key, value ? SettingValue(*value) : SettingValue());
 }
-
-void put(QJsonObject& record, const char* key, const std::optional<double>& value) {
-    if (value) record.insert(QLatin1String(key), *value == 0 ? 0.0 : *value);
-}
-
-// The keys of a record and the members they fill, read and written alike.
-template <class Record>
-struct Fields {
-    std::vector<std::pair<const char*, std::optional<QString> Record::*>> texts;
-    std::vector<std::pair<const char*, std::optional<double> Record::*>> numbers;
-};
-
-template <class Record>
-Record readFields(const QJsonObject& o, const Fields<Record>& fields) {
-    Record r;
-    for (const auto& [key, member] : fields.texts) r.*member = readString(o[QLatin1String(key)]);
-    for (const auto& [key, member] : fields.numbers) r.*member = readNumber(o[QLatin1String(key)]);
-    return r;
-}
-
-template <class Record>
-QJsonObject writeFields(const Record& r, const Fields<Record>& fields) {
-    QJsonObject o;
-    for (const auto& [key, member] : fields.texts) put(o, key, r.*member);
-    for (const auto& [key, member] : fields.numbers) put(o, key, r.*member);
-    return o;
-}
-
-const Fields<ConfigRecord> kConfigFields{{{"Revision", &ConfigRecord::Revision},
-                                          {"Mode", &ConfigRecord::Mode},
-                                          {"Output", &ConfigRecord::Output},
-                                          {"Trigger", &ConfigRecord::Trigger},
-                                          {"Auto", &ConfigRecord::Auto},
-                                          {"Monitor", &ConfigRecord::Monitor},
-                                          {"Sync1", &ConfigRecord::Sync1},
-                                          {"Sync2", &ConfigRecord::Sync2},
-                                          {"PeriodOrFreq", &ConfigRecord::PeriodOrFreq},
-                                          {"DurOrCount", &ConfigRecord::DurOrCount}},
-                                         {}};
-
-const Fields<TrainRecord> kTrainFields{
-    {{"Type", &TrainRecord::Type}, {"OffsetOrHold", &TrainRecord::OffsetOrHold}},
-    {{"Delay", &TrainRecord::Delay},
-     {"Dur", &TrainRecord::Dur},
-     {"Period", &TrainRecord::Period},
-     {"Quantity", &TrainRecord::Quantity},
-     {"Level", &TrainRecord::Level}}};
-
-const Fields<EventRecord> kEventFields{{{"Type", &EventRecord::Type}},
-                                       {{"Amp1", &EventRecord::Amp1},
-                                        {"Amp2", &EventRecord::Amp2},
-                                        {"Delay", &EventRecord::Delay},
-                                        {"Dur1", &EventRecord::Dur1},
-                                        {"Dur2", &EventRecord::Dur2},
-                                        {"Intr", &EventRecord::Intr},
-                                        {"Frequency", &EventRecord::Frequency},
-                                        {"Period", &EventRecord::Period},
-                                        {"Quantity", &EventRecord::Quantity}}};
 
 EventListRecord readEventList(const QJsonObject& o) {
     EventListRecord r;
-    r.Uniform = readNumber(o["Uniform"]);
+    r.Uniform = readJsonNumber(o["Uniform"]);
     if (o["Mixed"].isArray()) {
         const QJsonArray entries = o["Mixed"].toArray();
         std::vector<std::optional<double>> mixed;
         for (qsizetype i = 0; i < entries.size() && i < kSlots; ++i)
-            mixed.push_back(readNumber(entries[i]));
+            mixed.push_back(readJsonNumber(entries[i]));
         r.Mixed = mixed;
     }
     return r;
@@ -120,20 +53,15 @@ QJsonObject writeEventList(const EventListRecord& r) {
 }  // namespace
 
 QJsonObject SettingsSnapshot::toJson() const {
-    QJsonObject o;
-    put(o, "InstrumentName", InstrumentName);
-    put(o, "Description", Description);
-    put(o, "Revision", Revision);
-    if (SerialNumber) o.insert("SerialNumber", *SerialNumber);
-    put(o, "LibID", LibID);
-    put(o, "UniformEventNumber", UniformEventNumber);
-    if (Config) o.insert("Config", writeFields(*Config, kConfigFields));
-    if (Train) o.insert("Train", writeFields(*Train, kTrainFields));
+    QJsonObject o = Instrument::identityFields().writeJson(*this);
+    if (Config) o.insert("Config", orvex::Config::fields().writeJson(*Config));
+    if (Train) o.insert("Train", orvex::Train::fields().writeJson(*Train));
     if (EventList) o.insert("EventList", writeEventList(*EventList));
     if (Event) {
         QJsonArray events;
         for (const auto& event : *Event)
-            events.append(event ? QJsonValue(writeFields(*event, kEventFields)) : QJsonValue());
+            events.append(event ? QJsonValue(orvex::Event::fields().writeJson(*event))
+                                : QJsonValue());
         o.insert("Event", events);
     }
     if (connection) {
@@ -146,23 +74,16 @@ QJsonObject SettingsSnapshot::toJson() const {
 }
 
 SettingsSnapshot SettingsSnapshot::fromJson(const QJsonObject& o) {
-    SettingsSnapshot s;
-    s.InstrumentName = readString(o["InstrumentName"]);
-    s.Description = readString(o["Description"]);
-    s.Revision = readString(o["Revision"]);
-    if (o["SerialNumber"].isString() || o["SerialNumber"].isDouble())
-        s.SerialNumber = o["SerialNumber"];
-    s.LibID = readNumber(o["LibID"]);
-    s.UniformEventNumber = readNumber(o["UniformEventNumber"]);
-    if (o["Config"].isObject()) s.Config = readFields(o["Config"].toObject(), kConfigFields);
-    if (o["Train"].isObject()) s.Train = readFields(o["Train"].toObject(), kTrainFields);
+    SettingsSnapshot s = Instrument::identityFields().readJson(o);
+    if (o["Config"].isObject()) s.Config = orvex::Config::fields().readJson(o["Config"].toObject());
+    if (o["Train"].isObject()) s.Train = orvex::Train::fields().readJson(o["Train"].toObject());
     if (o["EventList"].isObject()) s.EventList = readEventList(o["EventList"].toObject());
     if (o["Event"].isArray()) {
         const QJsonArray events = o["Event"].toArray();
         std::vector<std::optional<EventRecord>> list;
         for (qsizetype i = 0; i < events.size() && i < kEvents; ++i) {
             if (events[i].isObject())
-                list.push_back(readFields(events[i].toObject(), kEventFields));
+                list.push_back(orvex::Event::fields().readJson(events[i].toObject()));
             else
                 list.push_back(std::nullopt);
         }
@@ -171,8 +92,8 @@ SettingsSnapshot SettingsSnapshot::fromJson(const QJsonObject& o) {
     if (o["connection"].isObject()) {
         const QJsonObject link = o["connection"].toObject();
         ConnectionRecord r;
-        r.address = readString(link["address"]);
-        if (const auto port = readNumber(link["port"]);
+        r.address = readJsonText(link["address"]);
+        if (const auto port = readJsonNumber(link["port"]);
             port && *port >= 0 && *port <= 65535 && *port == std::floor(*port)) {
             r.port = int(*port);
         }

@@ -10,133 +10,123 @@ namespace orvex {
 
 Train::Train(BlockOptions blockOptions) : parent(blockOptions.parent), options(blockOptions) {}
 
-int Train::menu() const {
-    return options.menuStructure->orvexMenu.train;
-}
-
-Listener Train::numberListener(void (Train::*store)(double)) {
-    return [this, store](const ReplyValue& reply) {
-        if (const double* number = replyNumber(reply)) (this->*store)(*number);
-    };
-}
-
-Listener Train::nameListener(std::optional<QString> Train::*member, const Enumeration& values) {
-    return [this, member, &values](const ReplyValue& reply) {
-        if (const double* number = replyNumber(reply)) this->*member = values.nameOf(*number);
-    };
-}
-
-void Train::storeDelay(double value) {
-    Delay = limits::clampTime(value);
-}
-void Train::storeDur(double value) {
-    Dur = limits::clampTime(value);
-}
-void Train::storePeriod(double value) {
-    Period = limits::clampPeriod(value);
-    Frequency = 1000000 / Period;
-}
-void Train::storeQuantity(double value) {
-    Quantity = std::max(value, 1.0);
-}
-void Train::storeLevel(double value) {
-    Level = limits::clampAmplitude(value, parent->Config.isCurrentMode());
+const FieldTable<Train, TrainRecord>& Train::fields() {
+    using K = SettingKind;
+    using R = TrainRecord;
+    using Field = SettingField<Train, TrainRecord>;
+    static const FieldTable<Train, TrainRecord> table = [] {
+        const MenuStructure& m = menuStructure();
+        const int menu = m.orvexMenu.train;
+        const auto time = [](const Train&, double v) { return limits::clampTime(v); };
+        return FieldTable<Train, TrainRecord>({
+            Field{.key = "Type",
+                  .kind = K::Enumeration,
+                  .member = &Train::Type,
+                  .recordMember = &R::Type,
+                  .menu = menu,
+                  .item = m.train.trainType,
+                  .values = &m.tType},
+            Field{.key = "Delay",
+                  .kind = K::Time,
+                  .member = &Train::Delay,
+                  .recordMember = &R::Delay,
+                  .menu = menu,
+                  .item = m.train.delay,
+                  .clamp = time},
+            Field{.key = "Dur",
+                  .kind = K::Time,
+                  .member = &Train::Dur,
+                  .recordMember = &R::Dur,
+                  .menu = menu,
+                  .item = m.train.duration,
+                  .clamp = time},
+            Field{.key = "Period",
+                  .kind = K::Time,
+                  .member = &Train::Period,
+                  .recordMember = &R::Period,
+                  .menu = menu,
+                  .item = m.train.period,
+                  .clamp = [](const Train&, double v) { return limits::clampPeriod(v); },
+                  .rule = [](Train& t) { t.Frequency = 1000000 / t.Period; }},
+            Field{.key = "Quantity",
+                  .kind = K::Count,
+                  .member = &Train::Quantity,
+                  .recordMember = &R::Quantity,
+                  .menu = menu,
+                  .item = m.train.quantity,
+                  .clamp = [](const Train&, double v) { return std::max(v, 1.0); }},
+            Field{.key = "Level",
+                  .kind = K::Amplitude,
+                  .member = &Train::Level,
+                  .recordMember = &R::Level,
+                  .menu = menu,
+                  .item = m.train.level,
+                  .clamp =
+                      [](const Train& t, double v) {
+                          return limits::clampAmplitude(v, t.parent->Config.isCurrentMode());
+                      }},
+            Field{.key = "OffsetOrHold",
+                  .kind = K::Enumeration,
+                  .member = &Train::OffsetOrHold,
+                  .recordMember = &R::OffsetOrHold,
+                  .menu = menu,
+                  .item = m.train.offsetOrHold,
+                  .values = &m.offsetOrHold},
+        });
+    }();
+    return table;
 }
 
 void Train::getType() {
-    parent->getInfo(menu(), options.menuStructure->train.trainType,
-                    nameListener(&Train::Type, options.menuStructure->tType));
+    fields().get(*this, "Type");
 }
-
 void Train::setType(const QString& name) {
-    const auto number = options.menuStructure->tType.numberOf(name);
-    if (!number) return;
-    Type = name;
-    parent->setInfo(menu(), options.menuStructure->train.trainType, double(*number),
-                    nameListener(&Train::Type, options.menuStructure->tType));
+    fields().set(*this, "Type", name);
 }
-
 void Train::getOffsetOrHold() {
-    parent->getInfo(menu(), options.menuStructure->train.offsetOrHold,
-                    nameListener(&Train::OffsetOrHold, options.menuStructure->offsetOrHold));
+    fields().get(*this, "OffsetOrHold");
 }
-
 void Train::setOffsetOrHold(const QString& name) {
-    const auto number = options.menuStructure->offsetOrHold.numberOf(name);
-    if (!number) return;
-    OffsetOrHold = name;
-    parent->setInfo(menu(), options.menuStructure->train.offsetOrHold, double(*number),
-                    nameListener(&Train::OffsetOrHold, options.menuStructure->offsetOrHold));
+    fields().set(*this, "OffsetOrHold", name);
 }
-
 void Train::getDelay() {
-    parent->getInfo(menu(), options.menuStructure->train.delay, numberListener(&Train::storeDelay));
+    fields().get(*this, "Delay");
 }
 void Train::setDelay(double value) {
-    storeDelay(value);
-    parent->setInfo(menu(), options.menuStructure->train.delay, Delay,
-                    numberListener(&Train::storeDelay));
+    fields().set(*this, "Delay", value);
 }
-
 void Train::getDur() {
-    parent->getInfo(menu(), options.menuStructure->train.duration,
-                    numberListener(&Train::storeDur));
+    fields().get(*this, "Dur");
 }
 void Train::setDur(double value) {
-    storeDur(value);
-    parent->setInfo(menu(), options.menuStructure->train.duration, Dur,
-                    numberListener(&Train::storeDur));
+    fields().set(*this, "Dur", value);
 }
-
 void Train::getPeriod() {
-    parent->getInfo(menu(), options.menuStructure->train.period,
-                    numberListener(&Train::storePeriod));
+    fields().get(*this, "Period");
 }
 void Train::setPeriod(double value) {
-    storePeriod(value);
-    parent->setInfo(menu(), options.menuStructure->train.period, Period,
-                    numberListener(&Train::storePeriod));
+    fields().set(*this, "Period", value);
 }
-
 void Train::getQuantity() {
-    parent->getInfo(menu(), options.menuStructure->train.quantity,
-                    numberListener(&Train::storeQuantity));
+    fields().get(*this, "Quantity");
 }
 void Train::setQuantity(double value) {
-    storeQuantity(value);
-    parent->setInfo(menu(), options.menuStructure->train.quantity, Quantity,
-                    numberListener(&Train::storeQuantity));
+    fields().set(*this, "Quantity", value);
 }
-
 void Train::getLevel() {
-    parent->getInfo(menu(), options.menuStructure->train.level, numberListener(&Train::storeLevel));
+    fields().get(*this, "Level");
 }
 void Train::setLevel(double value) {
-    storeLevel(value);
-    parent->setInfo(menu(), options.menuStructure->train.level, Level,
-                    numberListener(&Train::storeLevel));
+    fields().set(*this, "Level", value);
 }
 
 void Train::getMenuVals() {
-    getType();
-    getDelay();
-    getDur();
-    getPeriod();
-    getQuantity();
-    getLevel();
-    getOffsetOrHold();
+    fields().getAll(*this);
 }
 
 void Train::setMenuVals(const std::optional<TrainRecord>& record) {
-    const TrainRecord given = record.value_or(TrainRecord{});
     parent->pauseStatusPoll();
-    setType(given.Type ? *given.Type : Type.value_or(QString()));
-    setDelay(given.Delay.value_or(Delay));
-    setDur(given.Dur.value_or(Dur));
-    setPeriod(given.Period.value_or(Period));
-    setQuantity(given.Quantity.value_or(Quantity));
-    setLevel(given.Level.value_or(Level));
-    setOffsetOrHold(given.OffsetOrHold ? *given.OffsetOrHold : OffsetOrHold.value_or(QString()));
+    fields().setAll(*this, record.value_or(TrainRecord{}));
     parent->resumeStatusPoll();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/link/queued_message.h"
 #include "core/model/block_options.h"
+#include "core/model/field_table.h"
 #include "core/model/settings_snapshot.h"
 
 namespace orvex {
@@ -53,15 +54,10 @@ public:
     void getMenuVals();
     void setMenuVals(const std::optional<TrainRecord>& record = std::nullopt);
 
-private:
-    void storeDelay(double value);
-    void storeDur(double value);
-    void storePeriod(double value);
-    void storeQuantity(double value);
-    void storeLevel(double value);
-    Listener numberListener(void (Train::*store)(double));
-    Listener nameListener(std::optional<QString> Train::*member, const class Enumeration& values);
-    int menu() const;
+    TrainRecord toRecord() const { return fields().toRecord(*this); }
+
+    // Every setting of the block, in download and upload order.
+    static const FieldTable<Train, TrainRecord>& fields();
 };
 
 }  // namespace orvex

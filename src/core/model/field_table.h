@@ -1,0 +1,238 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QtGlobal>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/link/queued_message.h"
+#include "core/model/setting_field.h"
+#include "core/protocol/menu_structure.h"
+
+namespace orvex {
+
+// Files from elsewhere may carry numbers as text; anything else that is not a finite number
+// counts as missing.
+std::optional<double> readJsonNumber(const QJsonValue& value);
+std::optional<QString> readJsonText(const QJsonValue& value);
+// A number or a text; anything else counts as missing.
+std::optional<QJsonValue> readJsonNumberOrText(const QJsonValue& value);
+// Writes -0 as 0, so a mirrored zero reads back as it was.
+void putJson(QJsonObject& record, const char* key, const SettingValue& value);
+
+namespace fieldValue {
+
+inline SettingValue of(const std::optional<QString>& v) {
+    return v ? SettingValue(*v) : SettingValue();
+}
+inline SettingValue of(const std::optional<double>& v) {
+    return v ? SettingValue(*v) : SettingValue();
+}
+inline SettingValue of(const QString& v) {
+    return v;
+}
+inline SettingValue of(double v) {
+    return v;
+}
+inline SettingValue of(int v) {
+    return double(v);
+}
+inline SettingValue of(const QJsonValue& v) {
+    if (v.isDouble()) return v.toDouble();
+    if (v.isString()) return v.toString();
+    return {};
+}
+inline SettingValue of(const std::optional<QJsonValue>& v) {
+    return v ? of(*v) : SettingValue();
+}
+
+// Stores `value` where it fits the member's kind; a value of another kind changes nothing.
+inline void put(std::optional<QString>& to, const SettingValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) to.reset();
+    if (const QString* text = std::get_if<QString>(&value)) to = *text;
+}
+inline void put(std::optional<double>& to, const SettingValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) to.reset();
+    if (const double* number = std::get_if<double>(&value)) to = *number;
+}
+inline void put(std::optional<QJsonValue>& to, const SettingValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) to.reset();
+    if (const QString* text = std::get_if<QString>(&value)) to = QJsonValue(*text);
+    if (const double* number = std::get_if<double>(&value)) to = QJsonValue(*number);
+}
+inline void put(QString& to, const SettingValue& value) {
+    if (const QString* text = std::get_if<QString>(&value)) to = *text;
+}
+inline void put(double& to, const SettingValue& value) {
+    if (const double* number = std::get_if<double>(&value)) to = *number;
+}
+inline void put(int& to, const SettingValue& value) {
+    if (const double* number = std::get_if<double>(&value)) to = int(*number);
+}
+inline void put(QJsonValue& to, const SettingValue& value) {
+    if (const QString* text = std::get_if<QString>(&value)) to = *text;
+    if (const double* number = std::get_if<double>(&value)) to = *number;
+}
+
+}  // namespace fieldValue
+
+// The settings of one block, each described once. Every get, set, reply listener, upload,
+// download, record copy and file key of the block goes through this table, so a setting is
+// clamped once and queued once, in the order of the table.
+template <class Block, class Record>
+class FieldTable {
+public:
+    using Field = SettingField<Block, Record>;
+
+    explicit FieldTable(std::vector<Field> fields) : fields_(std::move(fields)) {}
+
+    const std::vector<Field>& fields() const { return fields_; }
+
+    const Field& field(const char* key) const {
+        for (const Field& f : fields_) {
+            if (std::strcmp(f.key, key) == 0) return f;
+        }
+        qFatal("no setting %s", key);
+    }
+
+    static SettingValue valueOf(const Block& block, const Field& f) {
+        return std::visit([&](auto member) { return fieldValue::of(block.*member); }, f.member);
+    }
+    static SettingValue valueOf(const Record& record, const Field& f) {
+        return std::visit([&](auto member) { return fieldValue::of(record.*member); },
+                          f.recordMember);
+    }
+    static void store(Block& block, const Field& f, const SettingValue& value) {
+        std::visit([&](auto member) { fieldValue::put(block.*member, value); }, f.member);
+    }
+    static void store(Record& record, const Field& f, const SettingValue& value) {
+        std::visit([&](auto member) { fieldValue::put(record.*member, value); }, f.recordMember);
+    }
+
+    // Stores a number read from the instrument or given by a screen: clamped, then the rules.
+    static double storeNumber(Block& block, const Field& f, double value) {
+        const double kept = f.clamp ? f.clamp(block, value) : value;
+        store(block, f, kept);
+        if (f.rule) f.rule(block);
+        return kept;
+    }
+
+    // Writes the instrument's answer into the block: an enumeration's name (absent for an
+    // unknown number) or the clamped number; an answer without a number changes nothing.
+    static Listener listener(Block& block, const Field& f) {
+        return [&block, &f](const ReplyValue& reply) {
+            const double* number = replyNumber(reply);
+            if (!number) return;
+            if (f.values)
+                store(block, f, fieldValue::of(f.values->nameOf(*number)));
+            else
+                storeNumber(block, f, *number);
+        };
+    }
+
+    static void get(Block& block, const Field& f) {
+        if (f.customGet) return f.customGet(block);
+        if (!f.item) return;
+        block.parent->getInfo(menuOf(block, f), *f.item, listener(block, f));
+    }
+
+    // Stores the value at once and queues its write. A name outside the enumeration would
+    // leave the model showing what the instrument never received, so it changes nothing.
+    static void set(Block& block, const Field& f, const SettingValue& value) {
+        if (f.customSet) return f.customSet(block);
+        if (!f.item) return;
+        double sent = 0;
+        if (f.values) {
+            const QString* name = std::get_if<QString>(&value);
+            const auto number = name ? f.values->numberOf(*name) : std::nullopt;
+            if (!number) return;
+            store(block, f, *name);
+            sent = double(*number);
+        } else {
+            const double* number = std::get_if<double>(&value);
+            if (!number) return;
+            sent = storeNumber(block, f, *number);
+        }
+        block.parent->setInfo(menuOf(block, f), *f.item, sent, listener(block, f));
+    }
+
+    void get(Block& block, const char* key) const { get(block, field(key)); }
+    void set(Block& block, const char* key, const SettingValue& value) const {
+        set(block, field(key), value);
+    }
+
+    // Download: every sent setting, in table order.
+    void getAll(Block& block) const {
+        for (const Field& f : fields_) get(block, f);
+    }
+
+    // Upload: every sent setting, in table order, with the record's value where present and
+    // the block's own otherwise.
+    void setAll(Block& block, const Record& given) const {
+        copyUploaded(block, given);
+        for (const Field& f : fields_) {
+            if (f.copiedOnUpload) continue;
+            SettingValue value = valueOf(given, f);
+            if (std::holds_alternative<std::monostate>(value)) value = valueOf(block, f);
+            set(block, f, value);
+        }
+    }
+
+    // The unsent fields that an upload takes from the record where present.
+    void copyUploaded(Block& block, const Record& given) const {
+        for (const Field& f : fields_) {
+            const SettingValue value = valueOf(given, f);
+            if (f.copiedOnUpload && !std::holds_alternative<std::monostate>(value))
+                store(block, f, value);
+        }
+    }
+
+    Record toRecord(const Block& block) const {
+        Record record;
+        for (const Field& f : fields_) store(record, f, valueOf(block, f));
+        return record;
+    }
+
+    // Restores what follows from the stored values, as every set and answer does.
+    void applyRules(Block& block) const {
+        for (const Field& f : fields_) {
+            if (f.rule) f.rule(block);
+        }
+    }
+
+    Record readJson(const QJsonObject& o) const {
+        Record record;
+        for (const Field& f : fields_) {
+            const QJsonValue value = o[QLatin1String(f.key)];
+            std::visit(
+                [&](auto member) {
+                    using Member = std::remove_reference_t<decltype(record.*member)>;
+                    if constexpr (std::is_same_v<Member, std::optional<QString>>)
+                        record.*member = readJsonText(value);
+                    else if constexpr (std::is_same_v<Member, std::optional<double>>)
+                        record.*member = readJsonNumber(value);
+                    else
+                        record.*member = readJsonNumberOrText(value);
+                },
+                f.recordMember);
+        }
+        return record;
+    }
+
+    QJsonObject writeJson(const Record& record) const {
+        QJsonObject o;
+        for (const Field& f : fields_) putJson(o, f.key, valueOf(record, f));
+        return o;
+    }
+
+private:
+    static int menuOf(const Block& block, const Field& f) {
+        return f.menu ? *f.menu : block.options.id;
+    }
+
+    std::vector<Field> fields_;
+};
+
+}  // namespace orvex
