@@ -367,8 +367,9 @@ TEST_F(WaveformTest, UniformTrainLongerThanItsDurationSetsOnlyTheDurationError) 
     EXPECT_EQ(total.firstDelay, 1000);
 }
 
-// Event 4 takes 300 + 2 x 1000, event 5 takes 1000 + 3 x 500.
-TEST_F(WaveformTest, TrainCheckCountsDelaysExceptWhenFilling) {
+// Event 4 takes 300 + 2 x 1000, event 5 takes 1000 + 3 x 500; in the automatic modes only
+// the first event's delay is played.
+TEST_F(WaveformTest, TrainCheckCountsTheDelaysTheOutlinePlays) {
     struct Case {
         const char* autoMode;
         double dur;
@@ -377,9 +378,10 @@ TEST_F(WaveformTest, TrainCheckCountsDelaysExceptWhenFilling) {
         bool durError;
     };
     const Case cases[] = {
-        {"none", 4800, 4800, false, false}, {"none", 4000, 5000, false, true},
-        {"count", 4000, 5000, false, true}, {"fill", 4000, 5000, false, false},
-        {"fill", 3000, 3400, true, true},   {"none", 6000, 5000, true, false},
+        {"none", 4800, 4800, false, false},  {"none", 4000, 5000, false, true},
+        {"count", 4000, 5000, false, false}, {"count", 3700, 5000, false, true},
+        {"fill", 4000, 5000, false, false},  {"fill", 3000, 3400, true, true},
+        {"none", 6000, 5000, true, false},
     };
     mixed({4, -1, 5});
     shape(4, {"monophasic", 300, 1000, 2});
@@ -393,7 +395,7 @@ TEST_F(WaveformTest, TrainCheckCountsDelaysExceptWhenFilling) {
     }
 }
 
-TEST_F(WaveformTest, TotalDurationTakesOnlyTheFirstSlotsDelayInAutomaticModes) {
+TEST_F(WaveformTest, TotalDurationTakesOnlyTheFirstPlayedEventsDelayInAutomaticModes) {
     struct Case {
         const char* autoMode;
         std::vector<double> entries;
@@ -401,10 +403,9 @@ TEST_F(WaveformTest, TotalDurationTakesOnlyTheFirstSlotsDelayInAutomaticModes) {
         double firstDelay;
     };
     const Case cases[] = {
-        {"none", {4, -1, 5}, 4800, 0},
-        {"count", {4, -1, 5}, 3800, 300},
-        {"fill", {4, -1, 5}, 3800, 300},
-        {"fill", {-1, 4, 5}, 3500, 0},
+        {"none", {4, -1, 5}, 4800, 0},         {"count", {4, -1, 5}, 3800, 300},
+        {"fill", {4, -1, 5}, 3800, 300},       {"fill", {-1, 4, 5}, 3800, 300},
+        {"count", {-1, -1, 5, 4}, 4500, 1000},
     };
     shape(4, {"monophasic", 300, 1000, 2});
     shape(5, {"monophasic", 1000, 500, 3});
@@ -415,6 +416,27 @@ TEST_F(WaveformTest, TotalDurationTakesOnlyTheFirstSlotsDelayInAutomaticModes) {
         const Instrument::TotalEventDuration total = instrument.getTotalEventDuration();
         EXPECT_EQ(total.total, c.total);
         EXPECT_EQ(total.firstDelay, c.firstDelay);
+    }
+}
+
+// The first slot is empty, so event 4 starts the train with its delay: a train exactly as
+// long as the total holds the whole outline.
+TEST_F(AutoModeTest, TrainSetToTheTotalDurationHoldsTheDrawnTrain) {
+    for (const char* autoMode : {"count", "fill"}) {
+        SCOPED_TRACE(autoMode);
+        mixed({-1, 4});
+        train("mixed", autoMode, 10000, 10000);
+        const Instrument::TotalEventDuration total = instrument.getTotalEventDuration();
+        EXPECT_EQ(total.total, 2300);
+        EXPECT_EQ(total.firstDelay, instrument.getEventCoords().firstDelay);
+
+        train("mixed", autoMode, total.total, total.total);
+        EXPECT_FALSE(instrument.checkTrainParameters());
+        EXPECT_FALSE(instrument.Train.perError);
+        EXPECT_FALSE(instrument.Train.durError);
+        const PointList coords = instrument.getCoords();
+        EXPECT_TRUE(std::is_sorted(coords.x.begin(), coords.x.end()));
+        EXPECT_EQ(coords.lastX(), 2300);
     }
 }
 

@@ -178,17 +178,9 @@ bool Instrument::checkEventParameters(int n) {
     return checked.err;
 }
 
+// The events must fit the train as the outline plays them.
 bool Instrument::checkTrainParameters() {
-    Train.perError = false;
-    Train.durError = false;
-    const bool fill = autoModeOf(Config) == AutoMode::Fill;
-    const bool uniform = Train.Type && *Train.Type == u"uniform";
-    double needed = 0;
-    for (int n : playedEvents(*this)) {
-        const orvex::Event& played = event(n);
-        needed += played.Period * played.Quantity;
-        if (uniform || !fill) needed += played.Delay;
-    }
+    const double needed = getTotalEventDuration().total;
     const double D = Train.Dur;
     const double P = Train.Period;
     Train.perError = P < D || P < needed;
@@ -196,28 +188,17 @@ bool Instrument::checkTrainParameters() {
     return Train.perError || Train.durError;
 }
 
+// The same delays as the outline: every event's without an automatic mode, otherwise only
+// the first played event's, which starts the train.
 Instrument::TotalEventDuration Instrument::getTotalEventDuration() const {
     TotalEventDuration result;
-    if (Train.Type && *Train.Type == u"uniform") {
-        if (auto n = eventNumber(EventList.Uniform)) {
-            const orvex::Event& played = event(*n);
-            result.total = played.Delay + played.Quantity * played.Period;
-            result.firstDelay = played.Delay;
-        }
-        return result;
-    }
-    const bool withDelays = autoModeOf(Config) == AutoMode::None;
-    for (size_t slot = 0; slot < EventList.Mixed.size(); ++slot) {
-        const auto n = eventNumber(EventList.Mixed[slot]);
-        if (!n) continue;
-        const orvex::Event& played = event(*n);
-        if (withDelays) {
-            result.total += played.Delay;
-        } else if (slot == 0) {
-            // In the automatic modes only the first slot's delay is part of the train.
-            result.total += played.Delay;
-            result.firstDelay = played.Delay;
-        }
+    const bool uniform = Train.Type && *Train.Type == u"uniform";
+    const bool everyDelay = autoModeOf(Config) == AutoMode::None;
+    const EventNumbers numbers = playedEvents(*this);
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const orvex::Event& played = event(numbers[i]);
+        if (everyDelay || i == 0) result.total += played.Delay;
+        if (i == 0 && (uniform || !everyDelay)) result.firstDelay = played.Delay;
         result.total += played.Quantity * played.Period;
     }
     return result;
