@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "instrument_fixture.h"
 
 namespace orvex {
@@ -22,7 +24,34 @@ TEST(InstrumentOffline, QueuesNothingAndPollMarksItUnreachable) {
     EXPECT_EQ(instrument.SerialNumber, QJsonValue(QString("")));
 }
 
+TEST(InstrumentOffline, NewBiphasicEventsMirrorTheirFirstPhaseAndCopyExactly) {
+    Instrument original;
+    for (int n = 1; n <= 20; ++n) {
+        const Event& e = original.event(n);
+        ASSERT_TRUE(e.isBiphasic());
+        EXPECT_EQ(e.Amp2, -e.Amp1) << n;
+        EXPECT_EQ(e.Dur2, e.Dur1) << n;
+    }
+    Instrument copy;
+    copy.setMenuVals(original.getSettings());
+    EXPECT_EQ(copy.getSettings(), original.getSettings());
+}
+
 class InstrumentTest : public InstrumentFixture {};
+
+TEST_F(InstrumentTest, UploadOfANewInstrumentSendsNoPositiveSecondPhase) {
+    connect("M1,F0");
+    instrument->setMenuVals();
+    drain();
+    const std::vector<QString> sentLines = commands();
+    for (int n = 1; n <= 20; ++n) {
+        const QString amp2 = QString("s m %1 10 ").arg(9 + n);
+        const auto sent = std::find_if(sentLines.begin(), sentLines.end(),
+                                       [&](const QString& c) { return c.startsWith(amp2); });
+        ASSERT_NE(sent, sentLines.end()) << n;
+        EXPECT_EQ(*sent, amp2 + "-1000000");
+    }
+}
 
 TEST_F(InstrumentTest, ConnectReadsSerialAndRevision) {
     connect("M2,F1");
