@@ -14,8 +14,8 @@ SceneParams TransitionScene::paramsFor(const Instrument* newInstrument, const QS
 
 void TransitionScene::show(Phase phase, const SceneParams& params) {
     if (phase != Phase::Did) return;
-    const TransitionParams given =
-        params.get<TransitionParams>() ? *params.get<TransitionParams>() : TransitionParams{};
+    const TransitionParams* record = params.get<TransitionParams>();
+    const TransitionParams given = record ? *record : TransitionParams{};
     if (given.newInstrument && myData().orvexMaster) {
         myData().orvexMaster->setCurrent(given.newInstrument);
     }
