@@ -16,6 +16,13 @@ if [ -n "$files" ]; then
     clang-format --dry-run -Werror $files
 fi
 
+echo "== layering"
+# The core knows nothing of the app; the display layer knows neither the app nor the core.
+if grep -rn '#include "app/' src/core src/display || grep -rn '#include "core/' src/display; then
+    echo "layering: the includes above cross a layer the wrong way" >&2
+    exit 1
+fi
+
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"

@@ -4,12 +4,13 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 
+#include "app/app_data.h"
+#include "app/layout_metrics.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/splash_scene.h"
 #include "app/scenes/train_scene.h"
 #include "app/scenes/transition_scene.h"
-#include "core/app/layout_metrics.h"
 #include "core/app/my_data.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
@@ -31,12 +32,13 @@ Application::~Application() {
     scenes_.reset();
     stage_.reset();
     resetMyData();
+    resetAppData();
 }
 
 void Application::start() {
+    // The screens' metrics depend on nothing that start-up restores.
+    setLayoutMetrics(appData(), stage_->contentWidth(), stage_->contentHeight());
     StartUpOptions startUpOptions;
-    startUpOptions.screenW = stage_->contentWidth();
-    startUpOptions.screenH = stage_->contentHeight();
     startUpOptions.connect = options_.app.connect;
     // Every instrument asks the user before its first dangerous output.
     startUpOptions.makeInstrument = [this] {
@@ -65,7 +67,7 @@ void Application::askForConsent(std::function<void(bool)> answer) {
 void Application::installHandlers() {
     // The back key is the scene manager's own: it goes to the previous scene.
     stage_->addMouseHandler([](const MouseEvent& event) {
-        MouseState& mouse = myData().state.mouse;
+        MouseState& mouse = appData().mouse;
         mouse.name = "mouse";
         mouse.x = event.x;
         mouse.y = event.y;
@@ -96,7 +98,7 @@ void Application::installHandlers() {
 bool Application::eventFilter(QObject* watched, QEvent* event) {
     // The canvas keeps its size; only what depends on the usable area is worked out again.
     if (event->type() == QEvent::Resize && stage_ && watched == stage_->view()) {
-        recomputeContentMetrics(myData());
+        recomputeContentMetrics(appData());
     }
     return QObject::eventFilter(watched, event);
 }

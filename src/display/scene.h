@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <QVariantMap>
+
+#include "display/scene_params.h"
 
 namespace orvex {
 
 class Group;
 class SceneManager;
 class Stage;
-
-using SceneParams = QVariantMap;
 
 // One screen. The scene manager builds it afresh on each entry and discards it once it has been
 // hidden: create() draws into view(), show() and hide() come in two phases each ("will" as the

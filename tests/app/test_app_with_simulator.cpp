@@ -6,6 +6,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
 #include "display/group.h"
 #include "display/image.h"
 #include "display/touch_driver.h"
@@ -30,7 +31,7 @@ protected:
         app->start();
         step(2000);
         ASSERT_EQ(sceneName(), sceneNames::train);
-        instrument = myData().instrumentSettings.current;
+        instrument = &myData().orvexMaster->current();
         ASSERT_TRUE(test::waitUntil([this] { return instrument->Revision == "M2,F1"; }));
         bar = testing::findIn<TopMenuBar>(app->scenes().currentScene()->view());
         ASSERT_NE(bar, nullptr);

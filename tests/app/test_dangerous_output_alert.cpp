@@ -3,6 +3,7 @@
 #include <QGraphicsView>
 
 #include "app_fixture.h"
+#include "core/model/instrument_master.h"
 #include "display/alert.h"
 
 namespace orvex {
@@ -31,7 +32,7 @@ protected:
         app = std::make_unique<Application>(std::move(options));
         app->stage().view()->resize(1200, 800);
         app->start();
-        instrument = myData().instrumentSettings.current;
+        instrument = &myData().orvexMaster->current();
         drain();
     }
 

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include "app/app_data.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
@@ -91,7 +92,7 @@ protected:
 
     InstrumentMaster& registry() const { return *myData().orvexMaster; }
     Instrument* instrument(int tab) const { return registry().active.at(size_t(tab - 1)).get(); }
-    Instrument* current() const { return myData().instrumentSettings.current; }
+    Instrument* current() const { return &myData().orvexMaster->current(); }
     InstrumentTabBar& bar() const {
         return *static_cast<TabBarScene*>(app->scenes().currentScene())->bar;
     }
@@ -296,7 +297,7 @@ TEST_F(TabBarTest, AButtonPressThatSlidesOffDoesNothing) {
 TEST_F(TabBarTest, ALongNameGetsASmallerFontAndIsShownWhole) {
     const QString longName = "Orvex Q7 stimulator in bench room 4";
     open({"Rig A", longName});
-    const double f = myData().defaultFontSize;
+    const double f = appData().defaultFontSize;
     const double b = bar().tab(1).face().width();
     EXPECT_DOUBLE_EQ(bar().tab(1).label().style().size, f);
     const Text& label = bar().tab(2).label();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/app_data.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/transition_scene.h"
 #include "app/ui/instrument_tab_bar.h"
@@ -19,7 +20,7 @@ class StartTest : public testing::AppTest {};
 TEST_F(StartTest, SplashLeadsToTheTrainScreenAfterItsTime) {
     start();
     EXPECT_EQ(sceneName(), sceneNames::splash);
-    EXPECT_EQ(myData().instrumentSettings.current->InstrumentName, "Orvex Q7 - 1");
+    EXPECT_EQ(myData().orvexMaster->current().InstrumentName, "Orvex Q7 - 1");
     step(100);
     saveScreenshot("splash");
     step(1350);
@@ -50,7 +51,7 @@ TEST_F(StartTest, TransitionRebuildsThePreviousScreen) {
     start();
     step(2000);
     app->scenes().currentScene()->view().setName("built before the transition");
-    Instrument* first = myData().instrumentSettings.current;
+    Instrument* first = &myData().orvexMaster->current();
     app->scenes().gotoScene(sceneNames::transition,
                             {.effect = "crossFade",
                              .timeMs = 0,
@@ -59,7 +60,7 @@ TEST_F(StartTest, TransitionRebuildsThePreviousScreen) {
     step(100);
     EXPECT_EQ(sceneName(), sceneNames::train);
     EXPECT_NE(app->scenes().currentScene()->view().name(), "built before the transition");
-    EXPECT_EQ(myData().instrumentSettings.current, first);
+    EXPECT_EQ(&myData().orvexMaster->current(), first);
 }
 
 TEST_F(StartTest, TransitionSwitchesToTheNewInstrument) {
@@ -73,22 +74,22 @@ TEST_F(StartTest, TransitionSwitchesToTheNewInstrument) {
     app->scenes().gotoScene(sceneNames::transition, options);
     step(100);
     EXPECT_EQ(sceneName(), sceneNames::train);
-    EXPECT_EQ(myData().instrumentSettings.current, &second);
+    EXPECT_EQ(&myData().orvexMaster->current(), &second);
 }
 
 TEST_F(StartTest, PointerPositionReachesTheStateStore) {
     start();
     TouchDriver driver(app->stage());
     driver.hoverTo(300, 200);
-    EXPECT_NEAR(myData().state.mouse.x, 300, 1);
-    EXPECT_NEAR(myData().state.mouse.y, 200, 1);
-    EXPECT_FALSE(myData().state.mouse.primaryButtonDown);
+    EXPECT_NEAR(appData().mouse.x, 300, 1);
+    EXPECT_NEAR(appData().mouse.y, 200, 1);
+    EXPECT_FALSE(appData().mouse.primaryButtonDown);
 }
 
 TEST_F(StartTest, EventScreenLeadsBackToTheTrainScreen) {
     start();
     step(2000);
-    myData().instrumentSettings.current->LibID = 7;
+    myData().orvexMaster->current().LibID = 7;
     app->scenes().gotoScene(sceneNames::event, sceneChange("fade", 400));
     step(500);
     ASSERT_EQ(sceneName(), sceneNames::event);
@@ -112,7 +113,7 @@ TEST_F(StartTest, RemovingTheShownInstrumentFromTheTrainScreenLeavesNothingPoint
     // The frames of the change draw the leaving screen too; none may touch the removed one.
     step(500);
     EXPECT_EQ(sceneName(), sceneNames::train);
-    EXPECT_EQ(myData().instrumentSettings.current, &second);
+    EXPECT_EQ(&myData().orvexMaster->current(), &second);
     EXPECT_EQ(myData().orvexMaster->active.size(), 1u);
 }
 

@@ -4,12 +4,13 @@
 #include <QGraphicsView>
 #include <QRegularExpression>
 
+#include "app/app_data.h"
+#include "app/layout_metrics.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/batch_progress.h"
 #include "app/ui/menu_tooltip.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/top_menu_bar.h"
-#include "core/app/layout_metrics.h"
 #include "core/app/my_data.h"
 #include "core/instrument_fixture.h"
 #include "display/image.h"
@@ -25,16 +26,23 @@ namespace {
 
 constexpr double kFrame = FrameClock::kFrameMs;
 
-// A working screen reduced to its menu bar, updated on every frame as the real screens do.
+// A working screen reduced to its menu bar, updated on every frame as the real screens do,
+// showing the instrument the test names.
 class BarScene final : public Scene {
 public:
+    explicit BarScene(std::function<Instrument*()> shown) : shown_(std::move(shown)) {}
     TopMenuBar* bar = nullptr;
 
 protected:
     void create(const SceneParams&) override {
-        bar = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
+        TopMenuBar::Options options = TopMenuBar::Options::fromLayout();
+        options.instrument = shown_;
+        bar = view().add<TopMenuBar>(manager(), std::move(options));
         view().onEveryFrame([this] { bar->update(); });
     }
+
+private:
+    std::function<Instrument*()> shown_;
 };
 
 // The bar on a 1200 × 800 stage with the four main screens, over an instrument on a scripted
@@ -43,27 +51,29 @@ class TopMenuBarTest : public testing::InstrumentFixture {
 protected:
     TopMenuBarTest() : stage(QSize(1200, 800)), touch(stage) {
         resetMyData();
-        setLayoutMetrics(myData(), 1200, 800);
-        myData().instrumentSettings.current = instrument.get();
+        resetAppData();
+        setLayoutMetrics(appData(), 1200, 800);
+        shown = instrument.get();
         stage.view()->resize(1200, 800);
         stage.view()->show();
         // What the application's mouse listener does.
         stage.addMouseHandler([](const MouseEvent& event) {
-            myData().state.mouse.x = event.x;
-            myData().state.mouse.y = event.y;
+            appData().mouse.x = event.x;
+            appData().mouse.y = event.y;
             return false;
         });
         scenes = std::make_unique<SceneManager>(stage);
         for (const QString& name :
              {sceneNames::train, sceneNames::event, sceneNames::home, sceneNames::help}) {
-            scenes->registerScene<BarScene>(name);
+            scenes->registerScene(
+                name, [this] { return std::make_unique<BarScene>([this] { return shown; }); });
         }
         show(sceneNames::train);
     }
     ~TopMenuBarTest() override {
         scenes.reset();
-        myData().instrumentSettings.current = nullptr;
         resetMyData();
+        resetAppData();
     }
 
     void show(const QString& name) {
@@ -103,6 +113,7 @@ protected:
     Stage stage;
     TouchDriver touch;
     std::unique_ptr<SceneManager> scenes;
+    Instrument* shown = nullptr;  // what the bar shows
 };
 
 struct StatusCase {
@@ -205,11 +216,11 @@ TEST_F(TopMenuBarTest, StatusFollowsTheCurrentInstrumentWithoutRedrawing) {
     connectHealthy();
     frames(1);
     Instrument other;
-    myData().instrumentSettings.current = &other;
+    shown = &other;
     frames(1);
     EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
     EXPECT_DOUBLE_EQ(button("upload").opacity(), 0.25);
-    myData().instrumentSettings.current = instrument.get();
+    shown = instrument.get();
     frames(1);
     EXPECT_EQ(bar().statusText().text(), "Stopped");
 }

@@ -6,12 +6,14 @@
 #include <QJsonObject>
 #include <optional>
 
+#include "app/app_data.h"
 #include "app/charts/line_graph.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/train_drop_rules.h"
 #include "app/scenes/train_scene.h"
 #include "app/scenes/train_tiles.h"
+#include "app/ui/instrument_tab_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
 #include "core/protocol/menu_structure.h"
@@ -85,7 +87,7 @@ protected:
         setList({});
     }
 
-    Instrument& instrument() const { return *myData().instrumentSettings.current; }
+    Instrument& instrument() const { return myData().orvexMaster->current(); }
     TrainScene& scene() const { return dynamic_cast<TrainScene&>(*app->scenes().currentScene()); }
     TrainTiles& tiles() const { return *scene().tiles(); }
     QPointF library(int n) const { return tiles().layout().libraryCentre(n); }
@@ -156,7 +158,7 @@ struct TouchPath {
 };
 
 TEST_F(TrainScreenTest, TapOrDragBySquaredDistanceAgainstTheTileWidthUnit) {
-    ASSERT_DOUBLE_EQ(myData().tileW, 190);  // so a tap allows up to √190 ≈ 13.8 units
+    ASSERT_DOUBLE_EQ(appData().tileW, 190);  // so a tap allows up to √190 ≈ 13.8 units
     const std::vector<TouchPath> paths = {
         {"still", {{0, 0}}, true},
         {"13 across", {{13, 0}}, true},
@@ -224,7 +226,7 @@ TEST_F(TrainScreenTest, UniformTrainGreysTheListAndIgnoresTouchesOnIt) {
     EXPECT_EQ(list(), std::vector<int>({1, 2, 3}));
     EXPECT_EQ(tilesOnSlots()[0], 1);
     EXPECT_EQ(instrument().event(9).toRecord(), nine);
-    EXPECT_FALSE(myData().state.updateTrain);
+    EXPECT_FALSE(instrument().changes.isRaised(ChangeFlag::updateTrain));
 }
 
 TEST_F(TrainScreenTest, MixedTrainTapOnAnyTileOpensThatEvent) {
@@ -408,9 +410,9 @@ TEST_F(TrainScreenTest, UpdateTrainStopsSendsTrainConfigurationAndListThenRuns) 
     connect();
     setList({5, 1});
     sent();
-    myData().state.updateTrain = true;
+    instrument().changes.raise(ChangeFlag::updateTrain);
     frame();
-    EXPECT_FALSE(myData().state.updateTrain);
+    EXPECT_FALSE(instrument().changes.isRaised(ChangeFlag::updateTrain));
     const std::vector<QString> commands = sent();
     ASSERT_EQ(commands.size(), 38u);
     EXPECT_EQ(commands.front(), "s a s");
@@ -431,20 +433,51 @@ TEST_F(TrainScreenTest, UpdateTrainStopsSendsTrainConfigurationAndListThenRuns) 
     EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(TrainScreenTest, AChangeForOneInstrumentIsSentOnlyByItsOwnScreen) {
+    connect();
+    Instrument& first = instrument();
+    Instrument& second = myData().orvexMaster->addActive();
+    auto showTab = [this](int tab) {
+        auto* tabs = testing::findIn<InstrumentTabBar>(scene().view());
+        ASSERT_NE(tabs, nullptr);
+        tabs->switchToTab(tab);
+        step(100);
+        ASSERT_EQ(sceneName(), sceneNames::train);
+    };
+    showTab(2);
+    ASSERT_EQ(&instrument(), &second);
+
+    // What a drop on the first instrument's tiles leaves for its screen to send.
+    first.changes.raise(ChangeFlag::updateTrain);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_TRUE(first.changes.isRaised(ChangeFlag::updateTrain));
+    EXPECT_FALSE(second.changes.isRaised(ChangeFlag::updateTrain));
+
+    showTab(1);
+    ASSERT_EQ(&instrument(), &first);
+    frame();
+    EXPECT_FALSE(first.changes.isRaised(ChangeFlag::updateTrain));
+    const std::vector<QString> commands = sent();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "s a s");
+    EXPECT_EQ(commands.back(), "s a r");
+}
+
 TEST_F(TrainScreenTest, HomeAndPeriodFlagsSendTheirBlocks) {
     connect();
+    ChangeFlags& changes = instrument().changes;
     AppState& state = myData().state;
-    state.updateHome = true;
+    changes.raise(ChangeFlag::updateHome);
     frame();
     std::vector<QString> commands = sent();
-    EXPECT_FALSE(state.updateHome);
+    EXPECT_FALSE(changes.isRaised(ChangeFlag::updateHome));
     EXPECT_EQ(commands.size(), 8u);  // the configuration only
 
-    state.updatePeriods = true;
+    changes.raise(ChangeFlag::updatePeriods);
     state.appResumed = true;
     frame();
     commands = sent();
-    EXPECT_FALSE(state.updatePeriods);
+    EXPECT_FALSE(changes.isRaised(ChangeFlag::updatePeriods));
     EXPECT_FALSE(state.appResumed);
     ASSERT_EQ(commands.size(), 21u);
     EXPECT_TRUE(commands[0].startsWith("s m 7 3 "));  // the train's period

@@ -55,7 +55,7 @@ TEST(InstrumentMaster, StoresAndRestoresEveryOpenInstrument) {
     EXPECT_EQ(saved->value("active").toArray().size(), 2);
     EXPECT_EQ(saved->value("stored").toArray().size(), 0);
     EXPECT_EQ(saved->value("platformName").toString(), "Linux");
-    EXPECT_EQ(saved->value("version").toString(), myData().state.revision);
+    EXPECT_EQ(saved->value("version").toString(), ORVEXQ7_APP_REVISION);
     EXPECT_TRUE(
         QRegularExpression("^\\d{8}-\\d{6}$").match(saved->value("date").toString()).hasMatch());
 
@@ -145,6 +145,64 @@ TEST(InstrumentMaster, LastInstrumentIsNeverRemoved) {
     master.removeStored(0);
     master.removeStored(0);
     EXPECT_TRUE(master.stored.empty());
+}
+
+TEST(InstrumentMaster, WritesTheRevisionItIsGiven) {
+    testing::DocumentsDir dir;
+    InstrumentMaster::Options options = offlineInstruments();
+    options.revision = "9.8.7";
+    ASSERT_TRUE(InstrumentMaster(std::move(options)).storeSettings());
+    const auto saved = jsonStore::loadTable(dir.path("instrumentSettings.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->value("version").toString(), "9.8.7");
+}
+
+struct RemovalCase {
+    const char* label;
+    size_t current;       // of four open instruments
+    size_t removed;       // position removed
+    size_t currentAfter;  // position of the current one afterwards
+};
+
+TEST(InstrumentMaster, RemovingTheCurrentInstrumentLeavesAnOpenOneCurrent) {
+    const RemovalCase cases[] = {
+        {"current first, removed", 0, 0, 0},          // the next one, now first
+        {"current in the middle, removed", 2, 2, 1},  // the one before it
+        {"current last, removed", 3, 3, 2},
+        {"another removed before it", 2, 0, 1},  // the same instrument, one place left
+        {"another removed after it", 1, 3, 1},
+    };
+    for (const RemovalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        InstrumentMaster master(offlineInstruments());
+        for (int i = 0; i < 3; ++i) master.addActive();
+        ASSERT_TRUE(master.setCurrent(master.active[c.current].get()));
+        const Instrument* keptIfOther = master.active[c.current].get();
+        const Instrument* removed = master.active[c.removed].get();
+        master.removeActive(c.removed);
+        ASSERT_EQ(master.active.size(), 3u);
+        EXPECT_EQ(&master.current(), master.active[c.currentAfter].get());
+        EXPECT_NE(&master.current(), removed);
+        if (c.current != c.removed) {
+            EXPECT_EQ(&master.current(), keptIfOther);
+        }
+    }
+}
+
+TEST(InstrumentMaster, OnlyAnOpenInstrumentCanBeMadeCurrent) {
+    InstrumentMaster master(offlineInstruments());
+    EXPECT_EQ(&master.current(), master.active[0].get());
+    Instrument& second = master.addActive();
+    Instrument& third = master.addActive();
+    EXPECT_TRUE(master.setCurrent(&third));
+    master.removeActive(1);
+    // A stale pointer to the removed instrument, a stored one, a stranger and null: refused.
+    EXPECT_FALSE(master.setCurrent(&second));
+    EXPECT_FALSE(master.setCurrent(&master.addStored()));
+    Instrument stranger;
+    EXPECT_FALSE(master.setCurrent(&stranger));
+    EXPECT_FALSE(master.setCurrent(nullptr));
+    EXPECT_EQ(&master.current(), &third);
 }
 
 }  // namespace

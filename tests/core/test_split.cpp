@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/app/split.h"
+#include "core/util/split.h"
 
 namespace orvex {
 namespace {

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/app/layout_metrics.h"
 #include "core/app/my_data.h"
 #include "core/app/start_up.h"
 #include "core/model/instrument_master.h"
@@ -31,8 +30,6 @@ protected:
 
     void start() {
         StartUpOptions options;
-        options.screenW = 1200;
-        options.screenH = 800;
         options.makeInstrument = [] {
             Instrument::Options instrumentOptions;
             instrumentOptions.transport = std::make_unique<testing::ScriptedTransport>();
@@ -49,8 +46,9 @@ protected:
 TEST_F(StartUpTest, FirstStartWritesSettingsAndNamesTheFirstInstrument) {
     start();
     MyData& data = myData();
-    Instrument* current = data.instrumentSettings.current;
-    ASSERT_NE(current, nullptr);
+    ASSERT_TRUE(data.orvexMaster);
+    Instrument* current = &data.orvexMaster->current();
+    EXPECT_EQ(current, data.orvexMaster->active.front().get());
     EXPECT_EQ(current->InstrumentName, "Orvex Q7 - 1");
     EXPECT_EQ(current->Description, "Protocol - Current");
     EXPECT_TRUE(current->commsStarted());
@@ -75,8 +73,8 @@ TEST_F(StartUpTest, SavedSettingsReplaceTheStartNames) {
     saved.ampSteps = 42;
     ASSERT_TRUE(storeUserSettings(saved));
     start();
-    EXPECT_EQ(myData().instrumentSettings.current->InstrumentName, "Bench rig");
-    EXPECT_EQ(myData().instrumentSettings.current->Description, "Twitch");
+    EXPECT_EQ(myData().orvexMaster->current().InstrumentName, "Bench rig");
+    EXPECT_EQ(myData().orvexMaster->current().Description, "Twitch");
     EXPECT_EQ(myData().settings.ampSteps, 42);
     EXPECT_EQ(myData().settings.activeDirectory, home.path() + "/Documents/Orvex Q7");
 }
@@ -87,22 +85,6 @@ TEST_F(StartUpTest, SuspendStoresTheInstrumentsAndResumeRaisesTheFlag) {
     EXPECT_TRUE(QFile::exists(dir.path("instrumentSettings.json")));
     handleSystemEvent("applicationResume");
     EXPECT_TRUE(myData().state.appResumed);
-}
-
-TEST(LayoutMetrics, FollowTheCanvas) {
-    struct Case {
-        double w, h, contentH, tileW;
-    };
-    for (const Case& c : {Case{1200, 900, 800, 190}, Case{1600, 900, 900, 0.95 * 1600 / 6},
-                          Case{1200, 800, 800, 190}}) {
-        MyData data;
-        setLayoutMetrics(data, c.w, c.h);
-        EXPECT_DOUBLE_EQ(data.contentH, c.contentH) << c.w << "x" << c.h;
-        EXPECT_DOUBLE_EQ(data.tileW, c.tileW);
-        EXPECT_DOUBLE_EQ(data.defaultFontSize, 0.0175 * c.w);
-        EXPECT_DOUBLE_EQ(data.gui.banner.bannerHeight, 0.65 * c.contentH);
-        EXPECT_DOUBLE_EQ(data.gui.topMenu.divLineX, 0.25 * c.w);
-    }
 }
 
 }  // namespace

@@ -8,6 +8,15 @@
 namespace orvex {
 namespace {
 
+// The record the scenes of these tests are entered with.
+struct Tag {
+    QString id;
+};
+
+SceneParams tagged(const char* id) {
+    return SceneParams(Tag{id});
+}
+
 // A scene that logs its phases as "<name>.<phase>" and remembers what it was given.
 class LoggedScene : public Scene {
 public:
@@ -16,7 +25,8 @@ public:
 
 protected:
     void create(const SceneParams& params) override {
-        log_ << name() + ".create" + (params.isEmpty() ? "" : " " + params.value("id").toString());
+        const Tag* tag = params.get<Tag>();
+        log_ << name() + ".create" + (tag ? " " + tag->id : "");
         view().add<Rect>(600, 400, 1200, 800);
     }
     void show(Phase phase, const SceneParams&) override {
@@ -104,12 +114,15 @@ TEST_F(SceneTest, TimeZeroCompletesOnTheNextFrame) {
 }
 
 TEST_F(SceneTest, ParamsReachTheSceneAndEachEntryBuildsItAfresh) {
-    scenes.gotoScene("scene_a", {.effect = "", .timeMs = 0, .params = {{"id", "first"}}});
+    scenes.gotoScene("scene_a", {.effect = "", .timeMs = 0, .params = tagged("first")});
     frames(1);
-    EXPECT_EQ(scenes.currentScene()->params().value("id"), "first");
+    const SceneParams& params = scenes.currentScene()->params();
+    ASSERT_NE(params.get<Tag>(), nullptr);
+    EXPECT_EQ(params.get<Tag>()->id, "first");
+    EXPECT_EQ(params.get<QString>(), nullptr);  // a record of another type reads as absent
     scenes.gotoScene("scene_b");
     step(400);
-    scenes.gotoScene("scene_a", {.params = {{"id", "again"}}});
+    scenes.gotoScene("scene_a", {.params = tagged("again")});
     step(400);
     EXPECT_EQ(log.count("scene_a.create first"), 1);
     EXPECT_EQ(log.count("scene_a.create again"), 1);
@@ -160,7 +173,7 @@ TEST_F(SceneTest, OverlayFadesInOverTheSceneAndBlocksItsTouches) {
         sceneTouches += event.phase == TouchPhase::Began;
         return true;
     });
-    ASSERT_TRUE(scenes.showOverlay("scene_keyboard", {.timeMs = 200, .params = {{"id", "Dur 1"}}}));
+    ASSERT_TRUE(scenes.showOverlay("scene_keyboard", {.timeMs = 200, .params = tagged("Dur 1")}));
     Scene* overlay = scenes.overlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(log, QStringList({"scene_keyboard.create Dur 1", "scene_keyboard.show.will"}));

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app/my_data.h"
+#include "app/app_data.h"
 #include "display/container.h"
 #include "display/polyline.h"
 #include "display/rounded_rect.h"
@@ -56,7 +56,7 @@ QString formatLabel(const QString& format, double value, const QString& units) {
 }
 
 double defaultFontSize() {
-    const double size = myData().defaultFontSize;
+    const double size = appData().defaultFontSize;
     return size > 0 ? size : kFallbackFontSize;
 }
 
@@ -108,7 +108,7 @@ LineMapping mapLine(const PointList& coords, double w, double h, LineRange range
 }
 
 LineGraph::LineGraph(LineGraphOptions options) : options_(std::move(options)) {
-    const MyData& data = myData();
+    const AppData& data = appData();
     w_ = options_.w.value_or(data.contentW / 2);
     h_ = options_.h.value_or(data.contentH / 2);
     options_.w = w_;

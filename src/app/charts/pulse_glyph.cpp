@@ -1,7 +1,7 @@
 #include "app/charts/pulse_glyph.h"
 
+#include "app/app_data.h"
 #include "app/charts/line_graph.h"
-#include "core/app/my_data.h"
 #include "display/rounded_rect.h"
 
 namespace orvex {
@@ -28,7 +28,7 @@ EventCoordsOptions coordsOptions(const PulseGlyphOptions& options) {
 }  // namespace
 
 PulseGlyph::PulseGlyph(PulseGlyphOptions options) : options_(std::move(options)) {
-    const MyData& data = myData();
+    const AppData& data = appData();
     const double w = options_.w.value_or(kDefaultSizeOfContent * data.contentW);
     const double h = options_.h.value_or(kDefaultSizeOfContent * data.contentH);
     options_.w = w;

@@ -1,5 +1,6 @@
 #include "app/scenes/event_scene.h"
 
+#include "app/app_data.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/screen_text.h"
@@ -13,11 +14,11 @@
 namespace orvex {
 
 void EventScene::create(const SceneParams&) {
-    const MyData& data = myData();
+    const AppData& data = appData();
     drawWhiteBackground(view());
     drawScreenBackground(view());
-    const Instrument* current = data.instrumentSettings.current;
-    const int number = current ? current->LibID : 1;
+    const InstrumentMaster* master = myData().orvexMaster.get();
+    const int number = master ? master->current().LibID : 1;
     addCaption(view(), QString("Event %1").arg(number), 0.365 * data.screenW, 0.2 * data.screenH);
     menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
     tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());

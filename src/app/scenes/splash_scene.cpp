@@ -1,15 +1,15 @@
 #include "app/scenes/splash_scene.h"
 
+#include "app/app_data.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/background.h"
-#include "core/app/my_data.h"
 #include "display/group.h"
 #include "display/scene_manager.h"
 
 namespace orvex {
 
 void SplashScene::create(const SceneParams&) {
-    const MyData& data = myData();
+    const AppData& data = appData();
     drawWhiteBackground(view());
     const double w = 0.4 * data.contentW;
     drawBackground(

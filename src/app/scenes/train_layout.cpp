@@ -1,6 +1,6 @@
 #include "app/scenes/train_layout.h"
 
-#include "core/app/my_data.h"
+#include "app/app_data.h"
 
 namespace orvex {
 

@@ -1,5 +1,6 @@
 #include "app/scenes/train_scene.h"
 
+#include "app/app_data.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/scenes/train_layout.h"
@@ -17,8 +18,8 @@
 namespace orvex {
 
 void TrainScene::create(const SceneParams&) {
-    const MyData& data = myData();
-    instrument_ = data.instrumentSettings.current;
+    const AppData& data = appData();
+    instrument_ = myData().orvexMaster ? &myData().orvexMaster->current() : nullptr;
     drawWhiteBackground(view());
     drawScreenBackground(view());
     if (!instrument_) return;
@@ -40,7 +41,7 @@ void TrainScene::create(const SceneParams&) {
 }
 
 void TrainScene::drawTrainGlyph() {
-    const auto& graph = myData().gui.bottomGraph;
+    const auto& graph = appData().gui.bottomGraph;
     PulseGlyphOptions options;
     options.x = graph.x;
     options.y = graph.y;
@@ -56,7 +57,7 @@ void TrainScene::drawTrainGlyph() {
     options.text.width = graph.w;
     options.text.align = TextAlign::Left;
     // Above the waveform, which the autoscale lets reach the top of its box.
-    options.text.y = -0.5 * graph.h - 1.1 * myData().defaultFontSize;
+    options.text.y = -0.5 * graph.h - 1.1 * appData().defaultFontSize;
     trainGlyph_ = view().add<PulseGlyph>(std::move(options));
 }
 
@@ -81,26 +82,22 @@ void TrainScene::onFrame() {
 }
 
 void TrainScene::sendChanges() {
-    AppState& state = myData().state;
+    // Only the shown instrument's own flags: another tab's changes wait for its own screen.
     Instrument& instrument = *instrument_;
-    if (state.updateHome) {
-        state.updateHome = false;
-        instrument.Config.setMenuVals();
-    }
-    if (state.updateTrain) {
-        state.updateTrain = false;
+    ChangeFlags& changes = instrument.changes;
+    if (changes.take(ChangeFlag::updateHome)) instrument.Config.setMenuVals();
+    if (changes.take(ChangeFlag::updateTrain)) {
         instrument.Stop();
         instrument.Train.setMenuVals();
         instrument.Config.setMenuVals();
         instrument.EventList.set();
         instrument.Run();
     }
-    if (state.updatePeriods) {
-        state.updatePeriods = false;
+    if (changes.take(ChangeFlag::updatePeriods)) {
         instrument.Train.setPeriod(instrument.Train.Period);
         for (int n = 1; n <= 20; ++n) instrument.event(n).setPeriod(instrument.event(n).Period);
     }
-    state.appResumed = false;
+    myData().state.appResumed = false;
 }
 
 }  // namespace orvex

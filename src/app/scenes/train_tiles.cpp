@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "app/app_data.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/line_graph.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/train_drop_rules.h"
 #include "core/app/dprint.h"
-#include "core/app/my_data.h"
 #include "core/model/instrument.h"
 #include "display/rect.h"
 #include "display/rounded_rect.h"
@@ -132,7 +132,7 @@ std::vector<PulseGlyph*> TrainTiles::sequence() const {
 std::optional<int> TrainTiles::nearestLibraryTile(QPointF point) const {
     std::vector<QPointF> centres;
     for (int n = 1; n <= TrainLayout::kTiles; ++n) centres.push_back(layout_.libraryCentre(n));
-    const auto index = nearestTile(centres, point, myData().screenW);
+    const auto index = nearestTile(centres, point, appData().screenW);
     if (!index) return std::nullopt;
     return *index + 1;
 }
@@ -150,7 +150,7 @@ bool TrainTiles::onTouch(PulseGlyph* tile, const TouchEvent& event) {
     switch (event.phase) {
         case TouchPhase::Moved:
             tile->setPosition(point.x() - state.dx, point.y() - state.dy);
-            if (!stillATap({state.x0, state.y0}, tile->position(), myData().tileW)) {
+            if (!stillATap({state.x0, state.y0}, tile->position(), appData().tileW)) {
                 state.tapped = false;
             }
             break;
@@ -214,7 +214,7 @@ void TrainTiles::releaseUniform(PulseGlyph* tile) {
     }
     // The event list does not change while the train is uniform.
     putBack(tile);
-    myData().state.updateTrain = true;
+    instrument_.changes.raise(ChangeFlag::updateTrain);
     finishTouch();
 }
 
@@ -257,7 +257,7 @@ void TrainTiles::releaseMixed(PulseGlyph* tile) {
     std::vector<int> events;
     for (const PulseGlyph* t : tiles) events.push_back(t->options().id);
     instrument_.EventList.Mixed = mixedEntries(events);
-    myData().state.updateTrain = true;
+    instrument_.changes.raise(ChangeFlag::updateTrain);
     finishTouch();
 }
 

@@ -23,7 +23,7 @@ class SceneManager;
 // tiles placed in the list, the layer of tiles being dragged and the veil over the list. A
 // library tile never moves: a touch on it drags a copy. Dropping edits the instrument's event
 // list (mixed trains), its uniform event, or copies an event onto a library event, and raises
-// `updateTrain` for the screen to send.
+// the instrument's `updateTrain` for the screen to send.
 class TrainTiles final : public Group {
 public:
     static constexpr double kSlideMs = 200;

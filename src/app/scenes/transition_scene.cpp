@@ -2,31 +2,25 @@
 
 #include "app/scenes/scene_names.h"
 #include "core/app/my_data.h"
-#include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
 #include "display/scene_manager.h"
-
-Q_DECLARE_METATYPE(orvex::Instrument*)
 
 namespace orvex {
 
-SceneParams TransitionScene::paramsFor(Instrument* newInstrument, const QString& effect,
+SceneParams TransitionScene::paramsFor(const Instrument* newInstrument, const QString& effect,
                                        double timeMs) {
-    SceneParams params{{"effect", effect}, {"time", timeMs}};
-    if (newInstrument) params.insert("newInstrument", QVariant::fromValue(newInstrument));
-    return params;
+    return SceneParams(TransitionParams{effect, timeMs, newInstrument});
 }
 
 void TransitionScene::show(Phase phase, const SceneParams& params) {
     if (phase != Phase::Did) return;
-    const QString effect = params.value("effect", "fade").toString();
-    const double timeMs = params.value("time", kDefaultTimeMs).toDouble();
-    if (params.contains("newInstrument")) {
-        if (auto* instrument = params.value("newInstrument").value<Instrument*>()) {
-            myData().instrumentSettings.current = instrument;
-        }
+    const TransitionParams* record = params.get<TransitionParams>();
+    const TransitionParams given = record ? *record : TransitionParams{};
+    if (given.newInstrument && myData().orvexMaster) {
+        myData().orvexMaster->setCurrent(given.newInstrument);
     }
     const QString previous = manager().previousSceneName();
-    if (!previous.isEmpty()) manager().gotoScene(previous, sceneChange(effect, timeMs));
+    if (!previous.isEmpty()) manager().gotoScene(previous, sceneChange(given.effect, given.timeMs));
 }
 
 }  // namespace orvex

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_data.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/transition_scene.h"
 #include "app/ui/panel_style.h"
@@ -93,7 +94,7 @@ int openCount() {
 }  // namespace
 
 InstrumentTabBar::Options InstrumentTabBar::Options::forScreens() {
-    const MyData& data = myData();
+    const AppData& data = appData();
     Options options;
     options.midX = 0.375 * data.screenW;
     options.midY = 0.975 * data.screenH;
@@ -107,8 +108,8 @@ InstrumentTabBar::Options InstrumentTabBar::Options::forScreens() {
 
 InstrumentTabBar::InstrumentTabBar(SceneManager& scenes, Options options)
     : scenes_(scenes), options_(std::move(options)) {
-    MyData& data = myData();
-    if (!data.state.activeTab) data.state.activeTab = 1;
+    if (!myData().state.activeTab) myData().state.activeTab = 1;
+    const AppData& data = appData();
     if (options_.menuWidth <= 0) options_.menuWidth = data.screenW;
     if (options_.menuHeight <= 0) options_.menuHeight = data.screenH;
     if (options_.midX == 0) options_.midX = data.screenW / 2;
@@ -238,9 +239,9 @@ void InstrumentTabBar::removeShownInstrument() {
     if (!master || master->active.size() <= 1) return;
     const int shown = shownTab();
     const int next = shown > 1 ? shown - 1 : 1;
-    // The screen still draws until the transition has switched, and must never see the removed
-    // instrument as the current one: make current the instrument that will be tab `next`.
-    myData().instrumentSettings.current = master->active[size_t(shown > 1 ? shown - 2 : 1)].get();
+    // When the shown instrument was the current one, the registry has made current the one
+    // that is now tab `next`, so the screen, which draws until the transition has switched,
+    // never sees the removed one.
     master->removeActive(size_t(shown - 1));
     switchToTab(next);
     dprint(QString("Active tab: %1").arg(stripId_));

@@ -1,18 +1,18 @@
 #include "app/ui/screen_text.h"
 
-#include "core/app/my_data.h"
+#include "app/app_data.h"
 #include "display/group.h"
 #include "display/text.h"
 
 namespace orvex {
 
 Color defaultTextColor() {
-    const Rgba& c = myData().defaultFontColor;
+    const Rgba& c = appData().defaultFontColor;
     return Color(c.r, c.g, c.b, c.a);
 }
 
 Text* addCaption(Group& parent, const QString& text, double x, double y) {
-    const MyData& data = myData();
+    const AppData& data = appData();
     TextStyle style;
     style.font = data.defaultFont;
     style.size = data.defaultFontSize;

@@ -3,11 +3,13 @@
 #include <QPointF>
 #include <cmath>
 
+#include "app/app_data.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "core/app/my_data.h"
 #include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
 #include "display/image.h"
 #include "display/polyline.h"
 #include "display/rect.h"
@@ -40,10 +42,6 @@ Color lit(bool on) {
     return on ? panelStyle::kActive : panelStyle::kResting;
 }
 
-Instrument* currentInstrument() {
-    return myData().instrumentSettings.current;
-}
-
 }  // namespace
 
 QString statusTextFor(const Instrument& instrument) {
@@ -61,7 +59,7 @@ QString statusTextFor(const Instrument& instrument) {
 }
 
 TopMenuBar::Options TopMenuBar::Options::fromLayout() {
-    const MyData& data = myData();
+    const AppData& data = appData();
     Options options;
     options.midX = data.gui.topMenu.midX;
     options.midY = data.gui.topMenu.midY;
@@ -77,7 +75,7 @@ TopMenuBar::Options TopMenuBar::Options::fromLayout() {
 
 TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     : scenes_(scenes), options_(std::move(options)) {
-    const MyData& data = myData();
+    const AppData& data = appData();
     Options& o = options_;
     if (o.mWidth <= 0) o.mWidth = data.screenW;
     if (o.mHeight <= 0) o.mHeight = data.screenH;
@@ -263,6 +261,11 @@ void TopMenuBar::download(Instrument& instrument) {
     progressFor_ = &instrument;
 }
 
+Instrument* TopMenuBar::currentInstrument() const {
+    if (options_.instrument) return options_.instrument();
+    return myData().orvexMaster ? &myData().orvexMaster->current() : nullptr;
+}
+
 void TopMenuBar::goTo(const QString& sceneName) {
     if (scenes_.currentSceneName() == sceneName) return;
     scenes_.gotoScene(sceneName, sceneChange("fade", kFadeMs));
@@ -339,7 +342,7 @@ void TopMenuBar::updateTooltip() {
         tooltip_ = &MenuTooltip::forStage(*stage());
         tooltip_->setOptions(tooltipOptions_);
     }
-    const MouseState& mouse = myData().state.mouse;
+    const MouseState& mouse = appData().mouse;
     tooltip_->update(QPointF(mouse.x, mouse.y), stage()->clock().now(), tooltipTargets_);
 }
 

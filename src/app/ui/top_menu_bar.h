@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "app/ui/batch_progress.h"
@@ -36,6 +37,9 @@ public:
         Color fontColor = Color(0, 0, 0, 0.75);
         Color stroke = Color(0, 0, 0, 0.8);
         double strokeWidth = 3;
+        // The instrument the bar shows and drives, asked on every update; when not given, the
+        // registry's current one.
+        std::function<Instrument*()> instrument;
 
         // The layout every screen passes, with the application's font.
         static Options fromLayout();
@@ -67,6 +71,7 @@ private:
     bool runAction(const QString& id);
     void upload(Instrument& instrument);
     void download(Instrument& instrument);
+    Instrument* currentInstrument() const;
     void goTo(const QString& sceneName);
 
     void updateStatus(const Instrument* instrument);

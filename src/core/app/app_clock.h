@@ -1,10 +1,4 @@
 #pragma once
 
-#include <QtGlobal>
-
-namespace orvex {
-
-// Milliseconds since the application started.
-qint64 appClockMs();
-
-}  // namespace orvex
+// Kept only until connection.cpp includes the header from its new place.
+#include "core/util/app_clock.h"

@@ -8,7 +8,6 @@
 namespace orvex {
 
 class InstrumentMaster;
-class Instrument;
 
 // The user settings kept in "settings.json"; keys this build does not know are kept as read.
 struct UserSettings {
@@ -29,55 +28,17 @@ struct UserSettings {
     QJsonObject toJson() const;
 };
 
-struct MouseState {
-    QString name = "mouse";
-    double x = 0;
-    double y = 0;
-    double time = 0;
-    bool primaryButtonDown = false;
-    bool secondaryButtonDown = false;
-    bool middleButtonDown = false;
-};
-
-// Transient state: flags that one screen raises and another consumes.
+// Transient state. The change flags are each instrument's own (`Instrument::changes`).
 struct AppState {
     QString OrvexQ7Rev = "orvexq7-Test";
     double ampScale = 100;
     double timeScale = 1;
     double eventRectAlpha = 0;
     bool appResumed = false;
-    MouseState mouse;
     QString revision = ORVEXQ7_APP_REVISION;
-    bool updateConfig = false;
-    bool updateEvent = false;
-    bool updateHome = false;
-    bool updatePeriods = false;
-    bool updatePulse = false;
-    bool updateTrain = false;
     std::optional<int> activeTab;
     std::optional<QString> fileview;
     std::optional<bool> scalingAmplitude;
-};
-
-// Layout records of the screens, in content units.
-struct GuiLayout {
-    struct {
-        double x = 0, y = 0, w = 0;  // no height: the logo keeps its aspect
-    } background;
-    struct {
-        double midX = 0, midY = 0, mWidth = 0, mHeight = 0, divLineX = 0;
-    } topMenu;
-    struct {
-        double midX = 0, midY = 0, bannerHeight = 0, w = 0, h = 0;
-    } banner;
-    struct {
-        double x = 0, y = 0, w = 0, h = 0;
-    } bottomGraph;
-};
-
-struct Rgba {
-    double r = 0, g = 0, b = 0, a = 1;
-    bool operator==(const Rgba&) const = default;
 };
 
 struct DropboxBuildSettings {
@@ -86,24 +47,11 @@ struct DropboxBuildSettings {
     QString tokenType = "bearer";
 };
 
-// The application-wide state store.
+// The application-wide state store. The instrument the screens show is the registry's
+// `current()`.
 struct MyData {
     bool debugPrint = false;
     std::unique_ptr<InstrumentMaster> orvexMaster;
-    struct {
-        Instrument* current = nullptr;
-    } instrumentSettings;
-    double screenW = 0;
-    double screenH = 0;
-    double contentW = 0;
-    double contentH = 0;
-    double tileW = 0;
-    double panX = 0;
-    double panY = 0;
-    QString defaultFont;
-    double defaultFontSize = 0;
-    Rgba defaultFontColor;
-    GuiLayout gui;
     DropboxBuildSettings dropbox;
     UserSettings settings;
     AppState state;

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <cstdlib>
 
-#include "core/app/layout_metrics.h"
 #include "core/app/my_data.h"
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
@@ -19,9 +18,10 @@ void startUp(const StartUpOptions& options) {
 
     InstrumentMaster::Options masterOptions;
     masterOptions.makeInstrument = options.makeInstrument;
+    masterOptions.revision = data.state.revision;
+    // The registry makes its first instrument the current one.
     data.orvexMaster = std::make_unique<InstrumentMaster>(std::move(masterOptions));
-    Instrument& first = *data.orvexMaster->active.front();
-    data.instrumentSettings.current = &first;
+    Instrument& first = data.orvexMaster->current();
     first.InstrumentName += " - 1";
     first.Description += " - Current";
 
@@ -47,8 +47,6 @@ void startUp(const StartUpOptions& options) {
         first.connection.address = options.connect->address;
         first.connection.port = options.connect->port;
     }
-
-    setLayoutMetrics(data, options.screenW, options.screenH);
 
     for (const auto& instrument : data.orvexMaster->active) {
         if (!instrument->commsStarted()) instrument->startComms();

@@ -12,8 +12,6 @@ namespace orvex {
 class Instrument;
 
 struct StartUpOptions {
-    double screenW = 0;
-    double screenH = 0;
     // The first instrument's address, instead of the saved one.
     std::optional<Endpoint> connect;
     // Makes each instrument; tests give them scripted links.
@@ -21,7 +19,8 @@ struct StartUpOptions {
 };
 
 // Brings the state store up: registry and first instrument, documents folders, user settings,
-// saved instruments, layout metrics, and every instrument's communications.
+// saved instruments, and every instrument's communications. The layout metrics are the
+// application's own.
 void startUp(const StartUpOptions& options);
 
 // "applicationStart", "applicationExit", "applicationSuspend" or "applicationResume".

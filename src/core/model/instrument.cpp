@@ -1,8 +1,8 @@
 #include "core/model/instrument.h"
 
-#include "core/app/app_clock.h"
 #include "core/protocol/menu_structure.h"
 #include "core/protocol/wire_format.h"
+#include "core/util/app_clock.h"
 
 namespace orvex {
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/link/connection.h"
+#include "core/model/change_flags.h"
 #include "core/model/condition_flags.h"
 #include "core/model/config.h"
 #include "core/model/event.h"
@@ -60,6 +61,8 @@ public:
     QString trigger = "none";
     bool allowHighVoltage = false;
     ConditionFlags condition;
+    // Raised by the screens that edit this instrument, taken by the one that sends the change.
+    ChangeFlags changes;
 
     Connection connection;
     const MenuStructure& menuStructure;

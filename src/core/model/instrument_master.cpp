@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <algorithm>
 
-#include "core/app/my_data.h"
-#include "core/app/platform.h"
 #include "core/storage/config_file.h"
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"
+#include "core/util/platform.h"
 
 namespace orvex {
 
@@ -17,6 +17,7 @@ InstrumentMaster::InstrumentMaster() : InstrumentMaster(Options{}) {}
 
 InstrumentMaster::InstrumentMaster(Options options) : options_(std::move(options)) {
     active.push_back(makeInstrument());
+    current_ = active.front().get();
 }
 
 std::unique_ptr<Instrument> InstrumentMaster::makeInstrument() const {
@@ -37,8 +38,18 @@ void InstrumentMaster::removeActive(std::optional<size_t> position) {
     if (active.size() <= 1) return;
     const size_t index = position.value_or(active.size() - 1);
     if (index >= active.size()) return;
+    if (active[index].get() == current_) current_ = active[index > 0 ? index - 1 : 1].get();
     active[index]->stopComms();
     active.erase(active.begin() + qsizetype(index));
+}
+
+bool InstrumentMaster::setCurrent(const Instrument* instrument) {
+    const auto found = std::find_if(active.begin(), active.end(), [instrument](const auto& open) {
+        return open.get() == instrument;
+    });
+    if (found == active.end()) return false;
+    current_ = found->get();
+    return true;
 }
 
 Instrument& InstrumentMaster::addStored() {
@@ -55,7 +66,7 @@ QJsonObject InstrumentMaster::settingsRecord() const {
     for (const auto& instrument : active) snapshots.append(instrument->getSettings().toJson());
     QJsonObject record;
     record.insert("date", QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
-    record.insert("version", myData().state.revision);
+    record.insert("version", options_.revision);
     record.insert("build", buildIdentifier());
     record.insert("platformName", platformName());
     record.insert("active", snapshots);

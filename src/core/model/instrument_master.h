@@ -19,6 +19,8 @@ public:
 
     struct Options {
         QString path = "orvexq7-M2F1.";
+        // Written as "version" into the settings file.
+        QString revision = ORVEXQ7_APP_REVISION;
         // Makes each instrument; tests give instruments a scripted transport this way.
         std::function<std::unique_ptr<Instrument>()> makeInstrument;
     };
@@ -31,8 +33,14 @@ public:
 
     Instrument& addActive();
     // The last instrument is never removed. A removed instrument stops talking to its
-    // stimulator at once.
+    // stimulator at once. Removing the current one makes current the instrument before it, or
+    // the next one when it was the first.
     void removeActive(std::optional<size_t> position = std::nullopt);
+    // The instrument the screens show and edit: always one of `active`, the first at the start.
+    Instrument& current() const { return *current_; }
+    // False, and nothing changes, for an instrument that is not active (one already removed).
+    bool setCurrent(const Instrument* instrument);
+
     Instrument& addStored();
     void removeStored(size_t position);
 
@@ -47,6 +55,7 @@ private:
     void migrateSavedRecords(const QJsonObject& record);
 
     Options options_;
+    Instrument* current_ = nullptr;
 };
 
 }  // namespace orvex

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
-#include "core/app/platform.h"
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"
+#include "core/util/platform.h"
 
 namespace orvex::configFile {
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "core/app/platform.h"
+#include "core/util/platform.h"
 
 namespace orvex {
 

@@ -1,4 +1,4 @@
-#include "core/app/platform.h"
+#include "core/util/platform.h"
 
 #include <QSysInfo>
 

@@ -1,4 +1,4 @@
-#include "core/app/split.h"
+#include "core/util/split.h"
 
 namespace orvex {
 

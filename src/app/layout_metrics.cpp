@@ -1,10 +1,10 @@
-#include "core/app/layout_metrics.h"
+#include "app/layout_metrics.h"
 
-#include "core/app/my_data.h"
+#include "app/app_data.h"
 
 namespace orvex {
 
-void recomputeContentMetrics(MyData& data) {
+void recomputeContentMetrics(AppData& data) {
     data.contentW = data.screenW;
     data.contentH = data.screenH;
     // Taller than 3:2 landscape: keep a 3:2 area so the screens keep their proportions.
@@ -15,7 +15,7 @@ void recomputeContentMetrics(MyData& data) {
     data.defaultFontSize = 0.0175 * data.contentW;
 }
 
-void setLayoutMetrics(MyData& data, double screenW, double screenH) {
+void setLayoutMetrics(AppData& data, double screenW, double screenH) {
     data.screenW = screenW;
     data.screenH = screenH;
     data.defaultFont = "OpenSans-Regular.ttf";

@@ -1,4 +1,4 @@
-#include "core/app/app_clock.h"
+#include "core/util/app_clock.h"
 
 #include <QElapsedTimer>
 

@@ -2,12 +2,12 @@
 
 namespace orvex {
 
-struct MyData;
+struct AppData;
 
 // Sets the canvas size and everything derived from it: the usable area, tile size, font and
 // the screens' layout records.
-void setLayoutMetrics(MyData& data, double screenW, double screenH);
+void setLayoutMetrics(AppData& data, double screenW, double screenH);
 // After a resize: the usable area, tile width and font size again, from the stored canvas.
-void recomputeContentMetrics(MyData& data);
+void recomputeContentMetrics(AppData& data);
 
 }  // namespace orvex
