@@ -68,6 +68,13 @@ public:
         if (notify && callbacks_.dataArrived) callbacks_.dataArrived();
     }
 
+    // Bytes exactly as given, after the lines sent so far: a reply that arrives in pieces.
+    void sendBytes(const QByteArray& bytes, bool notify = false) {
+        flushIncoming();
+        stream_.append(bytes);
+        if (notify && callbacks_.dataArrived) callbacks_.dataArrived();
+    }
+
     struct Attempt {
         QString address;
         quint16 port;
@@ -86,13 +93,17 @@ private:
     // Lines go on the wire as a real peer sends them and are cut as the TCP transport cuts them.
     template <typename Take>
     ReadResult read(QByteArray& into, Take take) {
-        for (const QByteArray& line : incoming) stream_.append(line + "\r\n");
-        incoming.clear();
+        flushIncoming();
         if (auto next = take()) {
             into = std::move(*next);
             return ReadResult::Line;
         }
         return closedByPeer ? ReadResult::Closed : ReadResult::NoData;
+    }
+
+    void flushIncoming() {
+        for (const QByteArray& line : incoming) stream_.append(line + "\r\n");
+        incoming.clear();
     }
 
     LineReader stream_;

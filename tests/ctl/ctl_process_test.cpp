@@ -88,6 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "FPGAgen: false\nFPGArun: false\nEnable: true\nFrontPanelFreeRun: false\n"
                    "RelayClosed: true\nFrontPanelChanged: false\n",
                    ""},
+        // CR and LF as condition bytes, read through the TCP link.
+        OneRunCase{"RawConditionBytes",
+                   QStringList{"--condition", "13,10"},
+                   {"status"},
+                   0,
+                   "Vmon: false\nImon: true\nFPGAgen: true\nFPGArun: false\nEnable: true\n"
+                   "FrontPanelFreeRun: false\nRelayClosed: true\nFrontPanelChanged: false\n",
+                   ""},
         OneRunCase{"WrongPin", QStringList{}, {"--pin", kOtherPin, "status"}, 4, "", "BAD PIN\n"},
         OneRunCase{"PinIgnoredWithoutPinRevision",
                    QStringList{"--revision", "M1,F0", "--pin", kDefaultPin},

@@ -235,5 +235,13 @@ TEST(SimulatedInstrument, ConditionBytesFollowEnableAndRelayAndNeverBreakTheLine
     }
 }
 
+TEST(SimulatedInstrument, ConditionOptionSendsItsBytesRawWhateverTheAppDoes) {
+    SimulatedInstrument::Options raw = options();
+    raw.condition = std::pair{quint8(13), quint8(10)};
+    SimulatedInstrument instrument(raw);
+    instrument.handleLine("4321 s r o");
+    EXPECT_EQ(instrument.handleLine("g c"), (Lines{"g c", "\r\n", "*"}));
+}
+
 }  // namespace
 }  // namespace orvex
