@@ -13,7 +13,7 @@ public:
     CommaDecimalLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
             if (std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',') {
-                active_ = true;
+                name_ = name;
                 return;
             }
         }
@@ -23,14 +23,16 @@ public:
     CommaDecimalLocale(const CommaDecimalLocale&) = delete;
     CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
 
-    bool active() const { return active_; }
+    bool active() const { return name_ != nullptr; }
+    // For child processes: the value of LC_ALL that selects the same locale.
+    const char* name() const { return name_; }
 
     static constexpr const char* kSkipReason =
         "no comma-decimal locale on this system; scripts/install-deps.sh generates de_DE.UTF-8";
 
 private:
     std::string previous_;
-    bool active_ = false;
+    const char* name_ = nullptr;
 };
 
 }  // namespace orvex::test
