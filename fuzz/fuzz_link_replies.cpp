@@ -24,6 +24,13 @@ public:
         }
         return ReadResult::NoData;
     }
+    ReadResult readBytes(QByteArray& bytes, qsizetype count) override {
+        if (auto next = reader.takeBytes(count)) {
+            bytes = *next;
+            return ReadResult::Line;
+        }
+        return ReadResult::NoData;
+    }
     void write(const QByteArray&) override {}
     void reset() override { connecting_ = false; }
     void accept() {

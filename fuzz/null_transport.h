@@ -13,6 +13,7 @@ public:
     void connectToHost(const QString&, quint16, int) override {}
     bool isConnecting() const override { return false; }
     ReadResult readLine(QByteArray&) override { return ReadResult::NoData; }
+    ReadResult readBytes(QByteArray&, qsizetype) override { return ReadResult::NoData; }
     void write(const QByteArray&) override {}
     void reset() override {}
 };

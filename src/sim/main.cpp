@@ -21,6 +21,16 @@ std::optional<int> intOption(const QCommandLineParser& parser, const QString& na
     return value;
 }
 
+std::optional<std::pair<quint8, quint8>> bytepair(const QString& text) {
+    const QStringList parts = text.split(',');
+    if (parts.size() != 2) return std::nullopt;
+    bool ok1 = false, ok2 = false;
+    const int first = parts[0].toInt(&ok1);
+    const int second = parts[1].toInt(&ok2);
+    if (!ok1 || !ok2 || first < 0 || first > 255 || second < 0 || second > 255) return std::nullopt;
+    return std::pair{quint8(first), quint8(second)};
+}
+
 bool printable(const QString& text) {
     for (QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() > 0x7e) return false;
@@ -57,6 +67,10 @@ int main(int argc, char** argv) {
         {"close-at", "Close the connection when the Nth command arrives.", "n", "0"},
         {"silent-at", "Answer nothing from the Nth command on.", "n", "0"},
         {"query-first", "Answer \"?\" to the first attempt of each command."},
+        {"condition",
+         "Answer \"g c\" with these two raw bytes (0 to 255 each, 10 and 13 too) instead of\n"
+         "the ENABLE and relay bits with bit 6 set.",
+         "b1,b2"},
     });
     parser.process(app);
 
@@ -93,6 +107,11 @@ int main(int argc, char** argv) {
         std::all_of(serial.begin(), serial.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (serial.isEmpty() || serial.size() > 14 || !digits) {
         return fail("--serial takes a number of at most 14 digits");
+    }
+
+    if (parser.isSet("condition")) {
+        instrument.condition = bytepair(parser.value("condition"));
+        if (!instrument.condition) return fail("--condition takes two bytes, 0 to 255, as b1,b2");
     }
 
     SimServer::Options faults;

@@ -163,6 +163,8 @@ bool SimulatedInstrument::dangerousSettings() const {
 }
 
 QByteArray SimulatedInstrument::conditionBytes() const {
+    if (const auto& raw = options_.condition)
+        return QByteArray{} + char(raw->first) + char(raw->second);
     // Bit 6 has no meaning assigned and is always set, so neither byte can ever be NUL, LF, CR or
     // any other control character: the reply stays one line of two printable characters.
     constexpr char kAlwaysSet = 0x40;

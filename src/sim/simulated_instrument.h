@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvex {
@@ -19,6 +21,9 @@ public:
         QString serial = QStringLiteral("712345");
         bool enableIn = true;     // the ENABLE button is pressed in
         bool relayClosed = true;  // the output relay starts engaged
+        // Fixed raw bytes for "g c", any values (CR and LF too); when absent the bytes follow
+        // ENABLE and the relay with bit 6 set, so that they stay printable.
+        std::optional<std::pair<quint8, quint8>> condition;
     };
 
     enum class TriggerState { None, Once, FreeRun };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/link/line_reader.h"
 #include "core/link/line_transport.h"
 
 namespace orvex::testing {
@@ -26,12 +27,10 @@ public:
     bool isConnecting() const override { return connecting_; }
 
     ReadResult readLine(QByteArray& line) override {
-        if (!incoming.empty()) {
-            line = incoming.front();
-            incoming.pop_front();
-            return ReadResult::Line;
-        }
-        return closedByPeer ? ReadResult::Closed : ReadResult::NoData;
+        return read(line, [this] { return stream_.takeLine(); });
+    }
+    ReadResult readBytes(QByteArray& bytes, qsizetype count) override {
+        return read(bytes, [this, count] { return stream_.takeBytes(count); });
     }
 
     void write(const QByteArray& bytes) override {
@@ -50,6 +49,7 @@ public:
         connecting_ = false;
         closedByPeer = false;
         incoming.clear();
+        stream_.clear();
         ++resets;
     }
 
@@ -61,9 +61,17 @@ public:
         connecting_ = false;
         if (callbacks_.connectFailed) callbacks_.connectFailed();
     }
-    // Lines from the instrument; `notify` wakes the link as arriving data would.
+    // Lines from the instrument, each sent with CR LF; `notify` wakes the link as arriving data
+    // would. A line may hold any bytes, CR and LF too, for replies with raw bytes.
     void send(std::initializer_list<const char*> lines, bool notify = false) {
         for (const char* line : lines) incoming.push_back(line);
+        if (notify && callbacks_.dataArrived) callbacks_.dataArrived();
+    }
+
+    // Bytes exactly as given, after the lines sent so far: a reply that arrives in pieces.
+    void sendBytes(const QByteArray& bytes, bool notify = false) {
+        flushIncoming();
+        stream_.append(bytes);
         if (notify && callbacks_.dataArrived) callbacks_.dataArrived();
     }
 
@@ -73,7 +81,7 @@ public:
         int timeoutMs;
     };
     std::vector<Attempt> attempts;
-    std::deque<QByteArray> incoming;
+    std::deque<QByteArray> incoming;  // lines that the link has not read into its stream yet
     QByteArray written;
     std::vector<QString> commands;  // every non-empty line written
     Responder responder;
@@ -82,6 +90,23 @@ public:
     int resets = 0;
 
 private:
+    // Lines go on the wire as a real peer sends them and are cut as the TCP transport cuts them.
+    template <typename Take>
+    ReadResult read(QByteArray& into, Take take) {
+        flushIncoming();
+        if (auto next = take()) {
+            into = std::move(*next);
+            return ReadResult::Line;
+        }
+        return closedByPeer ? ReadResult::Closed : ReadResult::NoData;
+    }
+
+    void flushIncoming() {
+        for (const QByteArray& line : incoming) stream_.append(line + "\r\n");
+        incoming.clear();
+    }
+
+    LineReader stream_;
     bool connecting_ = false;
 };
 

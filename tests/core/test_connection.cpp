@@ -122,6 +122,32 @@ TEST_F(ConnectionTest, RepliesReachTheListener) {
     }
 }
 
+TEST_F(ConnectionTest, RawReplyTakesTwoBytesAfterTheEchoWhateverTheyAreAsTheyArrive) {
+    startConnected();
+    for (const QByteArray& bytes :
+         {QByteArray("\r\x02"), QByteArray("\n\x02"), QByteArray("\x11\n"), QByteArray("*\r")}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        std::vector<ReplyValue> received;
+        QueuedMessage condition;
+        condition.message = "g c";
+        condition.listener = [&received](const ReplyValue& v) { received.push_back(v); };
+        condition.rawReplyBytes = 2;
+        link->enqueue(condition);
+        link->runPass();
+        // One byte per pass: the value waits for its second byte.
+        peer->sendBytes("g c\r\n" + bytes.left(1));
+        link->runPass();
+        peer->sendBytes(bytes.mid(1) + "\r\n");
+        link->runPass();
+        EXPECT_TRUE(received.empty());
+        peer->sendBytes("*\r\n");
+        link->runPass();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], ReplyValue(QString::fromLatin1(bytes)));
+    }
+    EXPECT_EQ(peer->commands.size(), 4u);  // each written once
+}
+
 TEST_F(ConnectionTest, ValueThatIsNotANumberIsDroppedWithItsCommand) {
     startConnected();
     const auto received = exchange("g m 1 6", {"g m 1 6", "unknown", "*"});

@@ -144,10 +144,45 @@ TEST_F(InstrumentTest, ConditionBytesDecodeToFlags) {
     EXPECT_FALSE(c.FPGAgen || c.FPGArun || c.FrontPanelFreeRun || c.FrontPanelChanged);
     EXPECT_EQ(c.val1Bit7, false);
 
-    values["g c"] = "x";  // too short to decode: flags stay
+    // The reply is two raw bytes whatever they are: a lone "x" is read with the CR after it.
+    values["g c"] = "x";
     instrument->getCondition();
     drain();
     EXPECT_TRUE(instrument->condition.Vmon);
+    EXPECT_TRUE(instrument->condition.FrontPanelFreeRun);  // 13 has bit 2
+    EXPECT_TRUE(instrument->condition.FrontPanelChanged);  // and bit 0
+}
+
+// Bytes 10 and 13 are line ends elsewhere; in a condition reply they are flags.
+TEST_F(InstrumentTest, ConditionBytesThatLookLikeLineEndsStillDecode) {
+    connect("M1,F0");
+    struct Case {
+        char byte1, byte2;
+        bool Vmon, Imon, FPGAgen, FPGArun, Enable, FrontPanelFreeRun, RelayClosed;
+    };
+    const Case cases[] = {
+        {13, 2, false, true, true, false, true, false, true},  // over-current while generating
+        {10, 2, false, true, false, true, false, false, true},
+        {17, 10, true, false, false, false, true, false, true},  // 10: relay and bit 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.byte1) << "," << int(c.byte2));
+        values["g c"] = QByteArray{} + c.byte1 + c.byte2;
+        instrument->getCondition();
+        instrument->getActive();  // the next reply must still be read as its own
+        drain();
+        const ConditionFlags& f = instrument->condition;
+        EXPECT_EQ(f.Vmon, c.Vmon);
+        EXPECT_EQ(f.Imon, c.Imon);
+        EXPECT_EQ(f.FPGAgen, c.FPGAgen);
+        EXPECT_EQ(f.FPGArun, c.FPGArun);
+        EXPECT_EQ(f.Enable, c.Enable);
+        EXPECT_EQ(f.FrontPanelFreeRun, c.FrontPanelFreeRun);
+        EXPECT_EQ(f.RelayClosed, c.RelayClosed);
+        EXPECT_EQ(f.val2Bit3, c.byte2 == 10);
+        EXPECT_FALSE(f.FrontPanelChanged);
+        EXPECT_EQ(instrument->Active, "Stopped");
+    }
 }
 
 TEST_F(InstrumentTest, SetInfoWithoutValueQueuesNothing) {

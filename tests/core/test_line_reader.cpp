@@ -21,6 +21,17 @@ TEST(LineReader, CutsAtLineFeedsAndDropsCarriageReturns) {
     EXPECT_FALSE(reader.hasLine());
 }
 
+TEST(LineReader, RawBytesAreTakenAsTheyCameLineEndsIncluded) {
+    LineReader reader;
+    reader.append("g c\r\n\r");
+    EXPECT_EQ(reader.takeLine(), QByteArray("g c"));
+    EXPECT_EQ(reader.takeBytes(2), std::nullopt);  // only one has arrived
+    reader.append("\n\r\n*\r\n");
+    EXPECT_EQ(reader.takeBytes(2), QByteArray("\r\n"));
+    EXPECT_EQ(drain(reader), (std::vector<QByteArray>{"", "*"}));
+    EXPECT_EQ(reader.takeBytes(1), std::nullopt);
+}
+
 TEST(LineReader, OverlongLineKeepsItsStartAndDropsTheRestToTheLineFeed) {
     LineReader reader(8);
     reader.append(QByteArray(20, 'x'));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/storage/config_file.h"
+#include "support/comma_decimal_locale.h"
 #include "support/sim_process.h"
 
 namespace orvex {
@@ -17,8 +18,13 @@ struct CtlRun {
     QString err;
 };
 
-CtlRun runCtl(int port, const QStringList& arguments) {
+CtlRun runCtl(int port, const QStringList& arguments, const QString& locale = {}) {
     QProcess ctl;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", locale);
+        ctl.setProcessEnvironment(environment);
+    }
     ctl.start(QStringLiteral(ORVEXQ7CTL_PATH),
               QStringList{"--port", QString::number(port)} + arguments);
     CtlRun run;
@@ -88,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "FPGAgen: false\nFPGArun: false\nEnable: true\nFrontPanelFreeRun: false\n"
                    "RelayClosed: true\nFrontPanelChanged: false\n",
                    ""},
+        // CR and LF as condition bytes, read through the TCP link.
+        OneRunCase{"RawConditionBytes",
+                   QStringList{"--condition", "13,10"},
+                   {"status"},
+                   0,
+                   "Vmon: false\nImon: true\nFPGAgen: true\nFPGArun: false\nEnable: true\n"
+                   "FrontPanelFreeRun: false\nRelayClosed: true\nFrontPanelChanged: false\n",
+                   ""},
         OneRunCase{"WrongPin", QStringList{}, {"--pin", kOtherPin, "status"}, 4, "", "BAD PIN\n"},
         OneRunCase{"PinIgnoredWithoutPinRevision",
                    QStringList{"--revision", "M1,F0", "--pin", kDefaultPin},
@@ -116,7 +130,9 @@ protected:
         ASSERT_NE(sim_.port(), 0) << "the simulator did not start";
     }
 
-    CtlRun ctl(const QStringList& arguments) { return runCtl(sim_.port(), arguments); }
+    CtlRun ctl(const QStringList& arguments, const QString& locale = {}) {
+        return runCtl(sim_.port(), arguments, locale);
+    }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
@@ -187,6 +203,26 @@ TEST_F(CtlWithSim, UploadedSettingsComeBackClamped) {
     EXPECT_EQ(secondBack.Delay, 93600000000.0);
     EXPECT_EQ((*back.Event)[2]->Dur1, 2500);
     EXPECT_EQ((*back.Event)[2]->Dur2, 2500);
+}
+
+TEST_F(CtlWithSim, UploadUnderACommaLocaleSendsFractionsWithThePoint) {
+    QString locale;
+    {
+        const test::CommaDecimalLocale probe;
+        if (!probe.active()) GTEST_SKIP() << test::CommaDecimalLocale::kSkipReason;
+        locale = QString::fromLatin1(probe.name());
+    }
+    SettingsSnapshot changed = download();
+    ASSERT_TRUE(changed.Train);
+    changed.Train->Period = 1e6 / 3;
+    const CtlRun upload =
+        ctl({"upload", write("fraction.orvexq7", configFile::encode(changed))}, locale);
+    ASSERT_EQ(upload.exitCode, 0) << upload.err.toStdString();
+    const CtlRun back = ctl({"download"}, locale);
+    ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+    const auto snapshot = configFile::decode(back.out.toUtf8());
+    ASSERT_TRUE(snapshot && snapshot->Train);
+    EXPECT_EQ(snapshot->Train->Period, 333333.33333333);
 }
 
 TEST_F(CtlWithSim, DangerousOutputStartsOnlyWithTheFlag) {

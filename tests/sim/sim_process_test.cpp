@@ -34,7 +34,8 @@ TEST(SimProcess, ListensOnAFreePortAndServesItsOptions) {
 TEST(SimProcess, RefusesBadOptions) {
     for (const QStringList& arguments :
          {QStringList{"--port", "70000"}, QStringList{"--pin", "x"}, QStringList{"--serial", "12a"},
-          QStringList{"--address", "nowhere"}}) {
+          QStringList{"--address", "nowhere"}, QStringList{"--condition", "256,1"},
+          QStringList{"--condition", "13"}}) {
         QProcess sim;
         sim.start(QStringLiteral(ORVEXQ7SIM_PATH), arguments);
         ASSERT_TRUE(sim.waitForFinished(10000)) << arguments.join(' ').toStdString();

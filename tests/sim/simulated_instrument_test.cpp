@@ -1,4 +1,5 @@
 #include "sim/simulated_instrument.h"
+#include "support/comma_decimal_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,26 @@ TEST(SimulatedInstrument, ConditionBytesFollowEnableAndRelayAndNeverBreakTheLine
             }
         }
     }
+}
+
+TEST(SimulatedInstrument, ConditionOptionSendsItsBytesRawWhateverTheAppDoes) {
+    SimulatedInstrument::Options raw = options();
+    raw.condition = std::pair{quint8(13), quint8(10)};
+    SimulatedInstrument instrument(raw);
+    instrument.handleLine("4321 s r o");
+    EXPECT_EQ(instrument.handleLine("g c"), (Lines{"g c", "\r\n", "*"}));
+}
+
+TEST(SimulatedInstrument, ReadsAndAnswersNumbersWithThePointUnderACommaLocale) {
+    const test::CommaDecimalLocale locale;
+    if (!locale.active()) GTEST_SKIP() << test::CommaDecimalLocale::kSkipReason;
+    SimulatedInstrument instrument(options());
+    EXPECT_EQ(instrument.handleLine("4321 s m 7 3 333333.33333333"),
+              (Lines{"4321 s m 7 3 333333.33333333", "333333.33333333", "*"}));
+    EXPECT_EQ(instrument.handleLine("4321 s m 7 3 333333,33333333"),
+              (Lines{"4321 s m 7 3 333333,33333333", "?", "*"}));
+    EXPECT_EQ(instrument.handleLine("4321 g m 7 3"),
+              (Lines{"4321 g m 7 3", "333333.33333333", "*"}));
 }
 
 }  // namespace

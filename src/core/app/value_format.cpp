@@ -1,10 +1,10 @@
 #include "core/app/value_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 #include <limits>
-#include <string>
 
 #include "core/app/my_data.h"
 #include "core/model/limits.h"
@@ -25,14 +25,15 @@ constexpr Units kAmpUnits = {{"A", 1000000}, {"mA", 1000}, {"\302\265A", 1}};
 constexpr Units kVoltUnits = {{"V", 1000000}, {"mV", 1000}, {"\302\265V", 1}};
 constexpr Units kHertzUnits = {{"MHz", 1000000}, {"kHz", 1000}, {"Hz", 1}};
 
-// Sized in two passes: a huge value prints hundreds of digits.
-QString printNumber(const char* format, double value) {
-    const int length = std::snprintf(nullptr, 0, format, value);
-    if (length <= 0) return {};
-    std::string text(std::size_t(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, value);
-    text.resize(std::size_t(length));
-    return QString::fromLatin1(text.c_str());
+// As printf's "%3.<decimals>f" in the C locale: "." whatever the process's locale, padded to
+// three characters. A huge value prints all its digits (up to 309 before the point).
+QString printNumber(double value, int decimals) {
+    char text[400];
+    const auto result =
+        std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc{}) return {};
+    const QString number = QString::fromLatin1(text, result.ptr - text);
+    return number.rightJustified(3, QLatin1Char(' '));
 }
 
 // The unit is chosen from `compared`; the number is `value` over the unit's divisor. The
@@ -42,9 +43,8 @@ QString display(double value, double compared, const Units& units, bool decimals
     value += 0.0;  // no "-0" for a negative zero
     const int index = compared > 999999 ? 0 : compared > 999 ? 1 : 2;
     const Unit& unit = units[index];
-    const QString number = index == 2 && !decimalsEverywhere
-                               ? printNumber("%3.0f", value)
-                               : printNumber("%3.3f", value / unit.divisor);
+    const QString number = index == 2 && !decimalsEverywhere ? printNumber(value, 0)
+                                                             : printNumber(value / unit.divisor, 3);
     return number + QLatin1Char(' ') + QString::fromUtf8(unit.name);
 }
 

@@ -113,10 +113,18 @@ void Connection::runPass(PassCause cause) {
 void Connection::readReplies(PassCause cause) {
     timeout = false;
     while (!sendBuffer.empty()) {
+        const QueuedMessage& head = sendBuffer.front();
+        const bool rawValueNext = head.rawReplyBytes > 0 && head.response && !head.value;
         QByteArray line;
-        switch (transport_->readLine(line)) {
+        const LineTransport::ReadResult result =
+            rawValueNext ? transport_->readBytes(line, head.rawReplyBytes)
+                         : transport_->readLine(line);
+        switch (result) {
             case LineTransport::ReadResult::Line:
-                handleLine(QString::fromLatin1(line));
+                if (rawValueNext)
+                    sendBuffer.front().value = QString::fromLatin1(line);
+                else
+                    handleLine(QString::fromLatin1(line));
                 continue;
             case LineTransport::ReadResult::Closed:
                 connected = false;
@@ -154,9 +162,11 @@ void Connection::handleLine(const QString& line) {
         if (head.response && *head.response == head.message) finishHead();
     } else if (line == head.message) {
         head.response = line;
-    } else {
+    } else if (head.rawReplyBytes == 0) {
         head.value = line;
     }
+    // A raw value was read as bytes after the echo; other lines of that reply, its line end
+    // among them, carry nothing.
 }
 
 void Connection::finishHead() {

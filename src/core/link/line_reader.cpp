@@ -1,41 +1,74 @@
 #include "core/link/line_reader.h"
 
+#include <algorithm>
+
 namespace orvex {
 
 void LineReader::append(const QByteArray& bytes) {
     for (const char byte : bytes) {
         if (byte == '\n') {
-            pendingBytes_ += partial_.size() + 1;
-            lines_.push_back(partial_);
-            // Keep the newest lines when a flood arrives faster than they are read.
-            while (pendingBytes_ > kMaxPendingBytes && lines_.size() > 1) {
-                pendingBytes_ -= lines_.front().size() + 1;
-                lines_.pop_front();
-            }
-            partial_.clear();
+            buffer_.append(byte);
+            tailLength_ = 0;
             discarding_ = false;
-        } else if (byte == '\r' || discarding_) {
+        } else if (discarding_) {
             continue;
-        } else if (partial_.size() >= maxLineLength_) {
+        } else if (tailLength_ >= maxLineLength_) {
+            // Carriage returns count here, so that a flood of them is bounded too.
             discarding_ = true;
         } else {
-            partial_.append(byte);
+            buffer_.append(byte);
+            ++tailLength_;
         }
+    }
+    dropOldestLines();
+}
+
+void LineReader::dropOldestLines() {
+    // Keep the newest lines when a flood arrives faster than they are read.
+    const qsizetype completeEnd = buffer_.size() - tailLength_;
+    while (completeEnd - start_ > kMaxPendingBytes) {
+        const qsizetype end = buffer_.indexOf('\n', start_);
+        if (end < 0 || end + 1 >= completeEnd) break;  // the last complete line stays
+        start_ = end + 1;
+    }
+    compact();
+}
+
+void LineReader::compact() {
+    if (start_ == buffer_.size()) {
+        buffer_.clear();
+        start_ = 0;
+    } else if (start_ > 4096 && start_ > buffer_.size() / 2) {
+        buffer_.remove(0, start_);
+        start_ = 0;
     }
 }
 
 std::optional<QByteArray> LineReader::takeLine() {
-    if (lines_.empty()) return std::nullopt;
-    QByteArray line = std::move(lines_.front());
-    lines_.pop_front();
-    pendingBytes_ -= line.size() + 1;
+    const qsizetype end = buffer_.indexOf('\n', start_);
+    if (end < 0) return std::nullopt;
+    QByteArray line = buffer_.mid(start_, end - start_);
+    line.removeIf([](char c) { return c == '\r'; });
+    start_ = end + 1;
+    compact();
     return line;
 }
 
+std::optional<QByteArray> LineReader::takeBytes(qsizetype count) {
+    const qsizetype waiting = buffer_.size() - start_;
+    if (count < 0 || waiting < count) return std::nullopt;
+    QByteArray bytes = buffer_.mid(start_, count);
+    start_ += count;
+    // Bytes taken from the unfinished line no longer count towards its length.
+    tailLength_ = std::min(tailLength_, buffer_.size() - start_);
+    compact();
+    return bytes;
+}
+
 void LineReader::clear() {
-    partial_.clear();
-    lines_.clear();
-    pendingBytes_ = 0;
+    buffer_.clear();
+    start_ = 0;
+    tailLength_ = 0;
     discarding_ = false;
 }
 

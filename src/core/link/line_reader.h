@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <deque>
 #include <optional>
 
 namespace orvex {
 
-// Cuts a byte stream into lines: a line ends with LF, carriage returns are dropped. A line
-// longer than the limit keeps its first `maxLineLength` bytes and the rest up to the next LF
-// is discarded, so no peer can make memory grow without bound.
+// Cuts a byte stream into lines: a line ends with LF, carriage returns are dropped. Bytes stay
+// as they came until they are taken, so a reply that carries raw bytes (CR and LF included)
+// can take them with takeBytes. A line longer than the limit keeps its first `maxLineLength`
+// bytes and the rest up to the next LF is discarded, so no peer can make memory grow without
+// bound.
 class LineReader {
 public:
     static constexpr qsizetype kDefaultMaxLineLength = 64 * 1024;
-    // Lines not yet taken are capped too; the oldest go first.
+    // Complete lines not yet taken are capped too; the oldest go first.
     static constexpr qsizetype kMaxPendingBytes = 1024 * 1024;
 
     explicit LineReader(qsizetype maxLineLength = kDefaultMaxLineLength)
@@ -20,15 +21,20 @@ public:
 
     void append(const QByteArray& bytes);
     std::optional<QByteArray> takeLine();
-    bool hasLine() const { return !lines_.empty(); }
+    // Exactly `count` bytes as they arrived, or nothing until that many are waiting.
+    std::optional<QByteArray> takeBytes(qsizetype count);
+    bool hasLine() const { return buffer_.indexOf('\n', start_) >= 0; }
     void clear();
 
 private:
+    void dropOldestLines();
+    void compact();
+
     qsizetype maxLineLength_;
-    QByteArray partial_;
+    QByteArray buffer_;         // unread bytes from start_ on
+    qsizetype start_ = 0;       // taken bytes before it are removed in bulk, not one line at a time
+    qsizetype tailLength_ = 0;  // bytes kept after the last LF, CRs counted
     bool discarding_ = false;
-    std::deque<QByteArray> lines_;
-    qsizetype pendingBytes_ = 0;
 };
 
 }  // namespace orvex

@@ -10,6 +10,7 @@ namespace orvex {
 // Connecting is asynchronous and reports its outcome through the callbacks.
 class LineTransport {
 public:
+    // Line: the line (or the bytes) asked for was read.
     enum class ReadResult { Line, NoData, Closed, Failed };
 
     struct Callbacks {
@@ -27,6 +28,9 @@ public:
     virtual bool isConnecting() const = 0;
     // One complete line without its line end, or why there is none.
     virtual ReadResult readLine(QByteArray& line) = 0;
+    // The next `count` bytes as they came, line ends included, once all of them have arrived;
+    // for replies whose value is raw bytes rather than a line.
+    virtual ReadResult readBytes(QByteArray& bytes, qsizetype count) = 0;
     virtual void write(const QByteArray& bytes) = 0;
     // Closes and starts over with a fresh, unconnected socket; no callback follows.
     virtual void reset() = 0;

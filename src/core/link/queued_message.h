@@ -28,6 +28,9 @@ struct QueuedMessage {
     std::optional<bool> forceSend;
     std::optional<QString> response;  // the echo, once received
     std::optional<QString> value;     // the last value line received
+    // When above 0, the value is this many raw bytes right after the echo, whatever they are
+    // (CR and LF included), followed by the line end; as text each byte is one character.
+    int rawReplyBytes = 0;
 };
 
 }  // namespace orvex

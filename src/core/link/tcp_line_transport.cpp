@@ -68,20 +68,29 @@ void TcpLineTransport::onAttemptFailed() {
     if (callbacks_.connectFailed) callbacks_.connectFailed();
 }
 
-LineTransport::ReadResult TcpLineTransport::readLine(QByteArray& line) {
-    if (auto next = reader_.takeLine()) {
-        line = std::move(*next);
+template <typename Take>
+LineTransport::ReadResult TcpLineTransport::read(QByteArray& into, Take take) {
+    if (auto next = take()) {
+        into = std::move(*next);
         return ReadResult::Line;
     }
     if (socket_->bytesAvailable() > 0) {
         reader_.append(socket_->readAll());
-        if (auto next = reader_.takeLine()) {
-            line = std::move(*next);
+        if (auto next = take()) {
+            into = std::move(*next);
             return ReadResult::Line;
         }
     }
     if (socket_->state() != QAbstractSocket::ConnectedState) return ReadResult::Closed;
     return ReadResult::NoData;
+}
+
+LineTransport::ReadResult TcpLineTransport::readLine(QByteArray& line) {
+    return read(line, [this] { return reader_.takeLine(); });
+}
+
+LineTransport::ReadResult TcpLineTransport::readBytes(QByteArray& bytes, qsizetype count) {
+    return read(bytes, [this, count] { return reader_.takeBytes(count); });
 }
 
 void TcpLineTransport::write(const QByteArray& bytes) {

@@ -20,11 +20,14 @@ public:
     void connectToHost(const QString& address, quint16 port, int timeoutMs) override;
     bool isConnecting() const override;
     ReadResult readLine(QByteArray& line) override;
+    ReadResult readBytes(QByteArray& bytes, qsizetype count) override;
     void write(const QByteArray& bytes) override;
     void reset() override;
 
 private:
     void makeSocket();
+    template <typename Take>
+    ReadResult read(QByteArray& into, Take take);
     void onConnected();
     void onAttemptFailed();
 

@@ -31,16 +31,20 @@ Instrument::~Instrument() {
 }
 
 bool Instrument::addMessageToBuffer(const QString& message, Listener listener, bool forceSend) {
-    if (!connection.connected) return false;
     QueuedMessage queued;
     queued.message = message;
     queued.listener = std::move(listener);
-    queued.time = appClockMs();
     queued.forceSend = forceSend;
+    return queueMessage(std::move(queued));
+}
+
+bool Instrument::queueMessage(QueuedMessage queued) {
+    if (!connection.connected) return false;
+    queued.time = appClockMs();
     if (!usesPin()) queued.forceSend = true;
-    if (!*queued.forceSend) {
+    if (!queued.forceSend.value_or(false)) {
         if (localPinNumber != PinNumber) return false;
-        queued.message = formatWireNumber(localPinNumber) + " " + message;
+        queued.message = formatWireNumber(localPinNumber) + " " + queued.message;
     }
     connection.enqueue(std::move(queued));
     return true;
@@ -111,15 +115,18 @@ void Instrument::getActive() {
 
 void Instrument::getCondition() {
     if (!connection.sendBuffer.empty() && connection.sendBuffer.back().message == "g c") return;
-    addMessageToBuffer(
-        "g c",
-        [this](const ReplyValue& reply) {
-            // A reply too short to hold both bytes tells nothing: the flags stay as they were.
-            const QString* text = replyText(reply);
-            if (text && text->size() >= 2)
-                condition.decode(text->at(0).unicode() & 0xff, text->at(1).unicode() & 0xff);
-        },
-        true);
+    QueuedMessage queued;
+    queued.message = "g c";
+    queued.forceSend = true;
+    // Two raw bytes: any value, CR and LF included, is a condition.
+    queued.rawReplyBytes = 2;
+    queued.listener = [this](const ReplyValue& reply) {
+        // A reply too short to hold both bytes tells nothing: the flags stay as they were.
+        const QString* text = replyText(reply);
+        if (text && text->size() >= 2)
+            condition.decode(text->at(0).unicode() & 0xff, text->at(1).unicode() & 0xff);
+    };
+    queueMessage(std::move(queued));
 }
 
 void Instrument::getRevision() {

@@ -134,6 +134,8 @@ public:
     TotalEventDuration getTotalEventDuration() const;
 
 private:
+    // addMessageToBuffer for a command made whole by the caller.
+    bool queueMessage(QueuedMessage queued);
     void handleRunReply(const ReplyValue& reply);
     void queueTrigger(const QString& command, const QString& now, const QString& onReply);
 
