@@ -42,8 +42,7 @@ protected:
         TouchDriver(app->stage()).tapAt(centre.x(), centre.y());
         ASSERT_TRUE(test::waitUntil([this] {
             step(FrameClock::kFrameMs);
-            return instrument->connection.sendBuffer.empty() &&
-                   !instrument->connection.commsInProgress;
+            return instrument->connection.isIdle();
         }));
     }
 

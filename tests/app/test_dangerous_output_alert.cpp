@@ -36,7 +36,7 @@ protected:
     }
 
     void drain() {
-        for (int i = 0; i < 1000 && !instrument->connection.sendBuffer.empty(); ++i) {
+        for (int i = 0; i < 1000 && instrument->connection.queuedCount() > 0; ++i) {
             instrument->connection.runPass();
         }
     }

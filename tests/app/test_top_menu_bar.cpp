@@ -19,6 +19,7 @@
 #include "display/stage_fixture.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
+#include "support/connection_probe.h"
 
 namespace orvex {
 namespace {
@@ -242,7 +243,7 @@ TEST_F(TopMenuBarTest, SpinnerTurnsOnlyWhileABacklogIsBeingSent) {
     EXPECT_DOUBLE_EQ(button("refresh").rotation(), 0);
     tap("download");
     instrument->connection.runPass();  // the first read goes out
-    ASSERT_TRUE(instrument->connection.commsInProgress);
+    ASSERT_TRUE(instrument->connection.isExchanging());
     frames(10);
     EXPECT_NEAR(button("refresh").rotation(), 30, 1e-9);
     drain();
@@ -374,7 +375,7 @@ TEST_F(TopMenuBarTest, ReleaseOnAButtonThatWasNotPressedDoesNothing) {
     const QPointF to = centreOf("triggerStop");
     touch.drag(from, to);
     EXPECT_EQ(instrument->trigger, "none");
-    EXPECT_TRUE(instrument->connection.sendBuffer.empty());
+    EXPECT_EQ(instrument->connection.queuedCount(), 0u);
 }
 
 // The commands without their PIN prefix.
@@ -415,7 +416,7 @@ TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {
 
     int last = 0;
     bool sawMiddle = false;
-    while (!instrument->connection.sendBuffer.empty()) {
+    while (instrument->connection.queuedCount() > 0) {
         instrument->connection.runPass();
         frames(1);
         const QString text = bar().progressText().text();
@@ -454,7 +455,7 @@ TEST_F(TopMenuBarTest, WhileUnlinkedUploadQueuesNothingAndShowsNoProgress) {
     tap("upload");
     tap("download");
     frames(1);
-    EXPECT_TRUE(instrument->connection.sendBuffer.empty());
+    EXPECT_EQ(instrument->connection.queuedCount(), 0u);
     EXPECT_FALSE(bar().progressText().isVisible());
     EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
 }
@@ -476,14 +477,13 @@ TEST(BatchProgress, CountsPastTheCommandsAheadAndEndsForGood) {
     link.connected = true;
     auto leave = [&link](int count) {
         for (int i = 0; i < count; ++i) {
-            link.sendBuffer.pop_front();
-            ++link.completedExchanges;
+            ConnectionProbe::answerHead(link);
         }
     };
-    for (int i = 0; i < 3; ++i) link.sendBuffer.push_back({});
+    for (int i = 0; i < 3; ++i) ConnectionProbe::place(link, {});
     BatchProgress progress;
     progress.start(link, "Upload", [&link] {
-        for (int i = 0; i < 5; ++i) link.sendBuffer.push_back({});
+        for (int i = 0; i < 5; ++i) ConnectionProbe::place(link, {});
     });
     EXPECT_EQ(progress.total(), 5);
     EXPECT_EQ(progress.text(link), "Upload 0/5");

@@ -136,7 +136,7 @@ protected:
     // The settings and output commands written since the last call, status reads left out.
     std::vector<QString> sent() {
         Connection& link = instrument().connection;
-        for (int i = 0; i < 10000 && !link.sendBuffer.empty(); ++i) link.runPass();
+        for (int i = 0; i < 10000 && link.queuedCount() > 0; ++i) link.runPass();
         std::vector<QString> commands;
         for (const QString& c : peer->commands) {
             if (!c.startsWith("g ")) commands.push_back(c);

@@ -35,7 +35,7 @@ protected:
 
     // Runs passes until the queue is empty.
     void drain() {
-        for (int i = 0; i < 100000 && !instrument->connection.sendBuffer.empty(); ++i) {
+        for (int i = 0; i < 100000 && instrument->connection.queuedCount() > 0; ++i) {
             instrument->connection.runPass();
         }
     }
