@@ -20,6 +20,7 @@
 #include "display/text.h"
 #include "display/touch_driver.h"
 #include "support/connection_probe.h"
+#include "support/test_name.h"
 
 namespace orvex {
 namespace {
@@ -40,7 +41,7 @@ protected:
 
 // The bar on a 1200 × 800 stage with the four main screens, over an instrument on a scripted
 // link that is connected only when a test asks.
-class TopMenuBarTest : public testing::InstrumentFixture {
+class TopMenuBarTest : public test::InstrumentFixture {
 protected:
     TopMenuBarTest() : stage(QSize(1200, 800)), touch(stage) {
         resetMyData();
@@ -235,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DangerCase{"DANGEROUS PULSES", panelStyle::kDanger, 1},
                       DangerCase{"Generating dangerous pulses", panelStyle::kDanger, 1},
                       DangerCase{"Generating pulses", panelStyle::kResting, 0.25},
-                      DangerCase{"", panelStyle::kResting, 0.25}));
+                      DangerCase{"", panelStyle::kResting, 0.25}),
+    [](const auto& info) { return test::testName(info.param.active); });
 
 TEST_F(TopMenuBarTest, SpinnerTurnsOnlyWhileABacklogIsBeingSent) {
     connectHealthy();
@@ -300,7 +302,8 @@ TEST_P(TriggerTable, ButtonSendsItsTriggerAndLightsAlone) {
 INSTANTIATE_TEST_SUITE_P(Triggers, TriggerTable,
                          ::testing::Values(TriggerCase{"triggerNone", "none", "s t n"},
                                            TriggerCase{"triggerFreeRun", "freeRun", "s t f"},
-                                           TriggerCase{"triggerStop", "stop", "s t n"}));
+                                           TriggerCase{"triggerStop", "stop", "s t n"}),
+                         [](const auto& info) { return test::testName(info.param.button); });
 
 TEST_F(TopMenuBarTest, NavigationHighlightAndTheHomeButton) {
     EXPECT_EQ(tintOf("train"), panelStyle::kActive);
@@ -544,7 +547,8 @@ TEST_P(TooltipEdgeTable, TooltipIsPulledInFromTheEdges) {
     EXPECT_GT(std::abs(tooltip.x() - at.x()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, TooltipEdgeTable, ::testing::Values("upload", "event"));
+INSTANTIATE_TEST_SUITE_P(Edges, TooltipEdgeTable, ::testing::Values("upload", "event"),
+                         [](const auto& info) { return test::testName(info.param); });
 
 TEST_F(TopMenuBarTest, NoTooltipWithoutPointerMovement) {
     step(5000);  // a device without a mouse: the pointer never leaves its start

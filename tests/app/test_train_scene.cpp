@@ -74,7 +74,7 @@ TEST(TrainDropRules, EntriesNameEventsOneToTwenty) {
 
 // ---- The screen -------------------------------------------------------------------------
 
-class TrainScreenTest : public testing::AppTest {
+class TrainScreenTest : public test::AppTest {
 protected:
     void SetUp() override {
         start();
@@ -121,7 +121,7 @@ protected:
 
     // Links the instrument to a scripted stimulator that accepts every command.
     void connect() {
-        peer = dynamic_cast<testing::ScriptedTransport*>(&instrument().connection.transport());
+        peer = dynamic_cast<test::ScriptedTransport*>(&instrument().connection.transport());
         ASSERT_TRUE(peer);
         peer->responder = [](const QByteArray& command) {
             QList<QByteArray> reply{command};
@@ -146,7 +146,7 @@ protected:
     }
 
     std::optional<TouchDriver> touch;
-    testing::ScriptedTransport* peer = nullptr;
+    test::ScriptedTransport* peer = nullptr;
 };
 
 struct TouchPath {

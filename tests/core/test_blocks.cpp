@@ -5,7 +5,7 @@
 namespace orvex {
 namespace {
 
-class BlocksTest : public testing::InstrumentFixture {
+class BlocksTest : public test::InstrumentFixture {
 protected:
     void SetUp() override { connect("M1,F0"); }
 

@@ -9,7 +9,7 @@
 namespace orvex {
 namespace {
 
-using testing::ScriptedTransport;
+using test::ScriptedTransport;
 
 struct OwnerCalls final : ConnectionOwner {
     int serial = 0;

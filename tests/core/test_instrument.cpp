@@ -5,7 +5,7 @@
 namespace orvex {
 namespace {
 
-using testing::InstrumentFixture;
+using test::InstrumentFixture;
 
 QString pinned(const QString& command) {
     return QString::number(kDefaultPin) + " " + command;

@@ -35,13 +35,13 @@ protected:
         options.screenH = 800;
         options.makeInstrument = [] {
             Instrument::Options instrumentOptions;
-            instrumentOptions.transport = std::make_unique<testing::ScriptedTransport>();
+            instrumentOptions.transport = std::make_unique<test::ScriptedTransport>();
             return std::make_unique<Instrument>(std::move(instrumentOptions));
         };
         startUp(options);
     }
 
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     QTemporaryDir home;
     QString previousHome;
 };
