@@ -31,7 +31,7 @@ std::map<std::string, double> meanSeconds;
 bool waitForQueue(Instrument& instrument, int limitMs = 30000) {
     QElapsedTimer clock;
     clock.start();
-    while (!instrument.connection.sendBuffer.empty() || instrument.connection.commsInProgress) {
+    while (!instrument.connection.isIdle()) {
         if (!instrument.connection.connected || clock.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }

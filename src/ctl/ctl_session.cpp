@@ -65,7 +65,7 @@ void CtlSession::start() {
 
 bool CtlSession::queueDrained() const {
     const Connection& link = instrument_->connection;
-    return link.sendBuffer.empty() && !link.commsInProgress;
+    return link.isIdle();
 }
 
 void CtlSession::check() {

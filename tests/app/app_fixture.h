@@ -16,7 +16,7 @@
 #include "display/stage.h"
 #include "display/stage_fixture.h"
 
-namespace orvex::testing {
+namespace orvex::test {
 
 // The first object of type T in a display tree.
 template <class T>
@@ -80,4 +80,4 @@ private:
     QString previousHome_;
 };
 
-}  // namespace orvex::testing
+}  // namespace orvex::test

@@ -17,7 +17,7 @@ namespace orvex {
 namespace {
 
 // The application on a real TCP link to the simulator, driven through the top menu bar.
-class AppWithSimulatorTest : public testing::AppTest {
+class AppWithSimulatorTest : public test::AppTest {
 protected:
     void startConnected() {
         ASSERT_NE(sim.port(), 0);
@@ -33,7 +33,7 @@ protected:
         ASSERT_EQ(sceneName(), sceneNames::train);
         instrument = &myData().orvexMaster->current();
         ASSERT_TRUE(test::waitUntil([this] { return instrument->Revision == "M2,F1"; }));
-        bar = testing::findIn<TopMenuBar>(app->scenes().currentScene()->view());
+        bar = test::findIn<TopMenuBar>(app->scenes().currentScene()->view());
         ASSERT_NE(bar, nullptr);
     }
 
@@ -43,8 +43,7 @@ protected:
         TouchDriver(app->stage()).tapAt(centre.x(), centre.y());
         ASSERT_TRUE(test::waitUntil([this] {
             step(FrameClock::kFrameMs);
-            return instrument->connection.sendBuffer.empty() &&
-                   !instrument->connection.commsInProgress;
+            return instrument->connection.isIdle();
         }));
     }
 

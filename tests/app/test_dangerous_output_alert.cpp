@@ -10,16 +10,16 @@ namespace orvex {
 namespace {
 
 // An instrument that asks for confirmation before every start.
-class DangerousOutputTest : public testing::AppTest {
+class DangerousOutputTest : public test::AppTest {
 protected:
     void startAsking() {
         Application::Options options;
         options.windowPixels = QSize(1200, 800);
         options.realTime = false;
         options.makeInstrument = [this] {
-            auto transport = std::make_unique<testing::ScriptedTransport>();
+            auto transport = std::make_unique<test::ScriptedTransport>();
             transport->acceptAttempts = true;
-            transport->responder = testing::echoResponder([](const QByteArray& command) {
+            transport->responder = test::echoResponder([](const QByteArray& command) {
                 if (command.endsWith("g r")) return QByteArray("M1,F0");
                 if (command.endsWith("s a r")) return QByteArray("or anything else to cancel");
                 return QByteArray();
@@ -37,12 +37,12 @@ protected:
     }
 
     void drain() {
-        for (int i = 0; i < 1000 && !instrument->connection.sendBuffer.empty(); ++i) {
+        for (int i = 0; i < 1000 && instrument->connection.queuedCount() > 0; ++i) {
             instrument->connection.runPass();
         }
     }
 
-    testing::ScriptedTransport* peer = nullptr;
+    test::ScriptedTransport* peer = nullptr;
     Instrument* instrument = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include "display/scroll_view.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
+#include "support/test_name.h"
 
 namespace orvex {
 namespace {
@@ -45,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
                           {"Orvex Q7 - 2", "Orvex Q7 - 3", "Orvex Q7 - 1"}, 3, "Orvex Q7 - 3"},
                       NamingCase{{"Orvex Q7 - 2", "Orvex Q7 - 1"}, 2, "Orvex Q7 - 2"},
                       // Only the first n labels count.
-                      NamingCase{{"Orvex Q7 - 2", "Orvex Q7", "Orvex Q7 - 1"}, 2, "Orvex Q7 - 1"}));
+                      NamingCase{{"Orvex Q7 - 2", "Orvex Q7", "Orvex Q7 - 1"}, 2, "Orvex Q7 - 1"}),
+    [](const auto& info) {
+        return test::testName(QString("case %1 gives %2").arg(info.index).arg(info.param.expected));
+    });
 
 TEST(TabLabelFontSize, ShrinksOnlyWhatWouldNotFit) {
     EXPECT_DOUBLE_EQ(tabLabelFontSize(21, "Orvex Q7 - 1", 164), 164.0 / 12);
@@ -70,7 +74,7 @@ protected:
 
 // The application started, with the instruments named as given (the first is made by
 // start-up), showing the tab bar screen.
-class TabBarTest : public testing::AppTest {
+class TabBarTest : public test::AppTest {
 protected:
     void open(const QStringList& names) {
         start();
@@ -188,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Gestures, TabGestures,
                                            GestureCase{"jitter", {8, 4}, true, false},
                                            GestureCase{"swipeLeft", {-120, 0}, false, true},
                                            GestureCase{"swipeRight", {120, 0}, false, true},
-                                           GestureCase{"slideOffUp", {0, -30}, false, false}));
+                                           GestureCase{"slideOffUp", {0, -30}, false, false}),
+                         [](const auto& info) { return test::testName(info.param.name); });
 
 TEST_F(TabBarTest, AddNamesTheNewInstrumentAndKeepsTheOneShown) {
     open({"Orvex Q7 - 1", "Orvex Q7 - 3"});
@@ -273,7 +278,11 @@ TEST_P(RemoveShown, ShowsTheTabBeforeOrTheFirstAndTheRemovedOneStopsTalking) {
 
 INSTANTIATE_TEST_SUITE_P(Tabs, RemoveShown,
                          ::testing::Values(RemoveCase{1, 2, 1}, RemoveCase{2, 1, 1},
-                                           RemoveCase{3, 2, 2}));
+                                           RemoveCase{3, 2, 2}),
+                         [](const auto& info) {
+                             return test::testName(
+                                 QString("shown tab %1").arg(info.param.shownTab));
+                         });
 
 TEST_F(TabBarTest, RemoveWithOneInstrumentDoesNothing) {
     open({"Orvex Q7 - 1"});

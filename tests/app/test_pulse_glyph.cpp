@@ -24,7 +24,7 @@ protected:
 
     static Instrument::Options instrumentOptions() {
         Instrument::Options options;
-        options.transport = std::make_unique<testing::ScriptedTransport>();
+        options.transport = std::make_unique<test::ScriptedTransport>();
         return options;
     }
 

@@ -15,7 +15,7 @@
 namespace orvex {
 namespace {
 
-class StartTest : public testing::AppTest {};
+class StartTest : public test::AppTest {};
 
 TEST_F(StartTest, SplashLeadsToTheTrainScreenAfterItsTime) {
     start();
@@ -94,7 +94,7 @@ TEST_F(StartTest, EventScreenLeadsBackToTheTrainScreen) {
     step(500);
     ASSERT_EQ(sceneName(), sceneNames::event);
     saveScreenshot("event_placeholder");
-    auto* bar = testing::findIn<TopMenuBar>(app->scenes().currentScene()->view());
+    auto* bar = test::findIn<TopMenuBar>(app->scenes().currentScene()->view());
     ASSERT_NE(bar, nullptr);
     const QPointF train = bar->button("train")->contentBounds().center();
     TouchDriver(app->stage()).tapAt(train.x(), train.y());
@@ -107,7 +107,7 @@ TEST_F(StartTest, RemovingTheShownInstrumentFromTheTrainScreenLeavesNothingPoint
     step(2000);
     ASSERT_EQ(sceneName(), sceneNames::train);
     Instrument& second = myData().orvexMaster->addActive();
-    auto* tabs = testing::findIn<InstrumentTabBar>(app->scenes().currentScene()->view());
+    auto* tabs = test::findIn<InstrumentTabBar>(app->scenes().currentScene()->view());
     ASSERT_NE(tabs, nullptr);
     tabs->removeShownInstrument();
     // The frames of the change draw the leaving screen too; none may touch the removed one.

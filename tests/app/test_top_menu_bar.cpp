@@ -20,6 +20,8 @@
 #include "display/stage_fixture.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
+#include "support/connection_probe.h"
+#include "support/test_name.h"
 
 namespace orvex {
 namespace {
@@ -47,7 +49,7 @@ private:
 
 // The bar on a 1200 × 800 stage with the four main screens, over an instrument on a scripted
 // link that is connected only when a test asks.
-class TopMenuBarTest : public testing::InstrumentFixture {
+class TopMenuBarTest : public test::InstrumentFixture {
 protected:
     TopMenuBarTest() : stage(QSize(1200, 800)), touch(stage) {
         resetMyData();
@@ -245,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DangerCase{"DANGEROUS PULSES", panelStyle::kDanger, 1},
                       DangerCase{"Generating dangerous pulses", panelStyle::kDanger, 1},
                       DangerCase{"Generating pulses", panelStyle::kResting, 0.25},
-                      DangerCase{"", panelStyle::kResting, 0.25}));
+                      DangerCase{"", panelStyle::kResting, 0.25}),
+    [](const auto& info) { return test::testName(info.param.active); });
 
 TEST_F(TopMenuBarTest, SpinnerTurnsOnlyWhileABacklogIsBeingSent) {
     connectHealthy();
@@ -253,7 +256,7 @@ TEST_F(TopMenuBarTest, SpinnerTurnsOnlyWhileABacklogIsBeingSent) {
     EXPECT_DOUBLE_EQ(button("refresh").rotation(), 0);
     tap("download");
     instrument->connection.runPass();  // the first read goes out
-    ASSERT_TRUE(instrument->connection.commsInProgress);
+    ASSERT_TRUE(instrument->connection.isExchanging());
     frames(10);
     EXPECT_NEAR(button("refresh").rotation(), 30, 1e-9);
     drain();
@@ -310,7 +313,8 @@ TEST_P(TriggerTable, ButtonSendsItsTriggerAndLightsAlone) {
 INSTANTIATE_TEST_SUITE_P(Triggers, TriggerTable,
                          ::testing::Values(TriggerCase{"triggerNone", "none", "s t n"},
                                            TriggerCase{"triggerFreeRun", "freeRun", "s t f"},
-                                           TriggerCase{"triggerStop", "stop", "s t n"}));
+                                           TriggerCase{"triggerStop", "stop", "s t n"}),
+                         [](const auto& info) { return test::testName(info.param.button); });
 
 TEST_F(TopMenuBarTest, NavigationHighlightAndTheHomeButton) {
     EXPECT_EQ(tintOf("train"), panelStyle::kActive);
@@ -385,7 +389,7 @@ TEST_F(TopMenuBarTest, ReleaseOnAButtonThatWasNotPressedDoesNothing) {
     const QPointF to = centreOf("triggerStop");
     touch.drag(from, to);
     EXPECT_EQ(instrument->trigger, "none");
-    EXPECT_TRUE(instrument->connection.sendBuffer.empty());
+    EXPECT_EQ(instrument->connection.queuedCount(), 0u);
 }
 
 // The commands without their PIN prefix.
@@ -426,7 +430,7 @@ TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {
 
     int last = 0;
     bool sawMiddle = false;
-    while (!instrument->connection.sendBuffer.empty()) {
+    while (instrument->connection.queuedCount() > 0) {
         instrument->connection.runPass();
         frames(1);
         const QString text = bar().progressText().text();
@@ -465,7 +469,7 @@ TEST_F(TopMenuBarTest, WhileUnlinkedUploadQueuesNothingAndShowsNoProgress) {
     tap("upload");
     tap("download");
     frames(1);
-    EXPECT_TRUE(instrument->connection.sendBuffer.empty());
+    EXPECT_EQ(instrument->connection.queuedCount(), 0u);
     EXPECT_FALSE(bar().progressText().isVisible());
     EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
 }
@@ -487,14 +491,13 @@ TEST(BatchProgress, CountsPastTheCommandsAheadAndEndsForGood) {
     link.connected = true;
     auto leave = [&link](int count) {
         for (int i = 0; i < count; ++i) {
-            link.sendBuffer.pop_front();
-            ++link.completedExchanges;
+            ConnectionProbe::answerHead(link);
         }
     };
-    for (int i = 0; i < 3; ++i) link.sendBuffer.push_back({});
+    for (int i = 0; i < 3; ++i) ConnectionProbe::place(link, {});
     BatchProgress progress;
     progress.start(link, "Upload", [&link] {
-        for (int i = 0; i < 5; ++i) link.sendBuffer.push_back({});
+        for (int i = 0; i < 5; ++i) ConnectionProbe::place(link, {});
     });
     EXPECT_EQ(progress.total(), 5);
     EXPECT_EQ(progress.text(link), "Upload 0/5");
@@ -555,7 +558,8 @@ TEST_P(TooltipEdgeTable, TooltipIsPulledInFromTheEdges) {
     EXPECT_GT(std::abs(tooltip.x() - at.x()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, TooltipEdgeTable, ::testing::Values("upload", "event"));
+INSTANTIATE_TEST_SUITE_P(Edges, TooltipEdgeTable, ::testing::Values("upload", "event"),
+                         [](const auto& info) { return test::testName(info.param); });
 
 TEST_F(TopMenuBarTest, NoTooltipWithoutPointerMovement) {
     step(5000);  // a device without a mouse: the pointer never leaves its start

@@ -76,7 +76,7 @@ TEST(TrainDropRules, EntriesNameEventsOneToTwenty) {
 
 // ---- The screen -------------------------------------------------------------------------
 
-class TrainScreenTest : public testing::AppTest {
+class TrainScreenTest : public test::AppTest {
 protected:
     void SetUp() override {
         start();
@@ -123,7 +123,7 @@ protected:
 
     // Links the instrument to a scripted stimulator that accepts every command.
     void connect() {
-        peer = dynamic_cast<testing::ScriptedTransport*>(&instrument().connection.transport());
+        peer = dynamic_cast<test::ScriptedTransport*>(&instrument().connection.transport());
         ASSERT_TRUE(peer);
         peer->responder = [](const QByteArray& command) {
             QList<QByteArray> reply{command};
@@ -138,7 +138,7 @@ protected:
     // The settings and output commands written since the last call, status reads left out.
     std::vector<QString> sent() {
         Connection& link = instrument().connection;
-        for (int i = 0; i < 10000 && !link.sendBuffer.empty(); ++i) link.runPass();
+        for (int i = 0; i < 10000 && link.queuedCount() > 0; ++i) link.runPass();
         std::vector<QString> commands;
         for (const QString& c : peer->commands) {
             if (!c.startsWith("g ")) commands.push_back(c);
@@ -148,7 +148,7 @@ protected:
     }
 
     std::optional<TouchDriver> touch;
-    testing::ScriptedTransport* peer = nullptr;
+    test::ScriptedTransport* peer = nullptr;
 };
 
 struct TouchPath {
@@ -438,7 +438,7 @@ TEST_F(TrainScreenTest, AChangeForOneInstrumentIsSentOnlyByItsOwnScreen) {
     Instrument& first = instrument();
     Instrument& second = myData().orvexMaster->addActive();
     auto showTab = [this](int tab) {
-        auto* tabs = testing::findIn<InstrumentTabBar>(scene().view());
+        auto* tabs = test::findIn<InstrumentTabBar>(scene().view());
         ASSERT_NE(tabs, nullptr);
         tabs->switchToTab(tab);
         step(100);

@@ -5,7 +5,7 @@
 #include "core/app/my_data.h"
 #include "core/storage/directories.h"
 
-namespace orvex::testing {
+namespace orvex::test {
 
 // Points the documents and resource directories at fresh temporary folders for one test.
 class DocumentsDir {
@@ -29,4 +29,4 @@ public:
     QString previousResources;
 };
 
-}  // namespace orvex::testing
+}  // namespace orvex::test

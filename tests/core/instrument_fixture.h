@@ -8,7 +8,7 @@
 #include "core/model/instrument.h"
 #include "scripted_transport.h"
 
-namespace orvex::testing {
+namespace orvex::test {
 
 // An instrument linked to a scripted stimulator that answers like a real one: echo, value
 // lines and "*", with the revision and PIN the test chooses.
@@ -35,7 +35,7 @@ protected:
 
     // Runs passes until the queue is empty.
     void drain() {
-        for (int i = 0; i < 100000 && !instrument->connection.sendBuffer.empty(); ++i) {
+        for (int i = 0; i < 100000 && instrument->connection.queuedCount() > 0; ++i) {
             instrument->connection.runPass();
         }
     }
@@ -65,4 +65,4 @@ protected:
     std::map<QByteArray, QByteArray> values;  // reply value per command, PIN stripped
 };
 
-}  // namespace orvex::testing
+}  // namespace orvex::test

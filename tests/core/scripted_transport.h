@@ -10,7 +10,7 @@
 #include "core/link/line_reader.h"
 #include "core/link/line_transport.h"
 
-namespace orvex::testing {
+namespace orvex::test {
 
 // A peer scripted by the test: it decides when an attempt succeeds, which lines arrive and
 // sees every byte written. Nothing happens unless the test makes it happen.
@@ -124,4 +124,4 @@ inline ScriptedTransport::Responder echoResponder(
     };
 }
 
-}  // namespace orvex::testing
+}  // namespace orvex::test

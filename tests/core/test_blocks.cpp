@@ -5,22 +5,18 @@
 namespace orvex {
 namespace {
 
-class BlocksTest : public testing::InstrumentFixture {
+class BlocksTest : public test::InstrumentFixture {
 protected:
     void SetUp() override { connect("M1,F0"); }
 
     // The command lines that an operation queues, without running them.
     std::vector<QString> queuedBy(const std::function<void(Instrument&)>& operation) {
-        instrument->connection.commsInProgress = true;
-        const size_t before = instrument->connection.sendBuffer.size();
+        // Nothing runs the event loop in between, so the queue holds still until drain().
+        const size_t before = instrument->connection.queuedCount();
         operation(*instrument);
-        std::vector<QString> lines;
-        for (size_t i = before; i < instrument->connection.sendBuffer.size(); ++i) {
-            lines.push_back(instrument->connection.sendBuffer[i].message);
-        }
-        instrument->connection.sendBuffer.clear();
-        instrument->connection.commsInProgress = false;
-        return lines;
+        const std::vector<QString> queued = instrument->connection.queuedLines();
+        drain();
+        return std::vector<QString>(queued.begin() + qsizetype(before), queued.end());
     }
 };
 

@@ -31,7 +31,7 @@ TEST(ConfigFile, FileNameHoldsDescriptionDateAndTime) {
 }
 
 TEST(ConfigFile, RoundTripKeepsTheSnapshot) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     const SettingsSnapshot snapshot = sampleSnapshot();
     const auto name = configFile::internalSave(snapshot);
     ASSERT_TRUE(name);
@@ -43,7 +43,7 @@ TEST(ConfigFile, RoundTripKeepsTheSnapshot) {
 }
 
 TEST(ConfigFile, DescriptionWithSeparatorsStaysInTheChosenFolder) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     SettingsSnapshot snapshot = sampleSnapshot();
     snapshot.Description = "../../escape/me";
     const auto name = configFile::internalSave(snapshot);
@@ -76,7 +76,7 @@ TEST(ConfigFile, HeaderTest) {
 }
 
 TEST(ConfigFile, NameMustCarryTheExtension) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     const QString path = dir.path("plain.json");
     ASSERT_TRUE(jsonStore::writeFileWhole(path, configFile::encode(sampleSnapshot())));
     EXPECT_FALSE(configFile::read(path));
@@ -111,7 +111,7 @@ TEST(ConfigFile, ForeignValuesAreIgnoredOrClampedWhenApplied) {
 }
 
 TEST(ConfigFile, DeeplyNestedOrHugeInputIsRejectedQuietly) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     QByteArray nested = "Orvex Model Q7 Configuration File\n";
     nested += QByteArray(100000, '[') + QByteArray(100000, ']');
     EXPECT_FALSE(configFile::decode(nested));

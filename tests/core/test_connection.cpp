@@ -4,11 +4,12 @@
 
 #include "core/link/connection.h"
 #include "scripted_transport.h"
+#include "support/connection_probe.h"
 
 namespace orvex {
 namespace {
 
-using testing::ScriptedTransport;
+using test::ScriptedTransport;
 
 struct OwnerCalls final : ConnectionOwner {
     int serial = 0;
@@ -35,8 +36,8 @@ protected:
     }
 
     QueuedMessage& queue(const QString& message, Listener listener = nullptr) {
-        link->sendBuffer.push_back({message, std::move(listener), 0, {}, {}, {}});
-        return link->sendBuffer.back();
+        // Placed without waking the link: each test steps the passes itself.
+        return ConnectionProbe::place(*link, {message, std::move(listener), 0, {}, {}, {}});
     }
 
     // Queues one command, writes it and returns what its listener received.
@@ -73,7 +74,7 @@ TEST_F(ConnectionTest, ConnectWritesWakeUpAsksOwnerAndRunsFirstPassAtOnce) {
     // The first pass does not wait for the timer; what arrived before it is discarded.
     EXPECT_EQ(peer->written, QByteArray("\r\n\r\ng m 7 1\r\n"));
     EXPECT_TRUE(peer->incoming.empty());
-    EXPECT_TRUE(link->commsInProgress);
+    EXPECT_TRUE(link->isExchanging());
     EXPECT_EQ(link->nextPassDelayMs(), 15);
 }
 
@@ -117,8 +118,8 @@ TEST_F(ConnectionTest, RepliesReachTheListener) {
         const auto received = exchange(c.message, c.reply);
         ASSERT_EQ(received.size(), 1u) << c.message;
         EXPECT_EQ(received[0], c.expected) << c.message;
-        EXPECT_TRUE(link->sendBuffer.empty()) << c.message;
-        EXPECT_FALSE(link->commsInProgress);
+        EXPECT_TRUE(link->queuedCount() == 0) << c.message;
+        EXPECT_FALSE(link->isExchanging());
     }
 }
 
@@ -152,15 +153,15 @@ TEST_F(ConnectionTest, ValueThatIsNotANumberIsDroppedWithItsCommand) {
     startConnected();
     const auto received = exchange("g m 1 6", {"g m 1 6", "unknown", "*"});
     EXPECT_TRUE(received.empty());
-    EXPECT_TRUE(link->sendBuffer.empty());
+    EXPECT_TRUE(link->queuedCount() == 0);
 }
 
 TEST_F(ConnectionTest, TerminatorWithoutEchoIsIgnored) {
     startConnected();
     const auto received = exchange("g m 7 1", {"5000", "*"});
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(link->sendBuffer.size(), 1u);
-    EXPECT_TRUE(link->commsInProgress);
+    EXPECT_EQ(link->queuedCount(), 1u);
+    EXPECT_TRUE(link->isExchanging());
 }
 
 TEST_F(ConnectionTest, QuestionMarkAloneWritesTheCommandAgainInTheSamePass) {
@@ -170,7 +171,7 @@ TEST_F(ConnectionTest, QuestionMarkAloneWritesTheCommandAgainInTheSamePass) {
     peer->send({"?"});
     link->runPass();
     EXPECT_EQ(peer->commands, (std::vector<QString>{"g m 7 1", "g m 7 1"}));
-    EXPECT_TRUE(link->commsInProgress);
+    EXPECT_TRUE(link->isExchanging());
 }
 
 TEST_F(ConnectionTest, QuestionMarkThenTerminatorAfterEchoGivesUpWithoutValue) {
@@ -178,15 +179,15 @@ TEST_F(ConnectionTest, QuestionMarkThenTerminatorAfterEchoGivesUpWithoutValue) {
     const auto received = exchange("s m 99 1 1", {"s m 99 1 1", "?", "*"});
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], ReplyValue{});
-    EXPECT_TRUE(link->sendBuffer.empty());
+    EXPECT_TRUE(link->queuedCount() == 0);
 }
 
 TEST_F(ConnectionTest, BadPinDropsTheCommandWithoutItsListener) {
     startConnected();
     const auto received = exchange("1 s m 7 1 5", {"1 s m 7 1 5", "Bad Pin"});
     EXPECT_TRUE(received.empty());
-    EXPECT_TRUE(link->sendBuffer.empty());
-    EXPECT_FALSE(link->commsInProgress);
+    EXPECT_TRUE(link->queuedCount() == 0);
+    EXPECT_FALSE(link->isExchanging());
 }
 
 TEST_F(ConnectionTest, SilenceRaisesTimeoutOnThe22ndPassAndDropsOnThe201st) {
@@ -202,8 +203,8 @@ TEST_F(ConnectionTest, SilenceRaisesTimeoutOnThe22ndPassAndDropsOnThe201st) {
     }
     EXPECT_FALSE(link->connected);
     EXPECT_FALSE(link->timeout);
-    EXPECT_EQ(link->numSendTries, 1);
-    EXPECT_EQ(link->sendBuffer.size(), 1u);
+    EXPECT_EQ(link->givenUpExchanges(), 1);
+    EXPECT_EQ(link->queuedCount(), 1u);
 }
 
 TEST_F(ConnectionTest, PassesWokenByDataDoNotCountAsSilence) {
@@ -211,7 +212,7 @@ TEST_F(ConnectionTest, PassesWokenByDataDoNotCountAsSilence) {
     queue("g m 7 1");
     link->runPass();
     for (int i = 0; i < 300; ++i) link->runPass(Connection::PassCause::DataArrived);
-    EXPECT_EQ(link->numReceiveTries, 0);
+    EXPECT_EQ(link->silentPasses(), 0);
     EXPECT_TRUE(link->connected);
 }
 
@@ -222,7 +223,7 @@ TEST_F(ConnectionTest, ArrivingReplyCompletesAndWritesTheNextCommandAtOnce) {
     link->runPass();
     peer->send({"g m 7 1", "5000", "*"}, /*notify=*/true);
     EXPECT_EQ(peer->commands, (std::vector<QString>{"g m 7 1", "g m 7 2"}));
-    EXPECT_EQ(link->sendBuffer.size(), 1u);
+    EXPECT_EQ(link->queuedCount(), 1u);
 }
 
 TEST_F(ConnectionTest, ClosedConnectionKeepsTheQueueAndWritesTheHeadFirstAfterReconnect) {
@@ -233,7 +234,7 @@ TEST_F(ConnectionTest, ClosedConnectionKeepsTheQueueAndWritesTheHeadFirstAfterRe
     peer->closedByPeer = true;
     link->runPass();
     EXPECT_FALSE(link->connected);
-    EXPECT_EQ(link->sendBuffer.size(), 2u);
+    EXPECT_EQ(link->queuedCount(), 2u);
 
     link->runPass();  // connects again
     peer->accept();
@@ -244,7 +245,7 @@ TEST_F(ConnectionTest, ClosedConnectionKeepsTheQueueAndWritesTheHeadFirstAfterRe
 TEST_F(ConnectionTest, FiveGivenUpExchangesDropTheLinkBeforeWriting) {
     startConnected();
     queue("g m 7 1");
-    link->numSendTries = 5;
+    ConnectionProbe::setGivenUpExchanges(*link, 5);
     link->runPass();
     EXPECT_FALSE(link->connected);
     EXPECT_TRUE(peer->commands.empty());
@@ -256,7 +257,7 @@ TEST_F(ConnectionTest, StopEndsTheLoopAndForgetsTheQueue) {
     link->stop();
     EXPECT_FALSE(link->connected);
     EXPECT_FALSE(link->isRunning());
-    EXPECT_TRUE(link->sendBuffer.empty());
+    EXPECT_TRUE(link->queuedCount() == 0);
     EXPECT_EQ(link->nextPassDelayMs(), -1);
 }
 
@@ -278,7 +279,7 @@ TEST_F(ConnectionTest, CommandQueuedOnAnIdleLinkGoesOutWithoutWaitingForTheTimer
     EXPECT_TRUE(peer->commands.empty());  // not from inside the caller
     QCoreApplication::processEvents();
     EXPECT_EQ(peer->commands, std::vector<QString>{"g m 7 1"});
-    EXPECT_EQ(link->numReceiveTries, 0);
+    EXPECT_EQ(link->silentPasses(), 0);
 }
 
 }  // namespace

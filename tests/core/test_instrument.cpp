@@ -7,7 +7,7 @@
 namespace orvex {
 namespace {
 
-using testing::InstrumentFixture;
+using test::InstrumentFixture;
 
 QString pinned(const QString& command) {
     return QString::number(kDefaultPin) + " " + command;
@@ -18,7 +18,7 @@ TEST(InstrumentOffline, QueuesNothingAndPollMarksItUnreachable) {
     EXPECT_FALSE(instrument.addMessageToBuffer("g a", nullptr, true));
     instrument.Train.setDelay(7000);
     EXPECT_EQ(instrument.Train.Delay, 7000);
-    EXPECT_TRUE(instrument.connection.sendBuffer.empty());
+    EXPECT_EQ(instrument.connection.queuedCount(), 0u);
     instrument.getStatus();
     EXPECT_EQ(instrument.Revision, "Orvex Q7");
     EXPECT_EQ(instrument.SerialNumber, QJsonValue(QString("")));
@@ -63,7 +63,8 @@ TEST_F(InstrumentTest, CommandsBeforeTheRevisionIsKnownCarryNoPin) {
     instrument->startComms();
     ASSERT_TRUE(instrument->connection.connected);
     instrument->Train.setDelay(5000);
-    EXPECT_EQ(instrument->connection.sendBuffer.back().message, "s m 7 1 5000");
+    ASSERT_NE(instrument->connection.last(), nullptr);
+    EXPECT_EQ(instrument->connection.last()->message, "s m 7 1 5000");
 }
 
 TEST_F(InstrumentTest, PinPrefixFollowsTheRevision) {
@@ -87,7 +88,7 @@ TEST_F(InstrumentTest, DifferentPinsLetOnlyForcedReadsThrough) {
     instrument->Config.getMode();
     instrument->TriggerFreeRun();
     EXPECT_EQ(instrument->trigger, "freeRun");
-    EXPECT_TRUE(instrument->connection.sendBuffer.empty());
+    EXPECT_EQ(instrument->connection.queuedCount(), 0u);
     instrument->getActive();
     instrument->getCondition();
     instrument->getRevision();
@@ -109,13 +110,12 @@ TEST_F(InstrumentTest, StatusPollReadsActivityConditionAndPin) {
 
 TEST_F(InstrumentTest, StatusPollHoldsBackWhileFiveCommandsWait) {
     connect("M2,F1");
-    instrument->connection.commsInProgress = true;  // keep the queue from moving
+    // Nothing runs the event loop here, so the queue stays as it is.
     for (int i = 0; i < 5; ++i) instrument->Train.setDelay(i);
     instrument->SerialNumber = QString("");
     instrument->Revision = "M0,F0";
     instrument->getStatus();
-    std::vector<QString> queued;
-    for (const auto& m : instrument->connection.sendBuffer) queued.push_back(m.message);
+    const std::vector<QString> queued = instrument->connection.queuedLines();
     ASSERT_EQ(queued.size(), 7u);
     EXPECT_EQ(queued[5], "g m 1 6");
     EXPECT_EQ(queued[6], "g r");
@@ -123,11 +123,9 @@ TEST_F(InstrumentTest, StatusPollHoldsBackWhileFiveCommandsWait) {
 
 TEST_F(InstrumentTest, StatusPollNeverDoublesActivityOrConditionReads) {
     connect("M1,F0");
-    instrument->connection.commsInProgress = true;
     instrument->getStatus();
     instrument->getStatus();
-    std::vector<QString> queued;
-    for (const auto& m : instrument->connection.sendBuffer) queued.push_back(m.message);
+    const std::vector<QString> queued = instrument->connection.queuedLines();
     EXPECT_EQ(queued, (std::vector<QString>{"g a", "g c"}));
 }
 
@@ -188,14 +186,13 @@ TEST_F(InstrumentTest, ConditionBytesThatLookLikeLineEndsStillDecode) {
 TEST_F(InstrumentTest, SetInfoWithoutValueQueuesNothing) {
     connect("M1,F0");
     EXPECT_FALSE(instrument->setInfo(7, 1, std::nullopt, nullptr));
-    EXPECT_TRUE(instrument->connection.sendBuffer.empty());
+    EXPECT_EQ(instrument->connection.queuedCount(), 0u);
 }
 
 TEST_F(InstrumentTest, DownloadReadsEverySettingInOrder) {
     connect("M2,F1");
     instrument->getMenuVals();
-    std::vector<QString> queued;
-    for (const auto& m : instrument->connection.sendBuffer) queued.push_back(m.message);
+    const std::vector<QString> queued = instrument->connection.queuedLines();
     ASSERT_EQ(queued.size(), 218u);
     std::vector<QString> expected{"g r", "g m 1 6"};
     for (const char* c : {"0 0", "0 2", "0 3", "0 1", "1 1", "1 2", "0 5", "1 0", "7 0", "7 1",
@@ -237,10 +234,8 @@ TEST_F(InstrumentTest, UploadWritesEverySettingInOrder) {
     instrument->event(3).setType("monophasic");
     instrument->EventList.Mixed[10] = 3;
     drain();
-    instrument->connection.commsInProgress = true;
     instrument->setMenuVals();
-    std::vector<QString> queued;
-    for (const auto& m : instrument->connection.sendBuffer) queued.push_back(m.message);
+    const std::vector<QString> queued = instrument->connection.queuedLines();
     ASSERT_EQ(queued.size(), 216u);
     const std::vector<QString> head{"s m 0 0 0", "s m 0 2 0",    "s m 0 3 0",     "s m 0 1 1",
                                     "s m 1 1 1", "s m 1 2 1",    "s m 0 5 0",     "s m 1 0 0",

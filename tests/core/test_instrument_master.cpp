@@ -20,7 +20,7 @@ InstrumentMaster::Options offlineInstruments() {
     InstrumentMaster::Options options;
     options.makeInstrument = [] {
         Instrument::Options instrumentOptions;
-        instrumentOptions.transport = std::make_unique<testing::ScriptedTransport>();
+        instrumentOptions.transport = std::make_unique<test::ScriptedTransport>();
         return std::make_unique<Instrument>(std::move(instrumentOptions));
     };
     return options;
@@ -38,7 +38,7 @@ QJsonObject snapshotRecord(const QString& description) {
 }
 
 TEST(InstrumentMaster, StoresAndRestoresEveryOpenInstrument) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     {
         InstrumentMaster master(offlineInstruments());
         master.active[0]->InstrumentName = "Left rig";
@@ -72,7 +72,7 @@ TEST(InstrumentMaster, StoresAndRestoresEveryOpenInstrument) {
 }
 
 TEST(InstrumentMaster, OlderLayoutTakesCurrentAndTheSavedAddress) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     writeJson(dir.path("instrumentSettings.json"), {{"current", snapshotRecord("Old")}});
     writeJson(dir.path("settings.json"), {{"ipaddress", "192.168.4.7"}});
     InstrumentMaster master(offlineInstruments());
@@ -85,7 +85,7 @@ TEST(InstrumentMaster, OlderLayoutTakesCurrentAndTheSavedAddress) {
 }
 
 TEST(InstrumentMaster, SavedRecordsBecomeConfigurationFiles) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     writeJson(dir.path("instrumentSettings.json"),
               {{"current", snapshotRecord("Old")},
                {"saved", QJsonArray{snapshotRecord("Same"), snapshotRecord("Same"),
@@ -112,7 +112,7 @@ TEST(InstrumentMaster, UnreadableOrMissingFilesLeaveTheDefaults) {
         {"nested", QByteArray(50000, '[')},
     };
     for (const Case& c : cases) {
-        testing::DocumentsDir dir;
+        test::DocumentsDir dir;
         ASSERT_TRUE(jsonStore::writeFileWhole(dir.path("instrumentSettings.json"), c.contents));
         InstrumentMaster master(offlineInstruments());
         master.loadSettings();
@@ -122,7 +122,7 @@ TEST(InstrumentMaster, UnreadableOrMissingFilesLeaveTheDefaults) {
 }
 
 TEST(InstrumentMaster, NewInstrumentTakesTheShippedSettings) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     writeJson(dir.resource("OrvexQ7TemporarySettings.orvexq7"), snapshotRecord("Shipped"));
     InstrumentMaster master(offlineInstruments());
     master.loadSettings();
@@ -148,7 +148,7 @@ TEST(InstrumentMaster, LastInstrumentIsNeverRemoved) {
 }
 
 TEST(InstrumentMaster, WritesTheRevisionItIsGiven) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     InstrumentMaster::Options options = offlineInstruments();
     options.revision = "9.8.7";
     ASSERT_TRUE(InstrumentMaster(std::move(options)).storeSettings());

@@ -54,7 +54,7 @@ TEST_F(CommaLocaleNumbers, ConfigurationFileKeepsThePoint) {
     EXPECT_EQ(configFile::decode(file), snapshot);
 }
 
-class CommaLocaleInstrument : public testing::InstrumentFixture {
+class CommaLocaleInstrument : public test::InstrumentFixture {
 protected:
     void SetUp() override {
         if (!locale.active()) GTEST_SKIP() << test::CommaDecimalLocale::kSkipReason;

@@ -5,7 +5,7 @@
 namespace orvex {
 namespace {
 
-class OutputControlTest : public testing::InstrumentFixture {
+class OutputControlTest : public test::InstrumentFixture {
 protected:
     void SetUp() override {
         connect("M1,F0");

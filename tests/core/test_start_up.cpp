@@ -32,13 +32,13 @@ protected:
         StartUpOptions options;
         options.makeInstrument = [] {
             Instrument::Options instrumentOptions;
-            instrumentOptions.transport = std::make_unique<testing::ScriptedTransport>();
+            instrumentOptions.transport = std::make_unique<test::ScriptedTransport>();
             return std::make_unique<Instrument>(std::move(instrumentOptions));
         };
         startUp(options);
     }
 
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     QTemporaryDir home;
     QString previousHome;
 };

@@ -9,7 +9,7 @@ namespace orvex {
 namespace {
 
 TEST(UserSettings, WrittenWholeAndReadBack) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     UserSettings settings;
     settings.timeSteps = 25;
     settings.activeDirectory = "/data/rig";
@@ -25,7 +25,7 @@ TEST(UserSettings, WrittenWholeAndReadBack) {
 }
 
 TEST(UserSettings, LoadedKeysReplaceDefaultsAndWrongKindsAreIgnored) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     ASSERT_TRUE(jsonStore::writeFileWhole(
         dir.path("settings.json"),
         R"({"ampSteps": 500, "timeSteps": "fast", "muted": 1, "ipaddress": "10.0.0.9", "startTime": 12})"));
@@ -39,7 +39,7 @@ TEST(UserSettings, LoadedKeysReplaceDefaultsAndWrongKindsAreIgnored) {
 }
 
 TEST(UserSettings, MissingOrUnreadableFileLeavesDefaults) {
-    testing::DocumentsDir dir;
+    test::DocumentsDir dir;
     UserSettings settings;
     EXPECT_FALSE(loadUserSettings(settings));
     ASSERT_TRUE(jsonStore::writeFileWhole(dir.path("settings.json"), "not json"));

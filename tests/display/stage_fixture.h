@@ -3,26 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGraphicsView>
 
 #include "display/stage.h"
 #include "display/touch_driver.h"
 #include "qt_print.h"
+#include "support/wait_until.h"
 
 namespace orvex {
 
-// Runs the event loop until pred holds or the deadline passes.
-template <class Pred>
-bool waitUntil(Pred pred, int timeoutMs = 2000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // Lets posted events (repaints, deferred deletes) run out.
 inline void settle() {

@@ -2,6 +2,7 @@
 
 #include "display/canvas.h"
 #include "qt_print.h"
+#include "support/test_name.h"
 
 namespace orvex {
 namespace {
@@ -29,14 +30,19 @@ TEST_P(CanvasTable, LandscapeCanvasFollowsTheScreenAspect) {
     EXPECT_EQ(Canvas::forAspect(r), (Canvas{c.width, c.height}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, CanvasTable,
-                         ::testing::Values(CanvasCase{1024, 768, 1200, 900},     // 4/3
-                                           CanvasCase{2048, 1536, 1200, 900},    // 4/3
-                                           CanvasCase{1200, 800, 1200, 800},     // exactly 1.5
-                                           CanvasCase{1920, 1080, 1423, 800},    // 16/9
-                                           CanvasCase{2560, 1600, 1280, 800},    // 16/10
-                                           CanvasCase{1000, 1000, 1200, 1200},   // square
-                                           CanvasCase{2436, 1125, 1733, 800}));  // wide phone
+INSTANTIATE_TEST_SUITE_P(
+    Screens, CanvasTable,
+    ::testing::Values(CanvasCase{1024, 768, 1200, 900},    // 4/3
+                      CanvasCase{2048, 1536, 1200, 900},   // 4/3
+                      CanvasCase{1200, 800, 1200, 800},    // exactly 1.5
+                      CanvasCase{1920, 1080, 1423, 800},   // 16/9
+                      CanvasCase{2560, 1600, 1280, 800},   // 16/10
+                      CanvasCase{1000, 1000, 1200, 1200},  // square
+                      CanvasCase{2436, 1125, 1733, 800}),
+    [](const auto& info) {
+        return test::testName(
+            QString("%1 by %2").arg(info.param.pixelWidth).arg(info.param.pixelHeight));
+    });  // wide phone
 
 TEST(Canvas, ImageVariantFollowsContentScale) {
     EXPECT_EQ(Canvas::imageSuffix(1.0), "");

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QImage>
 
 #include "display/container.h"
@@ -86,7 +87,9 @@ TEST_F(StageTest, DemoScreenDrawsWhatItSays) {
     root.add<Image>("images/not-there.png", 900, 600, 50, 50);  // draws nothing
 
     const QImage shot = grab(stage);
-    shot.save("/tmp/display_demo.png");
+    // For a person to look at, only when asked: tests write nowhere else.
+    if (const QString folder = qEnvironmentVariable("ORVEXQ7_SCREENSHOT_DIR"); !folder.isEmpty())
+        shot.save(QDir(folder).filePath("display_demo.png"), "PNG");
     EXPECT_EQ(shot.pixelColor(600, 10).rgb(), panel.toQColor().rgb());
     auto count = [&shot](QRect area, auto pred) {
         int n = 0;

@@ -2,6 +2,7 @@
 #include "display/rect.h"
 #include "display/text.h"
 #include "stage_fixture.h"
+#include "support/test_name.h"
 
 namespace orvex {
 namespace {
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundsCase{"top left", 0, 0, 0, QRectF(200, 100, 40, 20)},
                       BoundsCase{"bottom right", 1, 1, 0, QRectF(160, 80, 40, 20)},
                       BoundsCase{"centre turned", 0.5, 0.5, 90, QRectF(190, 80, 20, 40)},
-                      BoundsCase{"top left turned", 0, 0, 90, QRectF(180, 100, 20, 40)}));
+                      BoundsCase{"top left turned", 0, 0, 90, QRectF(180, 100, 20, 40)}),
+    [](const auto& info) { return test::testName(info.param.label); });
 
 TEST_F(GroupTest, TextBoxFollowsItsTextOrWraps) {
     Text* text = stage.root().add<Text>("Orvex Q7", 600, 400, TextStyle{.size = 20});

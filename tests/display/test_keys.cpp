@@ -2,6 +2,7 @@
 #include <QStringList>
 
 #include "stage_fixture.h"
+#include "support/test_name.h"
 
 namespace orvex {
 namespace {
@@ -29,27 +30,33 @@ TEST_P(KeyNames, PhysicalKeyArrivesByName) {
     EXPECT_EQ(seen, QStringList({QString(c.name) + " down", QString(c.name) + " up"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyNames,
-                         ::testing::Values(KeyCase{Qt::Key_0, Qt::NoModifier, "0"},
-                                           KeyCase{Qt::Key_7, Qt::NoModifier, "7"},
-                                           KeyCase{Qt::Key_7, Qt::KeypadModifier, "numPad7"},
-                                           KeyCase{Qt::Key_Period, Qt::NoModifier, "."},
-                                           KeyCase{Qt::Key_Period, Qt::KeypadModifier, "numPad."},
-                                           KeyCase{Qt::Key_Plus, Qt::NoModifier, "+"},
-                                           KeyCase{Qt::Key_Minus, Qt::KeypadModifier, "numPad-"},
-                                           KeyCase{Qt::Key_Return, Qt::NoModifier, "enter"},
-                                           KeyCase{Qt::Key_Enter, Qt::KeypadModifier,
-                                                   "numPadEnter"},
-                                           KeyCase{Qt::Key_Escape, Qt::NoModifier, "escape"},
-                                           KeyCase{Qt::Key_Backspace, Qt::NoModifier, "deleteBack"},
-                                           KeyCase{Qt::Key_Delete, Qt::NoModifier, "deleteForward"},
-                                           KeyCase{Qt::Key_Space, Qt::NoModifier, "space"},
-                                           KeyCase{Qt::Key_Tab, Qt::NoModifier, "tab"},
-                                           KeyCase{Qt::Key_Up, Qt::NoModifier, "up"},
-                                           KeyCase{Qt::Key_Down, Qt::NoModifier, "down"},
-                                           KeyCase{Qt::Key_Back, Qt::NoModifier, "back"},
-                                           KeyCase{Qt::Key_K, Qt::NoModifier, "k"},
-                                           KeyCase{Qt::Key_M, Qt::ShiftModifier, "m"}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyNames,
+    ::testing::Values(
+        KeyCase{Qt::Key_0, Qt::NoModifier, "0"}, KeyCase{Qt::Key_7, Qt::NoModifier, "7"},
+        KeyCase{Qt::Key_7, Qt::KeypadModifier, "numPad7"},
+        KeyCase{Qt::Key_Period, Qt::NoModifier, "."},
+        KeyCase{Qt::Key_Period, Qt::KeypadModifier, "numPad."},
+        KeyCase{Qt::Key_Plus, Qt::NoModifier, "+"},
+        KeyCase{Qt::Key_Minus, Qt::KeypadModifier, "numPad-"},
+        KeyCase{Qt::Key_Return, Qt::NoModifier, "enter"},
+        KeyCase{Qt::Key_Enter, Qt::KeypadModifier, "numPadEnter"},
+        KeyCase{Qt::Key_Escape, Qt::NoModifier, "escape"},
+        KeyCase{Qt::Key_Backspace, Qt::NoModifier, "deleteBack"},
+        KeyCase{Qt::Key_Delete, Qt::NoModifier, "deleteForward"},
+        KeyCase{Qt::Key_Space, Qt::NoModifier, "space"},
+        KeyCase{Qt::Key_Tab, Qt::NoModifier, "tab"}, KeyCase{Qt::Key_Up, Qt::NoModifier, "up"},
+        KeyCase{Qt::Key_Down, Qt::NoModifier, "down"},
+        KeyCase{Qt::Key_Back, Qt::NoModifier, "back"}, KeyCase{Qt::Key_K, Qt::NoModifier, "k"},
+        KeyCase{Qt::Key_M, Qt::ShiftModifier, "m"}),
+    [](const auto& info) {
+        return test::testName(
+            QString(info.param.modifiers.testFlag(Qt::ShiftModifier) ? "shift " : "") +
+            QString(info.param.name)
+                .replace(".", " period")
+                .replace("+", " plus")
+                .replace("-", " minus"));
+    });
 
 class KeyHandlers : public StageTest {};
 

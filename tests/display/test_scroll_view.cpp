@@ -3,6 +3,7 @@
 #include "display/rect.h"
 #include "display/scroll_view.h"
 #include "stage_fixture.h"
+#include "support/test_name.h"
 
 namespace orvex {
 namespace {
@@ -91,7 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{ScrollView::Orientation::Vertical, {600, 300}, {600, 350}, "down"},
         LimitCase{ScrollView::Orientation::Vertical, {600, 590}, {600, 210}, "up"},
         LimitCase{ScrollView::Orientation::Horizontal, {500, 400}, {550, 400}, "right"},
-        LimitCase{ScrollView::Orientation::Horizontal, {740, 400}, {300, 400}, "left"}));
+        LimitCase{ScrollView::Orientation::Horizontal, {740, 400}, {300, 400}, "left"}),
+    [](const auto& info) {
+        return test::testName(QString(info.param.orientation == ScrollView::Orientation::Vertical
+                                          ? "vertical "
+                                          : "horizontal ") +
+                              info.param.direction);
+    });
 
 TEST_F(ScrollViewTest, TapReachesTheContentWithoutScrolling) {
     build();

@@ -6,6 +6,7 @@
 #include "display/group.h"
 #include "display/rect.h"
 #include "stage_fixture.h"
+#include "support/test_name.h"
 
 namespace orvex {
 namespace {
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HitCase{"clear veil", 0.0, true, false, true, false},
                       HitCase{"clear veil that takes touches", 0.0, true, true, true, true},
                       HitCase{"hidden veil", 1.0, false, true, true, false},
-                      HitCase{"veil with touch off", 1.0, true, false, false, false}));
+                      HitCase{"veil with touch off", 1.0, true, false, false, false}),
+    [](const auto& info) { return test::testName(info.param.label); });
 
 TEST_F(TouchTest, FocusedObjectReceivesTheRestOfTheTouch) {
     Rect* button = stage.root().add<Rect>(300, 300, 100, 100);
@@ -203,11 +205,15 @@ TEST_P(ButtonSlide, PressThatSlidesOffDoesNothing) {
     EXPECT_EQ(button.face->opacity(), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slides, ButtonSlide,
-                         ::testing::Values(SlideCase{0, 0, true}, SlideCase{49, 0, true},
-                                           SlideCase{51, 0, false}, SlideCase{-51, 0, false},
-                                           SlideCase{0, 19, true}, SlideCase{0, 21, false},
-                                           SlideCase{45, -15, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Slides, ButtonSlide,
+    ::testing::Values(SlideCase{0, 0, true}, SlideCase{49, 0, true}, SlideCase{51, 0, false},
+                      SlideCase{-51, 0, false}, SlideCase{0, 19, true}, SlideCase{0, 21, false},
+                      SlideCase{45, -15, true}),
+    [](const auto& info) {
+        return test::testName(
+            QString("by %1 and %2").arg(info.param.dx).arg(info.param.dy).replace("-", "minus "));
+    });
 
 TEST_F(TouchTest, TapNeedsTheTouchToStayNearItsStart) {
     Rect* rect = stage.root().add<Rect>(600, 400, 400, 400);

@@ -9,25 +9,25 @@ namespace orvex {
 void BatchProgress::start(const Connection& link, const QString& label,
                           const std::function<void()>& queueCommands) {
     label_ = label;
-    base_ = link.completedExchanges;
-    ahead_ = qint64(link.sendBuffer.size());
+    base_ = link.finishedExchanges();
+    ahead_ = qint64(link.queuedCount());
     queueCommands();
     // Commands that left the queue meanwhile came from the front, so they still count as sent.
-    const qint64 left = qint64(link.completedExchanges - base_);
-    total_ = int(std::max<qint64>(0, qint64(link.sendBuffer.size()) + left - ahead_));
+    const qint64 left = qint64(link.finishedExchanges() - base_);
+    total_ = int(std::max<qint64>(0, qint64(link.queuedCount()) + left - ahead_));
     // Nothing queued (link down, PINs differ): nothing to show.
     running_ = link.connected && total_ > 0;
 }
 
 int BatchProgress::done(const Connection& link) const {
-    const qint64 passed = qint64(link.completedExchanges - base_) - ahead_;
+    const qint64 passed = qint64(link.finishedExchanges() - base_) - ahead_;
     return int(std::clamp<qint64>(passed, 0, total_));
 }
 
 QString BatchProgress::text(const Connection& link) {
     if (!running_) return {};
     // A count below the start belongs to some other link.
-    if (link.completedExchanges < base_) running_ = false;
+    if (link.finishedExchanges() < base_) running_ = false;
     if (!running_) return {};
     const int count = done(link);
     if (!link.connected || count >= total_) {

@@ -299,8 +299,8 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     Image* link = button("refresh");
     const bool healthy = connected && !instrument->connection.timeout;
     link->setTint(lit(healthy));
-    if (instrument && instrument->connection.commsInProgress &&
-        instrument->connection.sendBuffer.size() > 1) {
+    if (instrument && instrument->connection.isExchanging() &&
+        instrument->connection.queuedCount() > 1) {
         link->setRotation(std::fmod(link->rotation() + kSpinDegreesPerFrame, 360.0));
     }
 }

@@ -1,9 +1,9 @@
 #include "core/link/connection.h"
 
-#include "core/app/app_clock.h"
-#include "core/app/split.h"
 #include "core/link/tcp_line_transport.h"
 #include "core/protocol/wire_format.h"
+#include "core/util/app_clock.h"
+#include "core/util/split.h"
 
 namespace orvex {
 
@@ -37,9 +37,9 @@ Connection::Connection() : Connection(Options{}) {}
 Connection::Connection(Options options)
     : address(options.address),
       port(options.port),
-      elapsedTime(appClockMs()),
       transport_(options.transport ? std::move(options.transport)
                                    : std::make_unique<TcpLineTransport>()) {
+    elapsedTime = appClockMs();
     passTimer_.setSingleShot(true);
     QObject::connect(&passTimer_, &QTimer::timeout, &passTimer_,
                      [this] { runPass(PassCause::Timer); });
@@ -195,6 +195,20 @@ void Connection::endExchange() {
     commsInProgress = false;
     ++completedExchanges;
     if (exchangeEnded) exchangeEnded();
+}
+
+bool Connection::isQueued(const QString& message) const {
+    for (const QueuedMessage& queued : sendBuffer) {
+        if (queued.message == message) return true;
+    }
+    return false;
+}
+
+std::vector<QString> Connection::queuedLines() const {
+    std::vector<QString> lines;
+    lines.reserve(sendBuffer.size());
+    for (const QueuedMessage& queued : sendBuffer) lines.push_back(queued.message);
+    return lines;
 }
 
 void Connection::enqueue(QueuedMessage message) {

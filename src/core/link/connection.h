@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/link/line_transport.h"
 #include "core/link/queued_message.h"
@@ -47,21 +48,15 @@ public:
 
     QString address;
     int port = 23;
-    std::deque<QueuedMessage> sendBuffer;
     int sendTimeout = 15;
     bool connected = false;
-    bool commsInProgress = false;
-    int numSendTries = 0;
-    int numReceiveTries = 0;
-    qint64 elapsedTime = 0;
     bool timeout = false;
     ConnectionOwner* parent = nullptr;
     // Told the outcome of every connection attempt, for callers that wait on it.
     std::function<void(bool connected)> attemptFinished;
     // Told each time a command leaves the queue (its reply completed or was refused), which
-    // completedExchanges counts; progress displays measure batches of commands with it.
+    // finishedExchanges() counts; progress displays measure batches of commands with it.
     std::function<void()> exchangeEnded;
-    quint64 completedExchanges = 0;
 
     // Only the timer's passes measure silence and re-arm the loop.
     enum class PassCause { Timer, DataArrived, Queued };
@@ -85,7 +80,27 @@ public:
     int nextPassDelayMs() const { return passTimer_.isActive() ? passTimer_.interval() : -1; }
     LineTransport& transport() { return *transport_; }
 
+    // Nothing waits and nothing is outstanding.
+    bool isIdle() const { return sendBuffer.empty() && !commsInProgress; }
+    // The head command has been written and its reply is not complete.
+    bool isExchanging() const { return commsInProgress; }
+    size_t queuedCount() const { return sendBuffer.size(); }
+    // Commands that left the queue since creation, answered or refused.
+    quint64 finishedExchanges() const { return completedExchanges; }
+    // The command written next (or being answered), or null when the queue is empty.
+    const QueuedMessage* head() const { return sendBuffer.empty() ? nullptr : &sendBuffer.front(); }
+    // The command queued last, or null when the queue is empty.
+    const QueuedMessage* last() const { return sendBuffer.empty() ? nullptr : &sendBuffer.back(); }
+    bool isQueued(const QString& message) const;
+    // The command lines in queue order.
+    std::vector<QString> queuedLines() const;
+    // Exchanges given up for silence, and silent passes, since the last connect or reply.
+    int givenUpExchanges() const { return numSendTries; }
+    int silentPasses() const { return numReceiveTries; }
+
 private:
+    friend struct ConnectionProbe;  // lets the link tests set counters no public path reaches
+
     void armNextPass(int delayMs);
     void dropConnection();
     void readReplies(PassCause cause);
@@ -96,6 +111,13 @@ private:
     void onConnected();
     void onConnectFailed();
     void onDataArrived();
+
+    std::deque<QueuedMessage> sendBuffer;
+    bool commsInProgress = false;
+    int numSendTries = 0;
+    int numReceiveTries = 0;
+    qint64 elapsedTime = 0;
+    quint64 completedExchanges = 0;
 
     std::unique_ptr<LineTransport> transport_;
     QTimer passTimer_;

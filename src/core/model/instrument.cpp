@@ -91,7 +91,7 @@ void Instrument::getStatus() {
     }
     if (SerialNumber == QJsonValue(QString(""))) getSerialNumber();
     if (Revision == "M0,F0") getRevision();
-    if (connection.sendBuffer.size() < kPollQueueLimit) {
+    if (connection.queuedCount() < kPollQueueLimit) {
         getActive();
         getCondition();
         if (usesPin()) getPinNumber();
@@ -99,9 +99,7 @@ void Instrument::getStatus() {
 }
 
 void Instrument::getActive() {
-    for (const QueuedMessage& queued : connection.sendBuffer) {
-        if (queued.message == "g a") return;
-    }
+    if (connection.isQueued("g a")) return;
     addMessageToBuffer(
         "g a",
         [this](const ReplyValue& reply) {
@@ -114,7 +112,7 @@ void Instrument::getActive() {
 }
 
 void Instrument::getCondition() {
-    if (!connection.sendBuffer.empty() && connection.sendBuffer.back().message == "g c") return;
+    if (const QueuedMessage* last = connection.last(); last && last->message == "g c") return;
     QueuedMessage queued;
     queued.message = "g c";
     queued.forceSend = true;

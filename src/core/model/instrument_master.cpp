@@ -86,11 +86,7 @@ void InstrumentMaster::loadSettings() {
         // An unreadable file leaves the first instrument as it is.
         const auto record = jsonStore::loadTable(path);
         if (!record) return;
-        if (record->value("current").isObject())
-            applyOlderLayout(*record);
-        else
-            applyActiveList(*record);
-        migrateSavedRecords(*record);
+        migrateSavedRecords(applySettings(*record));
         return;
     }
     const QString resource = QDir(resourceDirectory()).filePath(kNewInstrumentResource);
@@ -99,6 +95,19 @@ void InstrumentMaster::loadSettings() {
             active.front()->setMenuVals(SettingsSnapshot::fromJson(*snapshot));
         }
     }
+}
+
+std::vector<SettingsSnapshot> InstrumentMaster::applySettings(const QJsonObject& record) {
+    if (record.value("current").isObject())
+        applyOlderLayout(record);
+    else
+        applyActiveList(record);
+    const char* key = record.value("saved").isArray() ? "saved" : "stored";
+    std::vector<SettingsSnapshot> saved;
+    for (const QJsonValue& entry : record.value(key).toArray()) {
+        if (entry.isObject()) saved.push_back(SettingsSnapshot::fromJson(entry.toObject()));
+    }
+    return saved;
 }
 
 void InstrumentMaster::applyOlderLayout(const QJsonObject& record) {
@@ -126,13 +135,10 @@ void InstrumentMaster::applyActiveList(const QJsonObject& record) {
     }
 }
 
-void InstrumentMaster::migrateSavedRecords(const QJsonObject& record) {
-    const char* key = record.value("saved").isArray() ? "saved" : "stored";
-    const QJsonArray records = record.value(key).toArray();
+void InstrumentMaster::migrateSavedRecords(const std::vector<SettingsSnapshot>& snapshots) {
+    if (snapshots.empty()) return;
     const QString documents = documentsDirectory();
-    for (const QJsonValue& entry : records) {
-        if (!entry.isObject()) continue;
-        const SettingsSnapshot snapshot = SettingsSnapshot::fromJson(entry.toObject());
+    for (const SettingsSnapshot& snapshot : snapshots) {
         // Records of one description migrated within the same second get distinct names, so
         // none replaces another.
         QString filename = configFile::generateFilename(snapshot);

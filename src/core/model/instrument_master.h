@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/instrument.h"
+#include "core/model/settings_snapshot.h"
 
 namespace orvex {
 
@@ -47,12 +48,15 @@ public:
     QJsonObject settingsRecord() const;
     bool storeSettings() const;
     void loadSettings();
+    // Applies a settings record already read to the open instruments and returns the saved
+    // records it carries, which loadSettings writes as files.
+    std::vector<SettingsSnapshot> applySettings(const QJsonObject& record);
 
 private:
     std::unique_ptr<Instrument> makeInstrument() const;
     void applyOlderLayout(const QJsonObject& record);
     void applyActiveList(const QJsonObject& record);
-    void migrateSavedRecords(const QJsonObject& record);
+    void migrateSavedRecords(const std::vector<SettingsSnapshot>& snapshots);
 
     Options options_;
     Instrument* current_ = nullptr;

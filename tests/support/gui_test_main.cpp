@@ -3,7 +3,8 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // Tests never open windows on the user's screen.
+    // Tests never open windows on the user's screen; listing them (test discovery) runs
+    // without CTest's environment, so the platform is chosen here too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,5 @@
-#include "sim/sim_server.h"
 #include "core/link/line_reader.h"
+#include "sim/sim_server.h"
 
 #include "line_client.h"
 

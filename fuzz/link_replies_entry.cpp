@@ -1,17 +1,16 @@
 // Arbitrary bytes from an instrument, cut into lines as the TCP transport does and fed to a
 // link that has commands of every reply kind queued.
-#include <cstddef>
-#include <cstdint>
-#include <deque>
+#include <algorithm>
 
 #include "core/link/connection.h"
 #include "core/link/line_reader.h"
 #include "core/model/instrument.h"
 #include "fuzz_app.h"
+#include "fuzz_entries.h"
+
+namespace orvex::fuzz {
 
 namespace {
-
-using namespace orvex;
 
 class FuzzTransport final : public LineTransport {
 public:
@@ -45,10 +44,36 @@ private:
     bool connecting_ = false;
 };
 
+// Reads and writes of one block, which the input chooses: every block's listeners are
+// reachable, while each run queues a few dozen commands rather than the whole download.
+void queueBlock(Instrument& instrument, uint8_t choice) {
+    switch (choice % 4) {
+        case 0:
+            instrument.Config.getMenuVals();
+            instrument.Config.setMenuVals();
+            break;
+        case 1:
+            instrument.Train.getMenuVals();
+            instrument.Train.setMenuVals();
+            break;
+        case 2:
+            instrument.EventList.get();
+            instrument.EventList.set();
+            break;
+        default: {
+            Event& event = instrument.event(1 + (choice / 4) % 20);
+            event.getMenuVals();
+            event.setMenuVals();
+            break;
+        }
+    }
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    orvex::fuzz::ensureApplication();
+int linkReplies(const uint8_t* data, size_t size) {
+    ensureApplication();
+    if (size == 0) return 0;
 
     auto transport = std::make_unique<FuzzTransport>();
     FuzzTransport* peer = transport.get();
@@ -56,17 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.transport = std::move(transport);
     Instrument instrument(std::move(options));
     instrument.connection.sendReceive();
-    peer->accept();
+    peer->accept();  // queues the serial number and revision reads
 
-    instrument.getMenuVals();
+    queueBlock(instrument, data[0]);
     instrument.getStatus();
     instrument.Run();
     instrument.setConsentRequest(
         [](Instrument&, std::function<void(bool)> answer) { answer(true); });
-    instrument.setMenuVals();
 
     // Bytes arrive in chunks whose sizes the input chooses too.
-    size_t offset = 0;
+    size_t offset = 1;
     while (offset < size) {
         const size_t chunk = 1 + data[offset] % 64;
         const size_t end = std::min(size, offset + 1 + chunk);
@@ -80,3 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     instrument.checkTrainParameters();
     return 0;
 }
+
+}  // namespace orvex::fuzz

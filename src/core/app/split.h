@@ -1,4 +1,0 @@
-#pragma once
-
-// Kept only until connection.cpp includes the header from its new place.
-#include "core/util/split.h"
