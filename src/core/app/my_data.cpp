@@ -59,7 +59,6 @@ QJsonObject UserSettings::toJson() const {
     record.insert("timeSteps", timeSteps);
     record.insert("activeDirectory", activeDirectory);
     if (dropboxAuthCode) record.insert("dropboxAuthCode", *dropboxAuthCode);
-    if (dropboxAccessToken) record.insert("dropboxAccessToken", *dropboxAccessToken);
     if (ipaddress) record.insert("ipaddress", *ipaddress);
     return record;
 }

@@ -19,6 +19,7 @@ struct UserSettings {
     double timeSteps = 10;
     QString activeDirectory;
     std::optional<QString> dropboxAuthCode;
+    // Read from older files only, to be moved into the keychain; never written back.
     std::optional<QString> dropboxAccessToken;
     std::optional<QString> ipaddress;
     QJsonObject otherKeys;
@@ -42,7 +43,7 @@ struct AppState {
 };
 
 struct DropboxBuildSettings {
-    QString appKey;
+    QString appKey = ORVEXQ7_DROPBOX_APP_KEY;
     QString appKeySecret;
     QString tokenType = "bearer";
 };
