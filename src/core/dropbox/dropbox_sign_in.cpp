@@ -81,7 +81,10 @@ void DropboxSignIn::cancel() {
 
 void DropboxSignIn::onConnection() {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
+        // The page must reach the browser even when the sign-in ends (and goes) at once.
+        socket->setParent(nullptr);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
             const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -101,7 +104,8 @@ void DropboxSignIn::onConnection() {
 }
 
 void DropboxSignIn::onRequest(QTcpSocket* socket, const QByteArray& target) {
-    const QUrl url(QString::fromLatin1(target));
+    // Browsers write a space in a query as "+".
+    const QUrl url(QString::fromLatin1(QByteArray(target).replace('+', "%20")));
     const QUrlQuery query(url);
     if (url.path() != "/" || !waiting() || tokenReply ||
         query.queryItemValue("state", QUrl::FullyDecoded) != state) {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QTcpServer>
+#include <QUrl>
+#include <vector>
+
+namespace orvex::test {
+
+// A local stand-in for Dropbox's three hosts on one loopback port. It checks each request's
+// method, path, headers and body as the client must send them (a mismatch is recorded in
+// `problems` and answered 400), answers as Dropbox does, and records what it received.
+class DropboxStandIn : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QString path;
+        QMap<QByteArray, QByteArray> headers;  // names in lower case
+        QByteArray body;
+
+        QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    };
+
+    DropboxStandIn();
+    QUrl base() const;
+    // Points the client's three hosts at this server for the life of the stand-in.
+    void exportHosts() const;
+    static void clearHosts();
+
+    // The user approving the sign-in at the web host: remembers the challenge and redirect of the
+    // authorization address and returns the code the browser would be sent back with.
+    QString approve(const QUrl& authorizeAddress);
+
+    QString appKey = "standinappkey01";
+    QString accessToken;   // accepted
+    QSet<QString> expiredTokens;
+    QString refreshToken;  // accepted by the token endpoint
+    bool refreshFails = false;
+    int pageSize = 100;
+    QMap<QString, QByteArray> files;  // the app folder's root
+    QJsonArray extraEntries;          // listed as they are, after the files
+    QMap<QString, qint64> claimedSizes;
+
+    std::vector<Request> requests;
+    QStringList problems;
+    int tokensIssued = 0;
+
+private:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+    void onConnection();
+    Answer handle(const Request& request);
+    Answer tokenEndpoint(const Request& request);
+    Answer listing(int page);
+    bool expect(bool ok, const QString& what);
+    QString issueToken();
+
+    QTcpServer server;
+    QString code;
+    QString challenge;
+    QString redirect;
+};
+
+}  // namespace orvex::test
