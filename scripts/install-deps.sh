@@ -10,6 +10,8 @@ packages=(
     fonts-open-sans
     xvfb xauth
     locales
+    # Dropbox: the system keychain, and a private Secret Service for its tests
+    qtkeychain-qt6-dev dbus gnome-keyring libsecret-tools
 )
 
 sudo=""

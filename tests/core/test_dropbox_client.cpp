@@ -44,7 +44,8 @@ TEST_F(DropboxClientTest, UploadReportsItsProgress) {
     qint64 last = 0;
     const QByteArray bytes(5000, 'x');
     EXPECT_TRUE(result([&](auto l) {
-                    client().upload("P.orvexq7", bytes, l, [&last](qint64 sent, qint64) { last = sent; });
+                    client().upload("P.orvexq7", bytes, l,
+                                    [&last](qint64 sent, qint64) { last = sent; });
                 }).done);
     EXPECT_EQ(last, bytes.size());
 }
@@ -190,7 +191,8 @@ TEST_F(DropboxSignInTest, StoresTheTokensInTheStoreAndNowhereElse) {
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray contents = file.readAll();
-        EXPECT_FALSE(contents.contains(standIn.accessToken.toUtf8())) << file.fileName().toStdString();
+        EXPECT_FALSE(contents.contains(standIn.accessToken.toUtf8()))
+            << file.fileName().toStdString();
     }
     // Nothing listens once the sign-in has ended.
     QTcpSocket late;
@@ -212,8 +214,9 @@ TEST_F(DropboxSignInTest, ARedirectWithAnotherStateIsNotTakenForTheSignIn) {
 TEST_F(DropboxSignInTest, ARefusalInTheBrowserEndsTheSignInWithAMessage) {
     std::optional<DropboxResult> got;
     client().getToken([&got](const DropboxResult& r) { got = r; });
-    EXPECT_EQ(visit(redirect("error=access_denied&error_description=The+user+said+no&state=" + state())),
-              200);
+    EXPECT_EQ(
+        visit(redirect("error=access_denied&error_description=The+user+said+no&state=" + state())),
+        200);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->message, "Dropbox: sign-in not completed: The user said no");
     EXPECT_TRUE(store.tokens.empty());

@@ -39,39 +39,56 @@ TEST_P(DropboxRequestTest, IsExactlyWhatDropboxExpects) {
 INSTANTIATE_TEST_SUITE_P(
     EachCall, DropboxRequestTest,
     ::testing::Values(
-        RequestCase{"upload", uploadRequest(kHosts, "tok", "A-1.orvexq7", "bytes"), "POST",
+        RequestCase{"upload",
+                    uploadRequest(kHosts, "tok", "A-1.orvexq7", "bytes"),
+                    "POST",
                     "https://content.example/2/files/upload",
                     {{"Authorization", "Bearer tok"},
                      {"Content-Type", "application/octet-stream"},
                      {"Dropbox-API-Arg",
                       R"({"autorename":true,"mode":"add","mute":false,"path":"/A-1.orvexq7"})"}},
                     "bytes"},
-        RequestCase{"delete", deleteRequest(kHosts, "tok", "A.orvexq7"), "POST",
+        RequestCase{"delete",
+                    deleteRequest(kHosts, "tok", "A.orvexq7"),
+                    "POST",
                     "https://api.example/2/files/delete",
                     {{"Authorization", "Bearer tok"}, {"Content-Type", "application/json"}},
                     R"({"path":"/A.orvexq7"})"},
-        RequestCase{"list folder", listFolderRequest(kHosts, "tok"), "POST",
+        RequestCase{"list folder",
+                    listFolderRequest(kHosts, "tok"),
+                    "POST",
                     "https://api.example/2/files/list_folder",
                     {{"Authorization", "Bearer tok"}, {"Content-Type", "application/json"}},
                     R"({"path":""})"},
-        RequestCase{"list folder continue", listFolderContinueRequest(kHosts, "tok", "c1"), "POST",
+        RequestCase{"list folder continue",
+                    listFolderContinueRequest(kHosts, "tok", "c1"),
+                    "POST",
                     "https://api.example/2/files/list_folder/continue",
                     {{"Authorization", "Bearer tok"}, {"Content-Type", "application/json"}},
                     R"({"cursor":"c1"})"},
-        RequestCase{"download", downloadRequest(kHosts, "tok", "A.orvexq7"), "GET",
-                    "https://content.example/2/files/download",
-                    {{"Authorization", "Bearer tok"}, {"Dropbox-API-Arg", R"({"path":"/A.orvexq7"})"}},
-                    ""},
-        RequestCase{"revoke", revokeRequest(kHosts, "tok"), "POST",
+        RequestCase{
+            "download",
+            downloadRequest(kHosts, "tok", "A.orvexq7"),
+            "GET",
+            "https://content.example/2/files/download",
+            {{"Authorization", "Bearer tok"}, {"Dropbox-API-Arg", R"({"path":"/A.orvexq7"})"}},
+            ""},
+        RequestCase{"revoke",
+                    revokeRequest(kHosts, "tok"),
+                    "POST",
                     "https://api.example/2/auth/token/revoke",
                     {{"Authorization", "Bearer tok"}, {"Content-Type", "application/json"}},
                     "null"},
-        RequestCase{"token", tokenRequest(kHosts, "key", "c/d", "v~1", "http://127.0.0.1:5/"),
-                    "POST", "https://api.example/oauth2/token",
+        RequestCase{"token",
+                    tokenRequest(kHosts, "key", "c/d", "v~1", "http://127.0.0.1:5/"),
+                    "POST",
+                    "https://api.example/oauth2/token",
                     {{"Content-Type", "application/x-www-form-urlencoded"}},
                     "grant_type=authorization_code&code=c%2Fd&client_id=key&code_verifier=v~1&"
                     "redirect_uri=http%3A%2F%2F127.0.0.1%3A5%2F"},
-        RequestCase{"refresh", refreshRequest(kHosts, "key", "r1"), "POST",
+        RequestCase{"refresh",
+                    refreshRequest(kHosts, "key", "r1"),
+                    "POST",
                     "https://api.example/oauth2/token",
                     {{"Content-Type", "application/x-www-form-urlencoded"}},
                     "grant_type=refresh_token&refresh_token=r1&client_id=key"}),
@@ -123,7 +140,8 @@ TEST(DropboxHosts, ComeFromTheEnvironmentAndRefuseAnUnsafeOverride) {
 }
 
 TEST(DropboxAnswer, DecodesAFileWithTheHeaderLineAndOneWithout) {
-    const auto withHeader = decodeAnswer("Orvex Model Q7 Configuration File\r\n{\"Description\": \"A\"}");
+    const auto withHeader =
+        decodeAnswer("Orvex Model Q7 Configuration File\r\n{\"Description\": \"A\"}");
     const auto plain = decodeAnswer("{\"Description\": \"B\"}");
     ASSERT_TRUE(withHeader && plain);
     EXPECT_EQ(withHeader->object().value("Description").toString(), "A");

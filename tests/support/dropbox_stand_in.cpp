@@ -102,7 +102,8 @@ void DropboxStandIn::onConnection() {
                 requests.push_back(request);
                 const Answer answer = handle(request);
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
-                for (const auto& [name, value] : answer.headers) out += name + ": " + value + "\r\n";
+                for (const auto& [name, value] : answer.headers)
+                    out += name + ": " + value + "\r\n";
                 out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
                 socket->write(out + answer.body);
             }
@@ -161,19 +162,22 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
                    arg.value("mute").isBool() && !arg.value("mute").toBool(),
                "upload mode, autorename, mute");
         QString name = arg.value("path").toString().mid(1);
-        if (!expect(arg.value("path").toString().startsWith('/'), "upload path")) return {400, "", {}};
+        if (!expect(arg.value("path").toString().startsWith('/'), "upload path"))
+            return {400, "", {}};
         for (int n = 1; files.contains(name); ++n) {
             name = arg.value("path").toString().mid(1);
             const qsizetype dot = name.lastIndexOf('.');
             name = name.left(dot) + QString(" (%1)").arg(n) + name.mid(dot);
         }
         files.insert(name, request.body);
-        return {200, json({{"name", name}, {"path_display", "/" + name}, {"size", request.body.size()}}),
+        return {200,
+                json({{"name", name}, {"path_display", "/" + name}, {"size", request.body.size()}}),
                 {{"Content-Type", "application/json"}}};
     }
     if (path == "/2/files/delete") {
         const QString name = pathOf(request.body).mid(1);
-        if (!files.remove(name)) return {409, pathError("not_found"), {{"Content-Type", "application/json"}}};
+        if (!files.remove(name))
+            return {409, pathError("not_found"), {{"Content-Type", "application/json"}}};
         return {200, json({{"name", name}}), {{"Content-Type", "application/json"}}};
     }
     if (path == "/2/files/list_folder") {
@@ -183,15 +187,18 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
         return listing(0);
     }
     if (path == "/2/files/list_folder/continue") {
-        const QString cursor = QJsonDocument::fromJson(request.body).object().value("cursor").toString();
+        const QString cursor =
+            QJsonDocument::fromJson(request.body).object().value("cursor").toString();
         if (!cursor.startsWith("page-")) return {409, pathError("reset"), {}};
         return listing(cursor.mid(5).toInt());
     }
     if (path == "/2/files/download") {
         expect(request.body.isEmpty(), "download body");
         const QString name = pathOf(argument).mid(1);
-        if (!files.contains(name)) return {409, pathError("not_found"), {{"Content-Type", "application/json"}}};
-        return {200, files.value(name),
+        if (!files.contains(name))
+            return {409, pathError("not_found"), {{"Content-Type", "application/json"}}};
+        return {200,
+                files.value(name),
                 {{"Content-Type", "application/octet-stream"},
                  {"Dropbox-API-Result", json({{"name", name}})}}};
     }
@@ -201,25 +208,31 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
 
 DropboxStandIn::Answer DropboxStandIn::tokenEndpoint(const Request& request) {
     expect(request.method == "POST", "token method");
-    expect(request.header("content-type") == "application/x-www-form-urlencoded", "token content type");
+    expect(request.header("content-type") == "application/x-www-form-urlencoded",
+           "token content type");
     expect(request.header("authorization").isEmpty(), "token needs no app secret");
     const QUrlQuery form(QString::fromLatin1(request.body));
     auto field = [&](const char* name) { return form.queryItemValue(name, QUrl::FullyDecoded); };
     const QList<QPair<QByteArray, QByteArray>> jsonType{{"Content-Type", "application/json"}};
     auto refused = [&](const char* why) {
-        return Answer{400, json({{"error", "invalid_grant"}, {"error_description", why}}), jsonType};
+        return Answer{400, json({{"error", "invalid_grant"}, {"error_description", why}}),
+                      jsonType};
     };
     if (field("client_id") != appKey) return refused("unknown client_id");
     if (field("grant_type") == "refresh_token") {
-        if (refreshFails || field("refresh_token") != refreshToken) return refused("refresh token is invalid");
-        return {200, json({{"access_token", issueToken()}, {"token_type", "bearer"}, {"expires_in", 14400}}),
-                jsonType};
+        if (refreshFails || field("refresh_token") != refreshToken)
+            return refused("refresh token is invalid");
+        return {
+            200,
+            json({{"access_token", issueToken()}, {"token_type", "bearer"}, {"expires_in", 14400}}),
+            jsonType};
     }
     if (field("grant_type") != "authorization_code") return refused("unsupported grant_type");
     const QByteArray digest =
         QCryptographicHash::hash(field("code_verifier").toLatin1(), QCryptographicHash::Sha256)
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    if (code.isEmpty() || field("code") != code) return refused("code doesn't exist or has expired");
+    if (code.isEmpty() || field("code") != code)
+        return refused("code doesn't exist or has expired");
     if (!expect(QString::fromLatin1(digest) == challenge, "PKCE verifier matches the challenge")) {
         return refused("invalid code verifier");
     }
@@ -246,12 +259,15 @@ DropboxStandIn::Answer DropboxStandIn::listing(int page) {
     }
     for (const QJsonValue entry : extraEntries) all.append(entry);
     QJsonArray entries;
-    for (qsizetype i = qsizetype(page) * pageSize; i < all.size() && entries.size() < pageSize; ++i) {
+    for (qsizetype i = qsizetype(page) * pageSize; i < all.size() && entries.size() < pageSize;
+         ++i) {
         entries.append(all[i]);
     }
     const bool more = qsizetype(page + 1) * pageSize < all.size();
     return {200,
-            json({{"entries", entries}, {"cursor", QString("page-%1").arg(page + 1)}, {"has_more", more}}),
+            json({{"entries", entries},
+                  {"cursor", QString("page-%1").arg(page + 1)},
+                  {"has_more", more}}),
             {{"Content-Type", "application/json"}}};
 }
 

@@ -38,7 +38,7 @@ public:
     QString approve(const QUrl& authorizeAddress);
 
     QString appKey = "standinappkey01";
-    QString accessToken;   // accepted
+    QString accessToken;  // accepted
     QSet<QString> expiredTokens;
     QString refreshToken;  // accepted by the token endpoint
     bool refreshFails = false;

@@ -151,9 +151,8 @@ void verifyDropboxAuthorization(DropboxListener listener) {
 void uploadDropboxFile(const QString& filename, DropboxListener listener,
                        DropboxProgress progress) {
     const QString path = QDir(dropboxTempDirectory()).filePath(filename);
-    const auto bytes = isSafeName(filename)
-                           ? jsonStore::readFile(path, configFile::kMaxFileBytes)
-                           : std::nullopt;
+    const auto bytes =
+        isSafeName(filename) ? jsonStore::readFile(path, configFile::kMaxFileBytes) : std::nullopt;
     if (!bytes) return listener(failed("Dropbox: " + filename.simplified() + " cannot be read"));
     dprint("Upload started.");
     dropboxClient().upload(
@@ -214,7 +213,8 @@ void loadDropboxTempDirectory(DropboxListener listener) {
                         error = "Dropbox: " + name + " cannot be written";
                     }
                 }
-                if (!error.isEmpty() && progress->firstError.isEmpty()) progress->firstError = error;
+                if (!error.isEmpty() && progress->firstError.isEmpty())
+                    progress->firstError = error;
                 if (--progress->pending > 0) return;
                 if (progress->firstError.isEmpty()) return listener({true, {}, {}, {}});
                 listener(failed(progress->firstError));
@@ -240,7 +240,8 @@ std::optional<QString> dropboxExport(const SettingsSnapshot& snapshot, DropboxLi
 }
 
 void removeDropboxFile(const QString& filename, DropboxListener listener) {
-    if (!isSafeName(filename)) return listener(failed("Dropbox: " + filename.simplified() + " is not a file name"));
+    if (!isSafeName(filename))
+        return listener(failed("Dropbox: " + filename.simplified() + " is not a file name"));
     QFile::remove(QDir(dropboxTempDirectory()).filePath(filename));
     deleteDropboxFile(filename, std::move(listener));
 }

@@ -93,7 +93,8 @@ void DropboxOauthV2::cancelSignIn() {
 }
 
 void DropboxOauthV2::startSignIn() {
-    if (options.appKey.isEmpty()) return tokensReady(failure("Dropbox is not set up in this build"));
+    if (options.appKey.isEmpty())
+        return tokensReady(failure("Dropbox is not set up in this build"));
     signIn = new DropboxSignIn(manager, options.hosts, options.appKey, this);
     if (signInWatcher) signInWatcher(true);
     dprint("Dropbox: waiting for the sign-in in the browser.");
@@ -139,8 +140,10 @@ void DropboxOauthV2::refresh(std::function<void(bool ok)> done) {
     connect(reply, &QNetworkReply::finished, this, [this, reply, finish] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString token =
-            QJsonDocument::fromJson(reply->read(kMaxAnswerBytes)).object().value("access_token").toString();
+        const QString token = QJsonDocument::fromJson(reply->read(kMaxAnswerBytes))
+                                  .object()
+                                  .value("access_token")
+                                  .toString();
         if (status != 200 || token.isEmpty()) return finish(false);
         accessToken = token;
         options.store->save({accessToken, refreshToken}, [](bool) {});
@@ -185,8 +188,9 @@ void DropboxOauthV2::onAnswer(const std::shared_ptr<Call>& call, QNetworkReply* 
         dprint("Network error!");
         return call->listener(failure("Dropbox: no connection"));
     }
-    const AnswerKind kind = call->retries ? classifyAnswer(status, body)
-                            : (status >= 200 && status < 300 ? AnswerKind::Ok : AnswerKind::Failed);
+    const AnswerKind kind =
+        call->retries ? classifyAnswer(status, body)
+                      : (status >= 200 && status < 300 ? AnswerKind::Ok : AnswerKind::Failed);
     auto signInAgain = [this, call] {
         if (call->signedInAgain) {
             forgetTokens(call->usedToken);
@@ -240,8 +244,9 @@ void DropboxOauthV2::download(const QString& filename, DropboxListener listener)
     };
     call->listener = std::move(listener);
     call->maxBytes = kMaxDownloadBytes;
-    call->tooLargeMessage =
-        QString("Dropbox: %1 is larger than %2 bytes").arg(filename.simplified()).arg(kMaxDownloadBytes);
+    call->tooLargeMessage = QString("Dropbox: %1 is larger than %2 bytes")
+                                .arg(filename.simplified())
+                                .arg(kMaxDownloadBytes);
     run(call);
 }
 

@@ -135,19 +135,19 @@ QUrl authorizeUrl(const DropboxHosts& hosts, const QString& appKey, const QStrin
 
 DropboxRequest tokenRequest(const DropboxHosts& hosts, const QString& appKey, const QString& code,
                             const QString& verifier, const QString& redirect) {
-    return formPost(endpoint(hosts.api, "/oauth2/token"), form({{"grant_type", "authorization_code"},
-                                                               {"code", code},
-                                                               {"client_id", appKey},
-                                                               {"code_verifier", verifier},
-                                                               {"redirect_uri", redirect}}));
+    return formPost(endpoint(hosts.api, "/oauth2/token"),
+                    form({{"grant_type", "authorization_code"},
+                          {"code", code},
+                          {"client_id", appKey},
+                          {"code_verifier", verifier},
+                          {"redirect_uri", redirect}}));
 }
 
 DropboxRequest refreshRequest(const DropboxHosts& hosts, const QString& appKey,
                               const QString& refreshToken) {
-    return formPost(endpoint(hosts.api, "/oauth2/token"),
-                    form({{"grant_type", "refresh_token"},
-                          {"refresh_token", refreshToken},
-                          {"client_id", appKey}}));
+    return formPost(endpoint(hosts.api, "/oauth2/token"), form({{"grant_type", "refresh_token"},
+                                                                {"refresh_token", refreshToken},
+                                                                {"client_id", appKey}}));
 }
 
 }  // namespace orvex::dropbox

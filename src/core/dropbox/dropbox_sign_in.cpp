@@ -27,9 +27,10 @@ QString randomText(int length) {
 }
 
 void answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& text) {
-    const QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Orvex Q7"
-                            "</title></head><body><p>" +
-                            text + "</p></body></html>";
+    const QByteArray page =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Orvex Q7"
+        "</title></head><body><p>" +
+        text + "</p></body></html>";
     socket->write("HTTP/1.1 " + status +
                   "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
                   "Content-Length: " +
@@ -43,8 +44,9 @@ DropboxSignIn::DropboxSignIn(QNetworkAccessManager& manager, DropboxHosts hosts,
                              QObject* parent)
     : QObject(parent), manager(manager), hosts(std::move(hosts)), appKey(std::move(appKey)) {
     timeoutTimer.setSingleShot(true);
-    connect(&timeoutTimer, &QTimer::timeout, this,
-            [this] { finish({false, {}, "Dropbox: sign-in timed out"}); });
+    connect(&timeoutTimer, &QTimer::timeout, this, [this] {
+        finish({false, {}, "Dropbox: sign-in timed out"});
+    });
     connect(&server, &QTcpServer::newConnection, this, &DropboxSignIn::onConnection);
 }
 
@@ -59,7 +61,8 @@ QString DropboxSignIn::challengeFor(const QString& verifier) {
         digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-void DropboxSignIn::start(const OpenUrl& openUrl, std::chrono::milliseconds timeout, Done whenDone) {
+void DropboxSignIn::start(const OpenUrl& openUrl, std::chrono::milliseconds timeout,
+                          Done whenDone) {
     done = std::move(whenDone);
     if (!server.listen(QHostAddress::LocalHost, 0)) {
         return finish({false, {}, "Dropbox: cannot wait for the sign-in on this computer"});
@@ -120,7 +123,8 @@ void DropboxSignIn::onRequest(QTcpSocket* socket, const QByteArray& target) {
         const QJsonObject record{{"error_description", "sign-in not completed: " + reason}};
         return finish({false, {}, failureMessage(0, QJsonDocument(record).toJson())});
     }
-    answer(socket, "200 OK", "Signed in to Dropbox. You can close this page and return to Orvex Q7.");
+    answer(socket, "200 OK",
+           "Signed in to Dropbox. You can close this page and return to Orvex Q7.");
     server.close();
     exchange(code);
 }

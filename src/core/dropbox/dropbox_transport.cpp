@@ -9,7 +9,8 @@ QNetworkReply* sendRequest(QNetworkAccessManager& manager, const DropboxRequest&
     QNetworkRequest out(request.url);
     for (const auto& [name, value] : request.headers) out.setRawHeader(name, value);
     // Answers that move elsewhere are not followed: every address comes from one place.
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
     out.setTransferTimeout(60000);
     if (request.method == "GET") return manager.get(out);
     return manager.post(out, request.body);
