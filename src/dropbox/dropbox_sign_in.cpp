@@ -1,4 +1,4 @@
-#include "core/dropbox/dropbox_sign_in.h"
+#include "dropbox/dropbox_sign_in.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
@@ -6,9 +6,9 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
-#include "core/dropbox/dropbox_answer.h"
-#include "core/dropbox/dropbox_request.h"
-#include "core/dropbox/dropbox_transport.h"
+#include "dropbox/dropbox_answer.h"
+#include "dropbox/dropbox_request.h"
+#include "dropbox/dropbox_transport.h"
 
 namespace orvex::dropbox {
 

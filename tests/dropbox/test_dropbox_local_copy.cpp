@@ -7,8 +7,8 @@
 #include <QJsonObject>
 
 #include "core/app/my_data.h"
-#include "core/dropbox/dropbox_export.h"
-#include "core/dropbox_fixture.h"
+#include "dropbox/dropbox_export.h"
+#include "dropbox/dropbox_fixture.h"
 #include "core/storage/config_file.h"
 #include "core/storage/json_store.h"
 #include "core/storage/settings_file.h"

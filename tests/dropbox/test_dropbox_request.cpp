@@ -3,10 +3,10 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
-#include "core/dropbox/dropbox_answer.h"
-#include "core/dropbox/dropbox_hosts.h"
-#include "core/dropbox/dropbox_request.h"
-#include "core/dropbox/dropbox_sign_in.h"
+#include "dropbox/dropbox_answer.h"
+#include "dropbox/dropbox_hosts.h"
+#include "dropbox/dropbox_request.h"
+#include "dropbox/dropbox_sign_in.h"
 #include "support/test_name.h"
 
 namespace orvex::test {

@@ -3,7 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-#include "core/dropbox/dropbox_request.h"
+#include "dropbox/dropbox_request.h"
 
 namespace orvex::dropbox {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/dropbox/dropbox_oauth_v2.h"
+#include "dropbox/dropbox_oauth_v2.h"
 #include "core/model/settings_snapshot.h"
 
 // The Dropbox half of the export functions: one client for the life of the application, and the

@@ -1,4 +1,4 @@
-#include "core/dropbox/dropbox_answer.h"
+#include "dropbox/dropbox_answer.h"
 
 #include <QJsonObject>
 

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <functional>
 
-#include "core/dropbox/dropbox_hosts.h"
-#include "core/dropbox/token_store.h"
+#include "dropbox/dropbox_hosts.h"
+#include "dropbox/token_store.h"
 
 namespace orvex::dropbox {
 

@@ -1,4 +1,4 @@
-#include "core/dropbox/dropbox_hosts.h"
+#include "dropbox/dropbox_hosts.h"
 
 #include <QHostAddress>
 

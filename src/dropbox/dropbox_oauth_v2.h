@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/dropbox/dropbox_hosts.h"
-#include "core/dropbox/dropbox_request.h"
-#include "core/dropbox/dropbox_sign_in.h"
-#include "core/dropbox/token_store.h"
+#include "dropbox/dropbox_hosts.h"
+#include "dropbox/dropbox_request.h"
+#include "dropbox/dropbox_sign_in.h"
+#include "dropbox/token_store.h"
 
 namespace orvex::dropbox {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "core/dropbox/dropbox_hosts.h"
+#include "dropbox/dropbox_hosts.h"
 
 namespace orvex::dropbox {
 

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <optional>
 
-#include "core/dropbox/token_store.h"
+#include "dropbox/token_store.h"
 #include "support/wait_until.h"
 
 namespace orvex::test {

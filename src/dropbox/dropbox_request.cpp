@@ -1,4 +1,4 @@
-#include "core/dropbox/dropbox_request.h"
+#include "dropbox/dropbox_request.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>

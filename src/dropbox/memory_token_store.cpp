@@ -1,4 +1,4 @@
-#include "core/dropbox/token_store.h"
+#include "dropbox/token_store.h"
 
 namespace orvex::dropbox {
 

@@ -1,4 +1,4 @@
-#include "core/dropbox/dropbox_export.h"
+#include "dropbox/dropbox_export.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 #include "core/app/dprint.h"
 #include "core/app/my_data.h"
-#include "core/dropbox/dropbox_answer.h"
+#include "dropbox/dropbox_answer.h"
 #include "core/storage/config_file.h"
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"

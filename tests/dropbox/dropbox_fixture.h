@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/documents_dir.h"
-#include "core/dropbox/dropbox_oauth_v2.h"
-#include "core/dropbox/token_store.h"
+#include "dropbox/dropbox_oauth_v2.h"
+#include "dropbox/token_store.h"
 #include "support/dropbox_stand_in.h"
 #include "support/wait_until.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/dropbox/token_store.h"
+#include "dropbox/token_store.h"
 
 namespace orvex::dropbox {
 

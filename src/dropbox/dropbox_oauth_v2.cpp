@@ -1,12 +1,12 @@
-#include "core/dropbox/dropbox_oauth_v2.h"
+#include "dropbox/dropbox_oauth_v2.h"
 
 #include <QJsonObject>
 #include <QNetworkProxy>
 #include <utility>
 
 #include "core/app/dprint.h"
-#include "core/dropbox/dropbox_answer.h"
-#include "core/dropbox/dropbox_transport.h"
+#include "dropbox/dropbox_answer.h"
+#include "dropbox/dropbox_transport.h"
 
 namespace orvex::dropbox {
 

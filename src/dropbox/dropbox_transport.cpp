@@ -1,4 +1,4 @@
-#include "core/dropbox/dropbox_transport.h"
+#include "dropbox/dropbox_transport.h"
 
 #include <QNetworkRequest>
 

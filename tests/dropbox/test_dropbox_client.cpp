@@ -9,7 +9,7 @@
 
 #include "core/app/dprint.h"
 #include "core/app/my_data.h"
-#include "core/dropbox_fixture.h"
+#include "dropbox/dropbox_fixture.h"
 
 namespace orvex::test {
 namespace {
