@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 
+#include "core/app/status_notices.h"
 #include "core/model/instrument_master.h"
 
 namespace orvex {
@@ -82,6 +83,7 @@ MyData& myData() {
 }
 
 void resetMyData() {
+    StatusNotices::clear();
     store() = std::make_unique<MyData>();
 }
 
