@@ -97,10 +97,6 @@ StringToken scanString(const QByteArray& s, qsizetype start) {
     return token;
 }
 
-bool isNumberChar(char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
-
 bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '+' || c == '-' || c == '.';
@@ -249,7 +245,8 @@ private:
         const bool number = c == '-' || (c >= '0' && c <= '9');
         if (!number && !isWordChar(c)) return false;
         qsizetype end = i_;
-        while (end < in_.size() && (number ? isNumberChar(in_[end]) : isWordChar(in_[end]))) ++end;
+        // "-Infinity" and "12abc" are one token each, so that they cost one value.
+        while (end < in_.size() && isWordChar(in_[end])) ++end;
         // A token that runs into the end of the text may have been cut short.
         if (end >= in_.size()) return false;
         const QByteArray token = in_.mid(i_, end - i_);
