@@ -11,7 +11,6 @@
 #include "core/app/status_notices.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
-#include "core/util/app_clock.h"
 #include "display/image.h"
 #include "display/polyline.h"
 #include "display/rect.h"
@@ -288,7 +287,7 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     const double reach = connected ? 1 : panelStyle::kUnreachableOpacity;
     for (const char* id : {"upload", "download", "refresh"}) button(id)->setOpacity(reach);
     // A notice about the application itself ("Could not save settings: …") goes first.
-    const auto notice = StatusNotices::showing(appClockMs());
+    const auto notice = StatusNotices::showing(qint64(stage()->clock().now()));
     statusText_->setText(notice ? *notice : instrument ? statusTextFor(*instrument) : kProductName);
 
     Image* danger = button("status");
