@@ -3,6 +3,7 @@
 
 #include "core/model/instrument_master.h"
 #include "core/storage/config_file.h"
+#include "core/storage/json_salvage.h"
 #include "core/storage/json_store.h"
 #include "fuzz_app.h"
 #include "fuzz_entries.h"
@@ -19,8 +20,10 @@ int instrumentSettings(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)pointed;
-    const auto record =
-        jsonStore::parseObject(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    // Read as start-up reads it: what does not parse whole is salvaged.
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    auto record = jsonStore::parseObject(bytes);
+    if (!record) record = jsonSalvage::salvageObject(bytes);
     if (!record) return 0;
 
     InstrumentMaster::Options options;

@@ -20,6 +20,8 @@ QString flagText(bool flag) {
 CtlSession::CtlSession(CtlRequest request, QTextStream& out, QTextStream& err, QObject* parent)
     : QObject(parent), request_(std::move(request)), out_(out), err_(err) {
     deadline_.setSingleShot(true);
+    // A coarse timer may fire up to 5% early: the deadline is what was asked, to the ms.
+    deadline_.setTimerType(Qt::PreciseTimer);
     connect(&deadline_, &QTimer::timeout, this, [this] { fail(CtlExit::Timeout, "timeout"); });
 }
 
@@ -28,15 +30,28 @@ CtlSession::~CtlSession() = default;
 void CtlSession::start() {
     if (phase_ != Phase::Idle) return;
     if (const auto problem = requestProblem(request_)) return fail(CtlExit::Usage, *problem);
+    // The deadline covers everything, reading the file included.
+    phase_ = Phase::Connecting;
+    deadline_.start(int(request_.timeoutSeconds * 1000));
 
     if (request_.command == "upload") {
         // A file that is not a configuration file must not cost the instrument even a stop.
         const QString& path = request_.args.first();
-        const auto snapshot = configFile::read(path);
-        if (!snapshot)
-            return fail(CtlExit::NotConfigurationFile, "not a configuration file: " + path);
+        QString error;
+        const auto snapshot = configFile::read(path, &error);
+        if (!snapshot) {
+            return fail(
+                CtlExit::NotConfigurationFile,
+                "not a configuration file: " + path + (error.isEmpty() ? "" : " (" + error + ")"));
+        }
         offline_ = std::make_unique<Instrument>();
         offline_->setMenuVals(*snapshot);
+    }
+    if (request_.command == "download" && !request_.args.isEmpty() &&
+        jsonStore::pathKind(request_.args.first()) == jsonStore::PathKind::Other) {
+        // A pipe, device or folder is left as it is: only a regular file is ever replaced.
+        return fail(CtlExit::CannotWrite,
+                    "cannot write " + request_.args.first() + ": not a regular file");
     }
 
     Instrument::Options options;
@@ -57,8 +72,6 @@ void CtlSession::start() {
         QMetaObject::invokeMethod(this, &CtlSession::check, Qt::QueuedConnection);
     };
 
-    phase_ = Phase::Connecting;
-    deadline_.start(int(request_.timeoutSeconds * 1000));
     // The link loop alone, without the status poll: only the command's own traffic goes out.
     instrument_->connection.sendReceive();
 }
@@ -151,8 +164,14 @@ void CtlSession::report() {
         const QByteArray file = configFile::encode(instrument_->getSettings());
         if (request_.args.isEmpty()) {
             out_ << QString::fromUtf8(file);
-        } else if (!jsonStore::writeFileWhole(request_.args.first(), file)) {
-            return fail(CtlExit::CannotWrite, "cannot write " + request_.args.first());
+            out_.flush();
+            if (out_.status() != QTextStream::Ok) {
+                return fail(CtlExit::CannotWrite, "cannot write standard output");
+            }
+        } else if (const auto written = jsonStore::writeFileWhole(request_.args.first(), file);
+                   !written) {
+            return fail(CtlExit::CannotWrite,
+                        "cannot write " + request_.args.first() + ": " + written.error);
         }
     }
     finish(CtlExit::Ok);

@@ -1,6 +1,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <csignal>
 
 #include "ctl/ctl_request.h"
 #include "ctl/ctl_session.h"
@@ -35,6 +36,8 @@ int usageError(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit then fails the write, which is reported, instead of killing the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("orvexq7ctl");
 

@@ -163,7 +163,9 @@ TEST(CtlSession, AFileThatIsNotAConfigurationFileSendsNothing) {
     for (const QString& path : paths) {
         const SessionResult result = runSession(requestFor(peer, "upload", {path}));
         EXPECT_EQ(result.exitCode, int(CtlExit::NotConfigurationFile)) << path.toStdString();
-        EXPECT_EQ(result.err, "not a configuration file: " + path + "\n");
+        // A file that cannot be read at all says why.
+        const QString why = path == paths.front() ? " (No such file or directory)" : "";
+        EXPECT_EQ(result.err, "not a configuration file: " + path + why + "\n");
     }
     EXPECT_EQ(peer.connections(), 0);
 }

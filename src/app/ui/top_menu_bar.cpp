@@ -8,6 +8,7 @@
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "core/app/my_data.h"
+#include "core/app/status_notices.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "display/image.h"
@@ -285,7 +286,9 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     const bool connected = instrument && instrument->connection.connected;
     const double reach = connected ? 1 : panelStyle::kUnreachableOpacity;
     for (const char* id : {"upload", "download", "refresh"}) button(id)->setOpacity(reach);
-    statusText_->setText(instrument ? statusTextFor(*instrument) : kProductName);
+    // A notice about the application itself ("Could not save settings: …") goes first.
+    const auto notice = StatusNotices::showing(qint64(stage()->clock().now()));
+    statusText_->setText(notice ? *notice : instrument ? statusTextFor(*instrument) : kProductName);
 
     Image* danger = button("status");
     if (instrument && isDangerousActivity(instrument->Active)) {

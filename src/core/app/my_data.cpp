@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 
+#include "core/app/status_notices.h"
 #include "core/model/instrument_master.h"
 
 namespace orvex {
@@ -81,6 +82,7 @@ MyData& myData() {
 }
 
 void resetMyData() {
+    StatusNotices::clear();
     store() = std::make_unique<MyData>();
 }
 

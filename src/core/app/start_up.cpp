@@ -7,6 +7,7 @@
 #include "core/app/my_data.h"
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
+#include "core/storage/json_store.h"
 #include "core/storage/settings_file.h"
 #include "core/storage/user_folders.h"
 
@@ -31,6 +32,9 @@ void startUp(const StartUpOptions& options) {
     QDir::setCurrent(documents);
     QDir(documents).mkpath("dropboxTemp");
     QDir(documents).mkpath("emailTemp");
+    // Left by a write that was cut short (a kill, a power cut): ours, and old enough to be dead.
+    for (const QString& folder : {documents, documents + "/dropboxTemp", documents + "/emailTemp"})
+        jsonStore::removeStaleTemporaries(folder);
 
     if (loadUserSettings(data.settings)) {
         if (data.settings.activeDirectory.isEmpty()) {

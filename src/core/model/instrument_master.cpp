@@ -1,14 +1,17 @@
 #include "core/model/instrument_master.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <algorithm>
 
+#include "core/app/status_notices.h"
 #include "core/storage/config_file.h"
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"
+#include "core/storage/settings_reader.h"
 #include "core/util/platform.h"
 
 namespace orvex {
@@ -64,29 +67,41 @@ void InstrumentMaster::removeStored(size_t position) {
 QJsonObject InstrumentMaster::settingsRecord() const {
     QJsonArray snapshots;
     for (const auto& instrument : active) snapshots.append(instrument->getSettings().toJson());
+    for (const QJsonValue& closed : closedActive_) snapshots.append(closed);
     QJsonObject record;
     record.insert("date", QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
     record.insert("version", options_.revision);
     record.insert("build", buildIdentifier());
     record.insert("platformName", platformName());
     record.insert("active", snapshots);
-    record.insert("stored", QJsonArray());
+    record.insert("stored", waitingRecords_);
     return record;
 }
 
 bool InstrumentMaster::storeSettings() const {
-    return jsonStore::saveTable(settingsRecord(),
-                                QDir(documentsDirectory()).filePath(kSettingsFile));
+    const QString path = QDir(documentsDirectory()).filePath(kSettingsFile);
+    QString error = "the unreadable file could not be kept";
+    if (mayReplaceSettingsFile(path)) {
+        const jsonStore::WriteResult written = jsonStore::saveTable(settingsRecord(), path);
+        if (written) return true;
+        error = written.error;
+    }
+    StatusNotices::post("Could not save settings: " + error);
+    return false;
 }
 
 void InstrumentMaster::loadSettings() {
-    const QString documents = documentsDirectory();
-    const QString path = QDir(documents).filePath(kSettingsFile);
-    if (QFile::exists(path)) {
-        // An unreadable file leaves the first instrument as it is.
-        const auto record = jsonStore::loadTable(path);
-        if (!record) return;
-        migrateSavedRecords(applySettings(*record));
+    const QString path = QDir(documentsDirectory()).filePath(kSettingsFile);
+    const SettingsRead read = readSettingsFile(path, kMaxSettingsBytes);
+    if (read.state != SettingsRead::State::Missing) {
+        // What could not be read leaves the first instrument as it is.
+        applySettings(read.record);
+        if (!closedActive_.isEmpty()) {
+            StatusNotices::post(QString("%1 saved instruments left closed (at most %2 open)")
+                                    .arg(closedActive_.size())
+                                    .arg(kMaxOpenInstruments));
+        }
+        migrateSavedRecords(read.bytes);
         return;
     }
     const QString resource = QDir(resourceDirectory()).filePath(kNewInstrumentResource);
@@ -103,28 +118,37 @@ std::vector<SettingsSnapshot> InstrumentMaster::applySettings(const QJsonObject&
     else
         applyActiveList(record);
     const char* key = record.value("saved").isArray() ? "saved" : "stored";
-    std::vector<SettingsSnapshot> saved;
-    for (const QJsonValue& entry : record.value(key).toArray()) {
-        if (entry.isObject()) saved.push_back(SettingsSnapshot::fromJson(entry.toObject()));
+    waitingRecords_ = record.value(key).toArray();
+    std::vector<SettingsSnapshot> thisStart;
+    for (qsizetype i = 0; i < std::min(waitingRecords_.size(), kMaxMigratedPerStart); ++i) {
+        const QJsonValue entry = waitingRecords_[i];
+        if (entry.isObject()) thisStart.push_back(SettingsSnapshot::fromJson(entry.toObject()));
     }
-    return saved;
+    return thisStart;
 }
 
 void InstrumentMaster::applyOlderLayout(const QJsonObject& record) {
     Instrument& first = *active.front();
     first.setMenuVals(SettingsSnapshot::fromJson(record.value("current").toObject()));
-    const auto settings =
-        jsonStore::loadTable(QDir(documentsDirectory()).filePath("settings.json"));
-    if (settings && settings->value("ipaddress").isString()) {
-        first.connection.address = settings->value("ipaddress").toString();
+    const SettingsRead settings = readSettingsFile(
+        QDir(documentsDirectory()).filePath("settings.json"), jsonStore::kMaxFileBytes, false);
+    if (settings.record.value("ipaddress").isString()) {
+        first.connection.address = settings.record.value("ipaddress").toString();
     }
 }
 
 void InstrumentMaster::applyActiveList(const QJsonObject& record) {
     const QJsonArray entries = record.value("active").toArray();
+    closedActive_ = QJsonArray();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (!entries[i].isObject()) continue;
-        Instrument& instrument = size_t(i) < active.size() ? *active[size_t(i)] : addActive();
+        const bool open = size_t(i) < active.size();
+        if (!open && active.size() >= kMaxOpenInstruments) {
+            // Kept as read, so that writing the file again loses none of them.
+            closedActive_.append(entries[i]);
+            continue;
+        }
+        Instrument& instrument = open ? *active[size_t(i)] : addActive();
         const SettingsSnapshot snapshot = SettingsSnapshot::fromJson(entries[i].toObject());
         instrument.setMenuVals(snapshot);
         if (snapshot.connection) {
@@ -135,19 +159,83 @@ void InstrumentMaster::applyActiveList(const QJsonObject& record) {
     }
 }
 
-void InstrumentMaster::migrateSavedRecords(const std::vector<SettingsSnapshot>& snapshots) {
-    if (snapshots.empty()) return;
-    const QString documents = documentsDirectory();
-    for (const SettingsSnapshot& snapshot : snapshots) {
-        // Records of one description migrated within the same second get distinct names, so
-        // none replaces another.
-        QString filename = configFile::generateFilename(snapshot);
-        const QString stem = filename.chopped(configFile::kExtension.size());
-        for (int n = 2; QFile::exists(configFile::getPath(filename, documents)); ++n) {
-            filename = QString("%1-%2%3").arg(stem).arg(n).arg(configFile::kExtension);
-        }
-        configFile::saveTable(snapshot, filename, documents);
+namespace {
+
+// Records of one description migrated within the same second get distinct names, so none
+// replaces another.
+QString unusedName(const SettingsSnapshot& snapshot, const QString& folder) {
+    QString filename = configFile::generateFilename(snapshot);
+    const QString stem = filename.chopped(configFile::kExtension.size());
+    for (int n = 2;
+         jsonStore::pathKind(configFile::getPath(filename, folder)) != jsonStore::PathKind::Missing;
+         ++n) {
+        filename = QString("%1-%2%3").arg(stem).arg(n).arg(configFile::kExtension);
     }
+    return filename;
+}
+
+}  // namespace
+
+// The journal's first line names the settings file it belongs to (a hash of its bytes); each
+// further line, written before its file, holds the index and name of one migrated record. A
+// start cut short resumes after the last line, writing that last record again under its name.
+void InstrumentMaster::migrateSavedRecords(const QByteArray& fileBytes) {
+    const QString documents = documentsDirectory();
+    const QString journalPath = QDir(documents).filePath(kMigrationJournal);
+    if (waitingRecords_.isEmpty()) {
+        QFile::remove(journalPath);
+        return;
+    }
+    const QByteArray fingerprint =
+        QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha1).toHex();
+
+    qsizetype done = 0;
+    QString lastName;
+    const auto journal = jsonStore::readFile(journalPath, 4 * 1024 * 1024);
+    const QList<QByteArray> lines = journal ? journal->split('\n') : QList<QByteArray>();
+    if (!lines.isEmpty() && lines.first() == fingerprint) {
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype tab = lines[i].indexOf('\t');
+            if (tab < 0) continue;
+            done = lines[i].left(tab).toLongLong() + 1;
+            lastName = QString::fromUtf8(lines[i].mid(tab + 1));
+        }
+        done = std::clamp<qsizetype>(done, 0, waitingRecords_.size());
+        // The last one may have been cut short: written again under the same name.
+        if (done > 0 && waitingRecords_[done - 1].isObject() && !lastName.isEmpty() &&
+            !configFile::read(configFile::getPath(lastName, documents))) {
+            configFile::saveTable(SettingsSnapshot::fromJson(waitingRecords_[done - 1].toObject()),
+                                  lastName, documents);
+        }
+    } else if (!jsonStore::writeFileWhole(journalPath, fingerprint + "\n")) {
+        // Without a journal a kill could repeat records: leave them all for a later start.
+        return;
+    }
+
+    QFile progress(journalPath);
+    if (!progress.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    const qsizetype end = std::min(waitingRecords_.size(), done + kMaxMigratedPerStart);
+    qsizetype next = done;
+    for (; next < end; ++next) {
+        const QJsonValue entry = waitingRecords_[next];
+        const SettingsSnapshot snapshot =
+            entry.isObject() ? SettingsSnapshot::fromJson(entry.toObject()) : SettingsSnapshot{};
+        const QString filename = entry.isObject() ? unusedName(snapshot, documents) : QString();
+        progress.write(QByteArray::number(next) + '\t' + filename.toUtf8() + '\n');
+        if (!progress.flush()) break;
+        if (!entry.isObject()) continue;
+        QString error;
+        if (!configFile::saveTable(snapshot, filename, documents, &error)) {
+            StatusNotices::post("Could not save settings: " + error);
+            break;
+        }
+    }
+    progress.close();
+    // The file now lists only what is still to come; once it is written the journal is done.
+    QJsonArray rest;
+    for (qsizetype i = next; i < waitingRecords_.size(); ++i) rest.append(waitingRecords_[i]);
+    waitingRecords_ = rest;
+    if (storeSettings()) QFile::remove(journalPath);
 }
 
 }  // namespace orvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -17,6 +18,12 @@ class InstrumentMaster {
 public:
     static constexpr const char* kSettingsFile = "instrumentSettings.json";
     static constexpr const char* kNewInstrumentResource = "OrvexQ7TemporarySettings.orvexq7";
+    // Progress of the migration of saved records, so that a start cut short repeats nothing.
+    static constexpr const char* kMigrationJournal = ".instrumentSettings.json.migrating";
+    // What one start loads is bounded; the rest waits in the file, which keeps it.
+    static constexpr size_t kMaxOpenInstruments = 64;
+    static constexpr qsizetype kMaxMigratedPerStart = 1000;
+    static constexpr qint64 kMaxSettingsBytes = 32 * 1024 * 1024;
 
     struct Options {
         QString path = "orvexq7-M2F1.";
@@ -45,20 +52,29 @@ public:
     Instrument& addStored();
     void removeStored(size_t position);
 
+    // The open instruments first, then the saved ones left closed; under "stored" the saved
+    // records still waiting to become files.
     QJsonObject settingsRecord() const;
+    // False, with the reason in the status line, when the file could not be written.
     bool storeSettings() const;
     void loadSettings();
-    // Applies a settings record already read to the open instruments and returns the saved
-    // records it carries, which loadSettings writes as files.
+    // Applies a settings record already read to the open instruments (at most
+    // kMaxOpenInstruments) and returns the saved records it carries that this start makes into
+    // files; the others wait for later starts.
     std::vector<SettingsSnapshot> applySettings(const QJsonObject& record);
+    // Saved instruments that the last load left closed, and saved records still to migrate.
+    qsizetype closedCount() const { return closedActive_.size(); }
+    qsizetype waitingRecordCount() const { return waitingRecords_.size(); }
 
 private:
     std::unique_ptr<Instrument> makeInstrument() const;
     void applyOlderLayout(const QJsonObject& record);
     void applyActiveList(const QJsonObject& record);
-    void migrateSavedRecords(const std::vector<SettingsSnapshot>& snapshots);
+    void migrateSavedRecords(const QByteArray& fileBytes);
 
     Options options_;
+    QJsonArray closedActive_;
+    QJsonArray waitingRecords_;
     Instrument* current_ = nullptr;
 };
 

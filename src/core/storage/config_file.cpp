@@ -32,8 +32,23 @@ QString safeFileNamePart(const QString& text) {
 }
 
 QString generateFilename(const SettingsSnapshot& snapshot, const QDateTime& now) {
-    return safeFileNamePart(snapshot.Description.value_or(QString())) + "-" +
-           now.toString("yyyyMMdd-HHmmss") + kExtension;
+    const QString ending = "-" + now.toString("yyyyMMdd-HHmmss") + kExtension;
+    QString description = safeFileNamePart(snapshot.Description.value_or(QString()));
+    const qsizetype room = kMaxFileNameBytes - kNameReserveBytes - ending.toUtf8().size();
+    // Cut whole characters only: a surrogate pair stays together.
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < description.size(); ++i) {
+        const char16_t c = description[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < description.size();
+        const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > room) {
+            description.truncate(i);
+            break;
+        }
+        bytes += size;
+        if (pair) ++i;
+    }
+    return description + ending;
 }
 
 QString getPath(const QString& filename, const QString& folder) {
@@ -49,10 +64,17 @@ QByteArray encode(const SettingsSnapshot& snapshot) {
     return bytes;
 }
 
-bool saveTable(const SettingsSnapshot& snapshot, const QString& filename, const QString& folder) {
+bool saveTable(const SettingsSnapshot& snapshot, const QString& filename, const QString& folder,
+               QString* error) {
     // A name is only ever a name: it must not lead the file into another folder.
-    if (filename.isEmpty() || filename != QFileInfo(filename).fileName()) return false;
-    return jsonStore::writeFileWhole(getPath(filename, folder), encode(snapshot));
+    if (filename.isEmpty() || filename != QFileInfo(filename).fileName()) {
+        if (error) *error = "not a file name: " + filename;
+        return false;
+    }
+    const jsonStore::WriteResult written =
+        jsonStore::writeFileWhole(getPath(filename, folder), encode(snapshot));
+    if (error) *error = written.error;
+    return written.ok();
 }
 
 std::optional<QString> internalSave(const SettingsSnapshot& snapshot) {
@@ -80,9 +102,9 @@ std::optional<SettingsSnapshot> decode(const QByteArray& contents) {
     return SettingsSnapshot::fromJson(*record);
 }
 
-std::optional<SettingsSnapshot> read(const QString& path) {
+std::optional<SettingsSnapshot> read(const QString& path, QString* error) {
     if (!hasConfigurationName(QFileInfo(path).fileName())) return std::nullopt;
-    const auto contents = jsonStore::readFile(path, kMaxFileBytes);
+    const auto contents = jsonStore::readFile(path, kMaxFileBytes, error);
     if (!contents) return std::nullopt;
     return decode(*contents);
 }

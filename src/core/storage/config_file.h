@@ -14,7 +14,13 @@ inline const QString kExtension = ".orvexq7";
 // A configuration file holds one snapshot: anything far larger is not one.
 inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
-// "<description>-YYYYmmdd-HHMMSS.orvexq7", the description made safe to stand in a file name.
+// Longest file name most file systems take, in bytes; generated names stay a few bytes under it
+// so that a "-2" that tells two of them apart still fits.
+inline constexpr qsizetype kMaxFileNameBytes = 255;
+inline constexpr qsizetype kNameReserveBytes = 6;
+
+// "<description>-YYYYmmdd-HHMMSS.orvexq7", the description made safe to stand in a file name
+// and shortened, never dropped, when the name would be too long.
 QString generateFilename(const SettingsSnapshot& snapshot,
                          const QDateTime& now = QDateTime::currentDateTime());
 // Replaces what cannot stand in a file name (path separators among them) by "_".
@@ -24,8 +30,10 @@ QString safeFileNamePart(const QString& text);
 QString getPath(const QString& filename, const QString& folder);
 
 QByteArray encode(const SettingsSnapshot& snapshot);
-// Writes the header line and the snapshot, whole; false when the file cannot be written.
-bool saveTable(const SettingsSnapshot& snapshot, const QString& filename, const QString& folder);
+// Writes the header line and the snapshot, whole; false when the file cannot be written, with
+// the reason in `error` when given.
+bool saveTable(const SettingsSnapshot& snapshot, const QString& filename, const QString& folder,
+               QString* error = nullptr);
 // Saves into the documents directory under a generated name; returns the name, or nothing.
 std::optional<QString> internalSave(const SettingsSnapshot& snapshot);
 
@@ -35,6 +43,7 @@ bool hasConfigurationName(const QString& filename);
 bool hasHeader(const QByteArray& contents);
 // The snapshot of a configuration file's contents, or nothing when it is not one.
 std::optional<SettingsSnapshot> decode(const QByteArray& contents);
-std::optional<SettingsSnapshot> read(const QString& path);
+// `error`, when given, says why a file that is not a configuration file could not be read.
+std::optional<SettingsSnapshot> read(const QString& path, QString* error = nullptr);
 
 }  // namespace orvex::configFile

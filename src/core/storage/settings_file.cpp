@@ -1,24 +1,33 @@
 #include "core/storage/settings_file.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "core/app/my_data.h"
+#include "core/app/status_notices.h"
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"
+#include "core/storage/settings_reader.h"
 
 namespace orvex {
 
 bool loadUserSettings(UserSettings& settings) {
     const QString path = QDir(documentsDirectory()).filePath(kUserSettingsFile);
-    if (!QFile::exists(path)) return false;
-    if (const auto record = jsonStore::loadTable(path)) settings.merge(*record);
+    const SettingsRead read = readSettingsFile(path, jsonStore::kMaxFileBytes);
+    if (read.state == SettingsRead::State::Missing) return false;
+    settings.merge(read.record);
     return true;
 }
 
 bool storeUserSettings(const UserSettings& settings) {
-    return jsonStore::saveTable(settings.toJson(),
-                                QDir(documentsDirectory()).filePath(kUserSettingsFile));
+    const QString path = QDir(documentsDirectory()).filePath(kUserSettingsFile);
+    QString error = "the unreadable file could not be kept";
+    if (mayReplaceSettingsFile(path)) {
+        const jsonStore::WriteResult written = jsonStore::saveTable(settings.toJson(), path);
+        if (written) return true;
+        error = written.error;
+    }
+    StatusNotices::post("Could not save settings: " + error);
+    return false;
 }
 
 }  // namespace orvex

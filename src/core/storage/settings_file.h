@@ -9,9 +9,10 @@ struct UserSettings;
 inline constexpr const char* kUserSettingsFile = "settings.json";
 
 // Reads "settings.json" from the documents directory into `settings`: false when the file is
-// missing; a file that is not a JSON record leaves the settings as they were.
+// missing. Of a file that cannot be read whole, the parts that can are used and the file is
+// kept beside it ("settings.json.unreadable-<date>").
 bool loadUserSettings(UserSettings& settings);
-// Writes the settings whole.
+// Writes the settings whole; a failure is shown in the status line.
 bool storeUserSettings(const UserSettings& settings);
 
 }  // namespace orvex
