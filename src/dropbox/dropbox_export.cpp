@@ -10,13 +10,13 @@
 
 #include "core/app/dprint.h"
 #include "core/app/my_data.h"
-#include "dropbox/dropbox_answer.h"
 #include "core/storage/config_file.h"
 #include "core/storage/directories.h"
 #include "core/storage/json_store.h"
 #include "core/storage/settings_file.h"
 #include "core/storage/user_folders.h"
 #include "core/util/platform.h"
+#include "dropbox/dropbox_answer.h"
 
 namespace orvex {
 

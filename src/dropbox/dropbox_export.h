@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "dropbox/dropbox_oauth_v2.h"
 #include "core/model/settings_snapshot.h"
+#include "dropbox/dropbox_oauth_v2.h"
 
 // The Dropbox half of the export functions: one client for the life of the application, and the
 // local copy of the app folder in "dropboxTemp" in the documents directory, which the home screen

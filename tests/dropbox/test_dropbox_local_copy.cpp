@@ -7,11 +7,11 @@
 #include <QJsonObject>
 
 #include "core/app/my_data.h"
-#include "dropbox/dropbox_export.h"
-#include "dropbox/dropbox_fixture.h"
 #include "core/storage/config_file.h"
 #include "core/storage/json_store.h"
 #include "core/storage/settings_file.h"
+#include "dropbox/dropbox_export.h"
+#include "dropbox/dropbox_fixture.h"
 
 namespace orvex::test {
 namespace {
