@@ -490,6 +490,7 @@ void Banner::openChoices(const QString& id, const LabelTable& table,
     };
     o.closing = [this] { choiceList_ = nullptr; };
     choiceList_ = into->add<ChoiceList>(table, std::move(o));
+    choiceList_->open();
 }
 
 void Banner::openKeypad(const QString& id) {

@@ -45,6 +45,9 @@ ChoiceList::ChoiceList(const LabelTable& table, Options options) : options_(std:
         labels_.push_back(add<Text>(entries[i].second, o.x, rowY, style));
     }
     showHeight(0);
+}
+
+void ChoiceList::open() {
     animate(kOpenMs, [this](double p) { showHeight(p * fullHeight_); });
 }
 

@@ -33,6 +33,8 @@ public:
     // The rows, in the table's order.
     const std::vector<Rect*>& rows() const { return rows_; }
     bool isClosing() const { return closing_; }
+    // Grows the list to its full height; once it is on the stage.
+    void open();
     void close();
 
 private:
