@@ -106,6 +106,7 @@ TEST_F(TrainBannerTest, FrequencyLiesOnThePeriodRowAndOnlyOneShows) {
     EXPECT_EQ(period.label->opacity(), 0);
     EXPECT_EQ(frequency.rect->opacity(), 1);
     EXPECT_EQ(frequency.text->opacity(), 1);
+    saveScreenshot("train_banner_frequency");
     // The Period row's step buttons stay.
     EXPECT_TRUE(period.plus->isVisible());
     EXPECT_EQ(period.plus->opacity(), 1);
@@ -214,6 +215,7 @@ TEST_P(TrainBannerVeilTest, VeilsFollowTheConfiguration) {
     instrument().Config.PeriodOrFreq = QString(c.periodOrFreq);
     instrument().Train.Type = QString("mixed");
     frames(1);
+    saveScreenshot(QString("train_banner_veils_") + c.name);
     for (const QString& id : c.veiled) EXPECT_TRUE(banner().isVeiled(id)) << id.toStdString();
     for (const QString& id : c.clear) EXPECT_FALSE(banner().isVeiled(id)) << id.toStdString();
 }

@@ -31,6 +31,7 @@ constexpr double kSecondLine = 0.85;  // step sizes above, relay buttons below
 constexpr double kRelayY = 0.925;
 constexpr double kWiden = 1.15;
 constexpr double kFitShare = 0.92;  // of the box's width that a value text may fill
+constexpr double kLabelMargin = 6;  // between a label and the panel's edge
 const Color kRedTint = Color(1, 0, 0, 0.25);
 const Color kWhite = Color(1, 1, 1);
 const Color kVeilFill = Color(0.85, 0.85, 0.85);
@@ -419,6 +420,17 @@ void Banner::fitFont(Value& v) {
     const double widthAtTarget = v.text->width() * target / current;
     const double room = kFitShare * v.rect->width();
     v.text->setFontSize(widthAtTarget > room ? target * room / widthAtTarget : target);
+}
+
+// A long label would reach past the panel's left edge: it gets a smaller font instead.
+void Banner::fitLabel(Text& label) {
+    const double panelLeft = appData().screenW - 2 * options_.w;
+    const double right = label.x() + options_.w / 2;
+    const double room = right - panelLeft - kLabelMargin;
+    label.setWidth(0);
+    const double used = label.width();
+    if (used > room && used > 0) label.setFontSize(label.style().size * room / used);
+    label.setWidth(options_.w);
 }
 
 // ---- Taps -------------------------------------------------------------------------------

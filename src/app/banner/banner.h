@@ -90,6 +90,7 @@ private:
     void setVeiled(const QString& id, bool veiled);
     void setRed(const QString& id, bool red);
     void fitFont(Value& value);
+    void fitLabel(Text& label);
 
     bool onBoxTouch(const QString& id, const TouchEvent& event);
     void act(const QString& id);
