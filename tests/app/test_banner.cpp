@@ -261,6 +261,10 @@ TEST_F(TrainBannerTest, LibraryEventFollowsTheUniformOrTheFirstListedEvent) {
     frames(1);
     EXPECT_EQ(instrument().LibID, 4);
     EXPECT_TRUE(banner().isVeiled("Uniform #"));
+    // An empty list keeps the last event, so the event screen always has one to show.
+    instrument().EventList.Mixed.fill(-1);
+    frames(1);
+    EXPECT_EQ(instrument().LibID, 4);
 }
 
 TEST_F(TrainBannerTest, FailingPeriodsAndDurationsTurnRed) {

@@ -278,7 +278,9 @@ void Banner::updateTrain(Instrument& instrument) {
         return instrument.Config.isCurrentMode() ? calcDisplayAmps(v) : calcDisplayVolts(v);
     };
     const bool uniform = train.Type.value_or("") == "uniform";
-    instrument.LibID = int(uniform ? instrument.EventList.Uniform : instrument.EventList.Mixed[0]);
+    // An empty list names no event: the library event stays a real one for the event screen.
+    const double library = uniform ? instrument.EventList.Uniform : instrument.EventList.Mixed[0];
+    if (library >= 1 && library <= 20) instrument.LibID = int(library);
     setVeiled("Uniform #", !uniform);
 
     const bool frequency = instrument.Config.PeriodOrFreq.value_or("") == "frequency";
