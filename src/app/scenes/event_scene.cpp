@@ -1,6 +1,7 @@
 #include "app/scenes/event_scene.h"
 
 #include "app/app_data.h"
+#include "app/banner/banner.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/screen_text.h"
@@ -20,6 +21,7 @@ void EventScene::create(const SceneParams&) {
     const InstrumentMaster* master = myData().orvexMaster.get();
     const int number = master ? master->current().LibID : 1;
     addCaption(view(), QString("Event %1").arg(number), 0.365 * data.screenW, 0.2 * data.screenH);
+    banner_ = view().add<Banner>(manager(), Banner::Options::fromLayout());
     menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
     tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
 }
@@ -27,6 +29,7 @@ void EventScene::create(const SceneParams&) {
 void EventScene::show(Phase phase, const SceneParams&) {
     if (phase != Phase::Will) return;
     frameCallback_ = view().onEveryFrame([this] {
+        banner_->update();
         menuBar_->update();
         tabBar_->update();
     });

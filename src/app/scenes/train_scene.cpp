@@ -1,6 +1,7 @@
 #include "app/scenes/train_scene.h"
 
 #include "app/app_data.h"
+#include "app/banner/banner.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/scenes/train_layout.h"
@@ -23,7 +24,7 @@ void TrainScene::create(const SceneParams&) {
     drawWhiteBackground(view());
     drawScreenBackground(view());
     if (!instrument_) return;
-    // The banner's column at the right stays free for the banner.
+    banner_ = view().add<Banner>(manager(), Banner::Options::fromLayout());
     menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
 
     const TrainLayout layout =
@@ -75,6 +76,8 @@ void TrainScene::hide(Phase phase) {
 }
 
 void TrainScene::onFrame() {
+    // First: the banner keeps LibID on the uniform or the first listed event.
+    banner_->update();
     menuBar_->update();
     tabBar_->update();
     tiles_->update();

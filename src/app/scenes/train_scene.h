@@ -5,6 +5,7 @@
 
 namespace orvex {
 
+class Banner;
 class InstrumentTabBar;
 class Instrument;
 class PulseGlyph;
@@ -19,6 +20,7 @@ public:
     // Null until built.
     TrainTiles* tiles() const { return tiles_; }
     PulseGlyph* trainGlyph() const { return trainGlyph_; }
+    Banner* banner() const { return banner_; }
 
 protected:
     void create(const SceneParams& params) override;
@@ -31,6 +33,7 @@ private:
     void sendChanges();
 
     Instrument* instrument_ = nullptr;
+    Banner* banner_ = nullptr;
     TopMenuBar* menuBar_ = nullptr;
     InstrumentTabBar* tabBar_ = nullptr;
     TrainTiles* tiles_ = nullptr;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include "app/banner/banner_rows.h"
+
+namespace orvex {
+
+// What a banner row hands the keypad overlay when it opens it.
+struct KeyboardParams {
+    QString id;                                 // the row
+    BannerScreen screen = BannerScreen::Train;  // the screen beneath, whose flags are raised
+    int eventNumber = 1;                        // the library event, on the event screen
+    QString value;                              // the value in model units (text fields start so)
+    QString shownText;                          // what the row's box showed
+    QRectF box;                                 // the row's value box, in content units
+};
+
+}  // namespace orvex

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QGraphicsView>
+
+#include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
+#include "app/banner/step_button.h"
+#include "app/scenes/scene_names.h"
+#include "app_fixture.h"
+#include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
+#include "display/image.h"
+#include "display/rounded_rect.h"
+#include "display/touch_driver.h"
+#include "support/sim_process.h"
+#include "support/wait_until.h"
+
+namespace orvex {
+namespace {
+
+// The train screen's banner on a real link to the simulator.
+class BannerWithSimulatorTest : public test::AppTest {
+protected:
+    void startConnected() {
+        ASSERT_NE(sim.port(), 0);
+        Application::Options options;
+        options.windowPixels = QSize(1200, 800);
+        options.realTime = false;
+        options.app.connect = Endpoint{"127.0.0.1", sim.port()};
+        app = std::make_unique<Application>(std::move(options));
+        app->stage().view()->resize(1200, 800);
+        app->stage().view()->show();
+        app->start();
+        step(2000);
+        ASSERT_EQ(sceneName(), sceneNames::train);
+        instrument = &myData().orvexMaster->current();
+        ASSERT_TRUE(test::waitUntil([this] { return instrument->Revision == "M2,F1"; }));
+        ASSERT_TRUE(test::waitUntil([this] { return instrument->connection.isIdle(); }));
+        banner = test::findIn<Banner>(app->scenes().currentScene()->view());
+        ASSERT_NE(banner, nullptr);
+    }
+
+    void tap(const DisplayObject& object) {
+        const QPointF c = object.contentBounds().center();
+        TouchDriver(app->stage()).tapAt(c.x(), c.y());
+    }
+    // Frames and link passes until everything queued has been answered.
+    bool settleLink() {
+        return test::waitUntil([this] {
+            step(FrameClock::kFrameMs);
+            return instrument->connection.isIdle();
+        });
+    }
+
+    test::SimProcess sim;
+    Instrument* instrument = nullptr;
+    Banner* banner = nullptr;
+};
+
+// What a command line is about: the output, or the menu of the setting it writes.
+QString topicOf(const QString& line) {
+    if (line.contains("s a s")) return "stop";
+    if (line.contains("s a r")) return "start";
+    if (line.contains("s m 7 ")) return "train";
+    // General settings and configuration; the uniform event and the mixed slots.
+    if (line.contains("s m 0 ") || line.contains("s m 1 ")) return "configuration";
+    if (line.contains("s m 4 ") || line.contains("s m 8 ")) return "list";
+    return line;
+}
+
+TEST_F(BannerWithSimulatorTest, AStepOnTheDelayReachesTheInstrumentInOrder) {
+    startConnected();
+    const double delay = instrument->Train.Delay;
+    tap(banner->value("Delay")->plus->face());
+    EXPECT_EQ(instrument->Train.Delay, delay + myData().settings.timeSteps);
+
+    // The next frame queues the whole send.
+    step(FrameClock::kFrameMs);
+    QStringList topics;
+    for (const QString& line : instrument->connection.queuedLines()) {
+        const QString topic = topicOf(line);
+        if (topic.startsWith("g ") || line.contains(" g ")) continue;  // status reads
+        if (topics.isEmpty() || topics.last() != topic) topics << topic;
+    }
+    EXPECT_EQ(topics, QStringList({"stop", "train", "configuration", "list", "start"}));
+    ASSERT_TRUE(settleLink());
+
+    // Read back: the instrument holds the stepped delay.
+    instrument->Train.Delay = 1;
+    instrument->getMenuVals();
+    ASSERT_TRUE(settleLink());
+    EXPECT_EQ(instrument->Train.Delay, delay + myData().settings.timeSteps);
+}
+
+TEST_F(BannerWithSimulatorTest, RelayButtonsShowWhatTheInstrumentReports) {
+    startConnected();
+    RelayButtons& relay = banner->relayButtons();
+    instrument->getCondition();
+    ASSERT_TRUE(settleLink());
+    ASSERT_TRUE(instrument->condition.RelayClosed);
+    EXPECT_FALSE(relay.closedGrey().isVisible());
+    EXPECT_TRUE(relay.openGrey().isVisible());
+
+    // A tap on the grey image reaches the coloured one beneath: "s r o".
+    tap(relay.openGrey());
+    ASSERT_TRUE(settleLink());
+    // The indicator waits for the next condition poll.
+    EXPECT_TRUE(relay.openGrey().isVisible());
+    instrument->getCondition();
+    ASSERT_TRUE(settleLink());
+    EXPECT_FALSE(instrument->condition.RelayClosed);
+    EXPECT_TRUE(relay.closedGrey().isVisible());
+    EXPECT_FALSE(relay.openGrey().isVisible());
+
+    tap(relay.closedColored());
+    ASSERT_TRUE(settleLink());
+    instrument->getCondition();
+    ASSERT_TRUE(settleLink());
+    EXPECT_TRUE(instrument->condition.RelayClosed);
+    EXPECT_FALSE(relay.closedGrey().isVisible());
+}
+
+}  // namespace
+}  // namespace orvex
