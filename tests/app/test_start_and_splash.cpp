@@ -7,6 +7,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
+#include "core/storage/directories.h"
 #include "display/group.h"
 #include "display/image.h"
 #include "display/image_library.h"
@@ -33,6 +34,16 @@ TEST_F(StartTest, SplashLeadsToTheTrainScreenAfterItsTime) {
     EXPECT_FALSE(app->scenes().isChanging());
     EXPECT_EQ(app->scenes().previousSceneName(), sceneNames::splash);
     saveScreenshot("train");
+}
+
+TEST_F(StartTest, AFirstStartTakesTheShippedSettings) {
+    setResourceDirectory(":/resources");  // the settings built into the application
+    start();
+    const Instrument& first = myData().orvexMaster->current();
+    EXPECT_EQ(first.Train.Period, 100000);
+    EXPECT_EQ(first.EventList.Mixed[0], 1);
+    EXPECT_EQ(first.EventList.Mixed[2], 3);
+    EXPECT_EQ(first.EventList.Mixed[3], -1);
 }
 
 TEST_F(StartTest, IdleTrainScreenRepaintsNothing) {

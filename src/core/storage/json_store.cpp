@@ -112,6 +112,14 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, QString
         if (error) *error = why;
         return std::nullopt;
     };
+    // Resources built into the application are no files of the file system.
+    if (path.startsWith(u':')) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly)) return failed(resource.errorString());
+        if (resource.size() > maxBytes)
+            return failed("larger than " + QString::number(maxBytes) + " bytes");
+        return resource.readAll();
+    }
     // Non-blocking, so that opening a pipe returns at once; it is refused just below.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
