@@ -7,6 +7,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
+#include "display/alert.h"
 #include "display/group.h"
 #include "display/image.h"
 #include "display/image_library.h"
@@ -110,6 +111,8 @@ TEST_F(StartTest, RemovingTheShownInstrumentFromTheTrainScreenLeavesNothingPoint
     auto* tabs = test::findIn<InstrumentTabBar>(app->scenes().currentScene()->view());
     ASSERT_NE(tabs, nullptr);
     tabs->removeShownInstrument();
+    ASSERT_EQ(app->stage().pendingAlerts().size(), 1u);
+    app->stage().pendingAlerts()[0]->answer(1);
     // The frames of the change draw the leaving screen too; none may touch the removed one.
     step(500);
     EXPECT_EQ(sceneName(), sceneNames::train);

@@ -67,8 +67,11 @@ void TrainScene::show(Phase phase, const SceneParams&) {
 }
 
 void TrainScene::hide(Phase phase) {
-    if (phase != Phase::Will) return;
-    if (tiles_) tiles_->removeTiles();
+    if (phase == Phase::Did) {
+        // The tiles go with the screen's fade, not before it.
+        if (tiles_) tiles_->removeTiles();
+        return;
+    }
     if (frameCallback_) stage().clock().cancel(frameCallback_);
     frameCallback_ = 0;
     if (myData().orvexMaster) myData().orvexMaster->storeSettings();
