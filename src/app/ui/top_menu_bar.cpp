@@ -301,8 +301,10 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     Image* link = button("refresh");
     const bool healthy = connected && !instrument->connection.timeout;
     link->setTint(lit(healthy));
+    // It turns for work being sent (uploads, downloads, edits), never for the status poll,
+    // so an idle screen paints nothing however slow or silent the instrument.
     if (instrument && instrument->connection.isExchanging() &&
-        instrument->connection.queuedCount() > 1) {
+        instrument->connection.queuedWork() > 0) {
         link->setRotation(std::fmod(link->rotation() + kSpinDegreesPerFrame, 360.0));
     }
 }
