@@ -52,6 +52,10 @@ void TrainScene::drawTrainGlyph() {
     options.event = sourceFor(*instrument_);
     options.stroke = Paint::image("images/Picture5.png");
     options.strokeWidth = 5;
+    // The autoscale takes the line to the box's edges: the stroke itself stays inside, clear
+    // of the tab bar below.
+    options.pulse.w = graph.w - 2 * options.strokeWidth;
+    options.pulse.h = graph.h - 4 * options.strokeWidth;
     options.outline.visible = false;
     options.text.text = instrument_->Description;
     options.text.width = graph.w;
