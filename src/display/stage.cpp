@@ -95,6 +95,10 @@ int Stage::paintCount() const {
     return view_->paintCount();
 }
 
+qint64 Stage::paintNanoseconds() const {
+    return view_->paintNanoseconds();
+}
+
 void Stage::setFocus(DisplayObject* object) {
     focus_ = object && !object->isRemoved() && object->stage() == this ? object : nullptr;
 }
