@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 
 #include "app/app_data.h"
 #include "app/layout_metrics.h"
@@ -16,6 +18,7 @@
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "display/canvas.h"
+#include "display/color.h"
 #include "display/group.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"
@@ -24,7 +27,22 @@ namespace orvex {
 
 Application::Application(Options options) : options_(std::move(options)) {
     stage_ = std::make_unique<Stage>(Canvas::forPixels(options_.windowPixels));
+    // Every screen is white: so are the bars beside the canvas.
+    stage_->setLetterboxColor(Color(1, 1, 1));
+    stage_->view()->setMinimumSize(kMinimumWindow);
     scenes_ = std::make_unique<SceneManager>(*stage_);
+}
+
+void Application::quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    handleSystemEvent("applicationExit");
+    // No link may hold the exit up: each stops where it is, its queue dropped.
+    if (InstrumentMaster* master = myData().orvexMaster.get()) {
+        for (const auto& instrument : master->active) instrument->stopComms();
+    }
+    stage_->clock().stopRealTime();
+    emit quitRequested();
 }
 
 Application::~Application() {
@@ -91,12 +109,30 @@ void Application::installHandlers() {
                         handleSystemEvent("applicationResume");
                     }
                 });
-        connect(gui, &QCoreApplication::aboutToQuit, this,
-                [] { handleSystemEvent("applicationExit"); });
+        connect(gui, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!quitting_) handleSystemEvent("applicationExit");
+        });
     }
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (stage_ && watched == stage_->view()) {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool quitKeys =
+                key->matches(QKeySequence::Quit) ||
+                (key->key() == Qt::Key_Q && (key->modifiers() & Qt::ControlModifier));
+            if (quitKeys) {
+                event->accept();
+                if (event->type() == QEvent::KeyPress) quit();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::Close) {
+            quit();
+            return false;
+        }
+    }
     // The canvas keeps its size; only what depends on the usable area is worked out again.
     if (event->type() == QEvent::Resize && stage_ && watched == stage_->view()) {
         recomputeContentMetrics(appData());

@@ -33,12 +33,21 @@ public:
     // Start-up: the state store, the handlers, then the splash screen.
     void start();
 
+    // Saves every instrument, stops every link and asks the event loop to end: at once,
+    // whatever the instruments do. Ctrl+Q, the platform's quit keys and closing the window.
+    void quit();
+
+    // The smallest window at which every text stays readable, in logical pixels.
+    static constexpr QSize kMinimumWindow{720, 480};
+
     Stage& stage() const { return *stage_; }
     SceneManager& scenes() const { return *scenes_; }
 
 signals:
     // The first working screen has been written to the screenshot file.
     void screenshotWritten(bool ok);
+    // Everything is saved and the links are stopped: the event loop may end.
+    void quitRequested();
 
 private:
     void askForConsent(std::function<void(bool)> answer);
@@ -50,6 +59,7 @@ private:
     Options options_;
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<SceneManager> scenes_;
+    bool quitting_ = false;
 };
 
 }  // namespace orvex

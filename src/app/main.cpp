@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     window->show();
     QObject::connect(&application, &orvex::Application::screenshotWritten, &app,
                      [](bool ok) { QCoreApplication::exit(ok ? 0 : 1); });
+    QObject::connect(&application, &orvex::Application::quitRequested, &app,
+                     [] { QCoreApplication::exit(0); });
     application.start();
     return app.exec();
 }

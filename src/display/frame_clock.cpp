@@ -1,6 +1,7 @@
 #include "display/frame_clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "display/display_log.h"
@@ -23,8 +24,12 @@ double frameTime(qint64 index) {
 }  // namespace
 
 FrameClock::FrameClock() {
+    // Armed afresh after each tick for the next grid point, measured against the elapsed
+    // clock: a fixed 16 ms interval would drift against the 16.67 ms grid and now and then
+    // skip a frame, leaving 33 ms between two.
     realTime_.setTimerType(Qt::PreciseTimer);
-    realTime_.setInterval(static_cast<int>(kFrameMs));
+    realTime_.setSingleShot(true);
+    realTime_.setInterval(0);
     QObject::connect(&realTime_, &QTimer::timeout, &realTime_, [this] { realTimeTick(); });
 }
 
@@ -193,23 +198,38 @@ void FrameClock::sweep() {
 }
 
 void FrameClock::startRealTime() {
-    if (realTime_.isActive()) return;
+    if (running_) return;
+    running_ = true;
     wall_.start();
     wallOffset_ = now_;
-    realTime_.start();
+    realTime_.start(0);
 }
 
 void FrameClock::stopRealTime() {
+    running_ = false;
     realTime_.stop();
 }
 
+double FrameClock::wallNow() const {
+    return wallOffset_ + static_cast<double>(wall_.nsecsElapsed()) / 1e6;
+}
+
 void FrameClock::realTimeTick() {
-    double behind = wallOffset_ + static_cast<double>(wall_.nsecsElapsed()) / 1e6 - now_;
+    double behind = wallNow() - now_;
     if (behind > kMaxCatchUpMs) {
         wallOffset_ -= behind - kFrameMs;
         behind = kFrameMs;
     }
     if (behind > 0) advance(behind);
+    if (!running_) return;
+    // The next frame, or a timer due before it.
+    double next = frameTime(frameIndex_ + 1);
+    for (const auto& [id, entry] : entries_) {
+        if (entry.kind == Kind::Timer && !entry.dead && !entry.paused)
+            next = std::min(next, entry.due);
+    }
+    const double wait = std::clamp(std::ceil(next - wallNow()), 0.0, std::ceil(kFrameMs));
+    realTime_.start(static_cast<int>(wait));
 }
 
 }  // namespace orvex

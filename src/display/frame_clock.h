@@ -10,7 +10,9 @@ namespace orvex {
 
 // Time for everything that moves: per-frame callbacks at 60 frames per second, one-shot and
 // repeating timers, and tweens. In the app a 60 Hz timer keeps it in step with the wall clock;
-// tests step it by hand with advance(), so nothing depends on real time.
+// tests step it by hand with advance(), so nothing depends on real time. In real time a precise
+// single-shot timer is armed for each next grid point against an elapsed clock, so frames keep
+// to the grid instead of drifting against it.
 //
 // Frames fall on a fixed grid (frame k at k × 1000/60 ms). A timer fires at its own due time,
 // before a frame due at the same moment. Within a frame, tweens step first, then the per-frame
@@ -55,7 +57,7 @@ public:
 
     void startRealTime();
     void stopRealTime();
-    bool isRealTime() const { return realTime_.isActive(); }
+    bool isRealTime() const { return running_; }
 
 private:
     enum class Kind { Frame, Timer, Tween };
@@ -79,6 +81,7 @@ private:
     void runFrame();
     void sweep();
     void realTimeTick();
+    double wallNow() const;
 
     std::map<Id, Entry> entries_;  // ids grow, so the map keeps registration order
     Id lastId_ = 0;
@@ -88,6 +91,7 @@ private:
     QTimer realTime_;
     QElapsedTimer wall_;
     double wallOffset_ = 0;
+    bool running_ = false;
 };
 
 }  // namespace orvex

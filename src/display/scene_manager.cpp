@@ -5,6 +5,7 @@
 #include "display/display_log.h"
 #include "display/group.h"
 #include "display/rect.h"
+#include "display/snapshot.h"
 #include "display/stage.h"
 
 namespace orvex {
@@ -75,7 +76,7 @@ bool SceneManager::gotoScene(const QString& name, SceneOptions options) {
         return false;
     }
     if (change_) {
-        pending_.emplace(name, std::move(options));
+        pending_.emplace_back(name, std::move(options));
         return true;
     }
     if (current_ && current_->name() == name) return false;
@@ -90,6 +91,11 @@ bool SceneManager::gotoScene(const QString& name, SceneOptions options) {
     current_ = std::move(entering);
 
     current_->create(options.params);
+    if (effect != Effect::Cut) {
+        // The leaving scene is pictured as it stands, before its hide work takes anything off.
+        if (change_->leaving) change_->leavingPicture = pictureOf(change_->leaving->view());
+        current_->view().setVisible(false);
+    }
     if (change_->leaving) {
         change_->leaving->view().setTouchEnabled(false);
         change_->leaving->hide(Scene::Phase::Will);
@@ -152,19 +158,27 @@ void SceneManager::onFrame() {
         const double p = progress(change_->start, change_->duration);
         Group& entering = current_->view();
         Group* leaving = change_->leaving ? &change_->leaving->view() : nullptr;
+        double in = 1;
+        double out = 0;
         switch (change_->effect) {
             case Effect::Fade:
-                if (leaving) leaving->setOpacity(p < 0.5 ? 1 - 2 * p : 0);
-                entering.setOpacity(p < 0.5 ? 0 : (p >= 1 ? 1 : 2 * p - 1));
+                out = p < 0.5 ? 1 - 2 * p : 0;
+                in = p < 0.5 ? 0 : (p >= 1 ? 1 : 2 * p - 1);
                 break;
             case Effect::CrossFade:
-                if (leaving) leaving->setOpacity(1 - p);
-                entering.setOpacity(p);
+                out = 1 - p;
+                in = p;
                 break;
             case Effect::Cut:
                 break;
         }
-        if (p >= 1) finishChange();
+        if (leaving) leaving->setOpacity(out);
+        entering.setOpacity(in);
+        if (p >= 1) {
+            finishChange();
+        } else {
+            stepPictures(in, out);
+        }
     }
     if (overlay_ && overlay_->state != Overlay::State::Shown) {
         const double p = progress(overlay_->start, overlay_->duration);
@@ -181,9 +195,36 @@ void SceneManager::onFrame() {
     }
 }
 
+Snapshot* SceneManager::pictureOf(Group& view) {
+    const double opacity = view.opacity();
+    view.setOpacity(1);
+    QImage image = stage_.renderAlone(view);
+    view.setOpacity(opacity);
+    view.setVisible(false);
+    auto* picture = scenes_->add<Snapshot>(std::move(image),
+                                           QSizeF(stage_.contentWidth(), stage_.contentHeight()));
+    picture->setOpacity(opacity);
+    return picture;
+}
+
+void SceneManager::stepPictures(double enteringOpacity, double leavingOpacity) {
+    Change& change = *change_;
+    if (change.leavingPicture) change.leavingPicture->setOpacity(leavingOpacity);
+    // The entering scene is pictured once it has run a frame of its own, when it first shows.
+    if (!change.enteringPicture && enteringOpacity > 0 && change.frames > 0) {
+        change.enteringPicture = pictureOf(current_->view());
+    }
+    if (change.enteringPicture) change.enteringPicture->setOpacity(enteringOpacity);
+    ++change.frames;
+}
+
 void SceneManager::finishChange() {
     Change done = std::move(*change_);
     change_.reset();
+    for (Snapshot* picture : {done.leavingPicture, done.enteringPicture}) {
+        if (picture) picture->removeSelf();
+    }
+    current_->view().setVisible(true);
     current_->view().setOpacity(1);
     if (done.leaving) {
         done.leaving->hide(Scene::Phase::Did);
@@ -192,9 +233,10 @@ void SceneManager::finishChange() {
         done.leaving.reset();
     }
     current_->show(Scene::Phase::Did, current_->params());
-    if (pending_ && !change_) {
-        auto [name, options] = std::move(*pending_);
-        pending_.reset();
+    // Waiting changes follow in order; one that asks for the scene already shown is dropped.
+    while (!pending_.empty() && !change_) {
+        auto [name, options] = std::move(pending_.front());
+        pending_.pop_front();
         gotoScene(name, std::move(options));
     }
 }

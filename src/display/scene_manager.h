@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 namespace orvex {
 
 class Group;
+class Snapshot;
 class Stage;
 
 struct SceneOptions {
@@ -27,8 +29,10 @@ struct SceneOptions {
 // Scenes by name: goes from one to the next with an effect, keeps the previous scene's name,
 // shows one overlay at a time above the current scene, and takes the back key (released) to
 // the previous scene. A change begins at once ("will" phases) and completes on the frame that
-// reaches its time ("did" phases, then the old scene is discarded); a change asked for while
-// another runs waits for it. The manager must not outlive its stage.
+// reaches its time ("did" phases, then the old scene is discarded); changes asked for while
+// another runs wait for it and follow in the order asked. While a change runs, each scene is
+// drawn once into a picture and the pictures fade: neither scene takes touches and nothing is
+// painted anew but the pictures. The manager must not outlive its stage.
 class SceneManager {
 public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
@@ -65,6 +69,9 @@ private:
         Effect effect = Effect::Cut;
         double start = 0;
         double duration = 0;
+        Snapshot* leavingPicture = nullptr;
+        Snapshot* enteringPicture = nullptr;
+        int frames = 0;  // frames run since the change began
     };
     struct Overlay {
         enum class State { Showing, Shown, Hiding };
@@ -80,6 +87,8 @@ private:
     std::unique_ptr<Scene> build(const QString& name, const SceneOptions& options, Group& layer);
     void onFrame();
     void finishChange();
+    void stepPictures(double enteringOpacity, double leavingOpacity);
+    Snapshot* pictureOf(Group& view);
     void finishOverlay();
     void dropOverlayNow();
     double progress(double start, double duration) const;
@@ -92,7 +101,7 @@ private:
     std::unique_ptr<Scene> current_;
     QString previous_;
     std::optional<Change> change_;
-    std::optional<std::pair<QString, SceneOptions>> pending_;
+    std::deque<std::pair<QString, SceneOptions>> pending_;
     std::optional<Overlay> overlay_;
     std::vector<std::unique_ptr<Scene>> retired_;
 };

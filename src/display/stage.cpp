@@ -1,6 +1,8 @@
 #include "display/stage.h"
 
+#include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "display/alert.h"
@@ -60,8 +62,41 @@ QPointF Stage::toContent(QPointF viewportPixel) const {
     return view_->toContent(viewportPixel);
 }
 
+QImage Stage::renderAlone(DisplayObject& object) {
+    // Everything beside the object's line of ancestors is hidden for the moment of drawing.
+    std::vector<std::pair<QGraphicsItem*, bool>> hidden;
+    const bool shown = object.item().isVisible();
+    object.item().setVisible(true);
+    for (DisplayObject* at = &object; at->parent(); at = at->parent()) {
+        Group& parent = *at->parent();
+        for (int i = 0; i < parent.numChildren(); ++i) {
+            DisplayObject* sibling = parent.child(i);
+            if (sibling == at || !sibling->item().isVisible()) continue;
+            hidden.emplace_back(&sibling->item(), true);
+            sibling->item().setVisible(false);
+        }
+    }
+    const double scale = std::max(contentScale(), 1.0);
+    QImage image(
+        QSize(int(std::ceil(canvas_.width() * scale)), int(std::ceil(canvas_.height() * scale))),
+        QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHints(view_->renderHints());
+        scene_->render(&painter, QRectF(QPointF(0, 0), image.size()), scene_->sceneRect());
+    }
+    for (auto& [item, visible] : hidden) item->setVisible(visible);
+    object.item().setVisible(shown);
+    return image;
+}
+
 int Stage::paintCount() const {
     return view_->paintCount();
+}
+
+qint64 Stage::paintNanoseconds() const {
+    return view_->paintNanoseconds();
 }
 
 void Stage::setFocus(DisplayObject* object) {

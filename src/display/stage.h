@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsScene>
+#include <QImage>
 #include <QSize>
 #include <QStringList>
 #include <functional>
@@ -85,6 +86,10 @@ public:
     QPointF toViewport(QPointF content) const;
     QPointF toContent(QPointF viewportPixel) const;
     int paintCount() const;
+    qint64 paintNanoseconds() const;
+    // What object and everything in it look like on their own, over the whole canvas at the
+    // window's pixel density (transparent where nothing is drawn).
+    QImage renderAlone(DisplayObject& object);
 
 private:
     friend class Alert;

@@ -1,5 +1,6 @@
 #include "display/stage_view.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,7 +76,10 @@ void StageView::showEvent(QShowEvent* event) {
 
 void StageView::paintEvent(QPaintEvent* event) {
     ++paints_;
+    QElapsedTimer clock;
+    clock.start();
     QGraphicsView::paintEvent(event);
+    paintNanos_ += clock.nsecsElapsed();
 }
 
 void StageView::mousePressEvent(QMouseEvent* event) {

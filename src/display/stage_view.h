@@ -16,6 +16,8 @@ public:
     void setLetterboxColor(const QColor& color);
     void setCanvasColor(const QColor& color);
     int paintCount() const { return paints_; }
+    // Time spent painting since creation, for frame measurements.
+    qint64 paintNanoseconds() const { return paintNanos_; }
     // Logical pixels per content unit.
     double viewScale() const { return transform().m11(); }
     QPointF toContent(QPointF viewportPixel) const;
@@ -43,6 +45,7 @@ private:
     QColor letterbox_ = Qt::black;
     QColor canvas_ = Qt::white;
     int paints_ = 0;
+    qint64 paintNanos_ = 0;
 };
 
 }  // namespace orvex

@@ -14,6 +14,7 @@
 #include "app_fixture.h"
 #include "core/app/dprint.h"
 #include "core/model/instrument_master.h"
+#include "display/alert.h"
 #include "display/image.h"
 #include "display/rounded_rect.h"
 #include "display/scroll_view.h"
@@ -133,8 +134,12 @@ TEST_F(TabBarTest, TabsFollowTheOpenInstrumentsWithTheShownOneThird) {
 TEST_F(TabBarTest, WithManyTabsTheShownOneSitsInTheThirdPlace) {
     QStringList names;
     for (int i = 1; i <= 8; ++i) names << QString("Orvex Q7 - %1").arg(i);
-    myData().state.activeTab = 5;
     open(names);
+    // The shown instrument is the fifth, as after a switch to its tab.
+    registry().setCurrent(instrument(5));
+    app->scenes().gotoScene(sceneNames::transition, sceneChange("cut", 0));
+    finishSwitch();
+    ASSERT_EQ(myData().state.activeTab, 5);
     const double t = bar().tabWidth();
     EXPECT_NEAR(tabCentre(5).x(), bar().strip().contentBounds().left() + 2.5 * t, 0.5);
 }
@@ -262,7 +267,11 @@ TEST_P(RemoveShown, ShowsTheTabBeforeOrTheFirstAndTheRemovedOneStopsTalking) {
     QPointer<QTimer> removedPoll = removed->getStatusTimer.get();
 
     tap(centreOf(bar().removeButton()));
-    // At once, before any frame: the current instrument is never the removed one.
+    // The remove asks first; the instrument stays until the screen showing it has gone.
+    ASSERT_EQ(app->stage().pendingAlerts().size(), 1u);
+    app->stage().pendingAlerts()[0]->answer(1);
+    EXPECT_EQ(current(), removed);
+    frame();
     EXPECT_EQ(current(), expected);
     EXPECT_TRUE(removedPoll.isNull());  // its poll and link went with it
     ASSERT_EQ(registry().active.size(), 2u);
@@ -283,6 +292,63 @@ INSTANTIATE_TEST_SUITE_P(Tabs, RemoveShown,
                              return test::testName(
                                  QString("shown tab %1").arg(info.param.shownTab));
                          });
+
+TEST_F(TabBarTest, RemoveAsksAndCancelKeepsTheTab) {
+    open({"Orvex Q7 - 1", "Orvex Q7 - 2"});
+    Instrument* shown = current();
+    tap(centreOf(bar().removeButton()));
+    const auto alerts = app->stage().pendingAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Orvex Q7");
+    EXPECT_EQ(alerts[0]->message(), "Remove Orvex Q7 - 1?");
+    EXPECT_EQ(alerts[0]->buttons(), QStringList({"Cancel", "Remove"}));
+    alerts[0]->answer(0);
+    finishSwitch();
+    EXPECT_EQ(registry().active.size(), 2u);
+    EXPECT_EQ(current(), shown);
+    EXPECT_TRUE(shown->commsStarted());
+    EXPECT_EQ(bar().tabCount(), 2);
+}
+
+TEST_F(TabBarTest, TwoSwitchesAskedInOneFadeEndOnTheLastWithItsTabHighlighted) {
+    open({"Orvex Q7 - 1", "Orvex Q7 - 2", "Orvex Q7 - 3"});
+    InstrumentTabBar& leaving = bar();
+    app->scenes().gotoScene(sceneNames::transition, sceneChange("fade", 400));
+    step(250);
+    ASSERT_TRUE(app->scenes().isChanging());
+    // Both wait behind the fade and follow in order.
+    leaving.switchToTab(3);
+    leaving.switchToTab(2);
+    step(400);
+    finishSwitch();
+    finishSwitch();
+    EXPECT_EQ(sceneName(), TabBarScene::kName);
+    EXPECT_EQ(current(), instrument(2));
+    EXPECT_EQ(myData().state.activeTab, 2);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_DOUBLE_EQ(bar().tab(i).label().style().color.a, i == 2 ? 1 : 0.4) << i;
+    }
+}
+
+TEST_F(TabBarTest, RemoveDuringAFadeWaitsForItAndRemovesTheShownInstrument) {
+    open({"Orvex Q7 - 1", "Orvex Q7 - 2"});
+    InstrumentTabBar& leaving = bar();
+    Instrument* shown = current();
+    app->scenes().gotoScene(sceneNames::transition, sceneChange("fade", 400));
+    step(250);
+    // Neither screen takes touches while they fade.
+    tap(centreOf(leaving.removeButton()));
+    EXPECT_TRUE(app->stage().pendingAlerts().empty());
+    InstrumentTabBar::removeInstrument(app->scenes(), shown);
+    EXPECT_EQ(registry().active.size(), 2u);
+    step(400);
+    finishSwitch();
+    ASSERT_EQ(registry().active.size(), 1u);
+    EXPECT_EQ(current(), instrument(1));
+    EXPECT_NE(current(), shown);
+    EXPECT_EQ(myData().state.activeTab, 1);
+    EXPECT_DOUBLE_EQ(bar().tab(1).label().style().color.a, 1);
+}
 
 TEST_F(TabBarTest, RemoveWithOneInstrumentDoesNothing) {
     open({"Orvex Q7 - 1"});

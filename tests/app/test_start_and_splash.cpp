@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+
 #include "app/app_data.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/transition_scene.h"
@@ -8,6 +12,7 @@
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
+#include "display/alert.h"
 #include "display/group.h"
 #include "display/image.h"
 #include "display/image_library.h"
@@ -56,6 +61,54 @@ TEST_F(StartTest, IdleTrainScreenRepaintsNothing) {
     step(1000);
     settle();
     EXPECT_EQ(app->stage().paintCount(), before);
+}
+
+TEST_F(StartTest, IdleTrainScreenRepaintsNothingWhileASilentInstrumentIsPolled) {
+    start();
+    step(2000);
+    ASSERT_EQ(sceneName(), sceneNames::train);
+    Instrument& shown = myData().orvexMaster->current();
+    auto& link = dynamic_cast<test::ScriptedTransport&>(shown.connection.transport());
+    link.accept();  // it connects, and then never answers
+    ASSERT_TRUE(shown.connection.connected);
+    settle();
+    step(100);
+    ASSERT_TRUE(waitUntil([this] { return app->stage().paintCount() > 0; }));
+    settle();
+    const int before = app->stage().paintCount();
+    for (int second = 0; second < 3; ++second) {
+        shown.getStatus();  // the poll's reads wait behind the unanswered identity reads
+        shown.connection.runPass();
+        step(1000);
+        settle();
+    }
+    ASSERT_TRUE(shown.connection.isExchanging());
+    EXPECT_EQ(app->stage().paintCount(), before);
+}
+
+TEST_F(StartTest, QuitSavesAndEndsAtOnceWithASilentInstrument) {
+    start();
+    step(2000);
+    Instrument& shown = myData().orvexMaster->current();
+    dynamic_cast<test::ScriptedTransport&>(shown.connection.transport()).accept();
+    shown.Train.Delay = 4321;
+    bool quit = false;
+    QObject::connect(app.get(), &Application::quitRequested, [&quit] { quit = true; });
+    QElapsedTimer clock;
+    clock.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::sendEvent(app->stage().view(), &press);
+    ASSERT_TRUE(waitUntil([&quit] { return quit; }, 1000));
+    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_FALSE(shown.commsStarted());
+    QFile saved(dir.path(InstrumentMaster::kSettingsFile));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("4321"));
+}
+
+TEST_F(StartTest, TheWindowHasAReadableMinimumSize) {
+    start();
+    EXPECT_EQ(app->stage().view()->minimumSize(), Application::kMinimumWindow);
 }
 
 TEST_F(StartTest, TransitionRebuildsThePreviousScreen) {
@@ -121,6 +174,8 @@ TEST_F(StartTest, RemovingTheShownInstrumentFromTheTrainScreenLeavesNothingPoint
     auto* tabs = test::findIn<InstrumentTabBar>(app->scenes().currentScene()->view());
     ASSERT_NE(tabs, nullptr);
     tabs->removeShownInstrument();
+    ASSERT_EQ(app->stage().pendingAlerts().size(), 1u);
+    app->stage().pendingAlerts()[0]->answer(1);
     // The frames of the change draw the leaving screen too; none may touch the removed one.
     step(500);
     EXPECT_EQ(sceneName(), sceneNames::train);

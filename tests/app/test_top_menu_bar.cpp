@@ -13,6 +13,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "core/app/my_data.h"
 #include "core/instrument_fixture.h"
+#include "display/alert.h"
 #include "display/image.h"
 #include "display/scene.h"
 #include "display/scene_manager.h"
@@ -287,6 +288,20 @@ TEST_F(TopMenuBarTest, SingleTriggerStaysLitUntilHalfASecondAfterTheAcknowledgem
     EXPECT_EQ(commands(), std::vector<QString>{QString::number(kDefaultPin) + " s t o"});
 }
 
+TEST_F(TopMenuBarTest, SingleTriggerLightsForHalfASecondFromThePressAgainstAnInstantAnswer) {
+    connectHealthy();
+    frames(1);
+    tap("triggerOnce");
+    drain();  // acknowledged before the bar's next frame
+    ASSERT_EQ(instrument->trigger, "none");
+    frames(1);
+    EXPECT_EQ(tintOf("triggerOnce"), panelStyle::kActive);
+    step(450);
+    EXPECT_EQ(tintOf("triggerOnce"), panelStyle::kActive);
+    step(60);
+    EXPECT_EQ(tintOf("triggerOnce"), panelStyle::kResting);
+}
+
 struct TriggerCase {
     const char* button;
     const char* trigger;
@@ -528,12 +543,61 @@ TEST_F(TopMenuBarTest, TooltipAfterMoreThanASecondOfRest) {
     EXPECT_EQ(stage.root().indexOf(&tooltip), stage.root().numChildren() - 1);
     saveBar("topbar_tooltip");
 
-    touch.hoverTo(at.x() + 300, at.y() + 300);  // it stays while the pointer moves
+    touch.hoverTo(at.x() + 3, at.y() + 2);  // it stays while the pointer moves on the button
     frames(1);
     EXPECT_TRUE(tooltip.isActive());
-    frames(1);  // and goes at the first rest
+    touch.hoverTo(at.x() + 300, at.y() + 300);  // and goes as the pointer leaves it
+    frames(1);
     EXPECT_FALSE(tooltip.isActive());
     EXPECT_DOUBLE_EQ(tooltip.opacity(), 0);
+}
+
+class TooltipPlacement : public TopMenuBarTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TooltipPlacement, OpensBelowTheBarInAtMostTwoLinesAndCoversNoButton) {
+    const QPointF at = centreOf(GetParam());
+    touch.hoverTo(at.x(), at.y());
+    step(1100);
+    MenuTooltip& tooltip = MenuTooltip::forStage(stage);
+    ASSERT_TRUE(tooltip.isActive());
+    const QRectF box = tooltip.contentBounds();
+    EXPECT_GE(box.left(), 0);
+    EXPECT_LE(box.right(), 1200);
+    for (const char* id : {"upload", "download", "refresh", "status", "triggerNone", "triggerOnce",
+                           "triggerFreeRun", "triggerStop", "home", "train", "event"}) {
+        EXPECT_FALSE(box.intersects(bar().button(id)->contentBounds())) << id;
+    }
+    EXPECT_GT(box.top(), bar().options().midY + bar().options().mHeight / 2);
+    const Text& label = *tooltip.label();
+    EXPECT_LT(label.height(), 2.9 * label.style().size) << "more than two lines";
+    EXPECT_TRUE(tooltip.text().endsWith('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, TooltipPlacement,
+                         ::testing::Values("upload", "download", "refresh", "status", "triggerNone",
+                                           "triggerOnce", "triggerFreeRun", "triggerStop", "home",
+                                           "train", "event"),
+                         [](const auto& info) { return test::testName(info.param); });
+
+TEST_F(TopMenuBarTest, TooltipClosesWhenAnAlertOpensOrATouchBegins) {
+    const QPointF at = centreOf("status");
+    touch.hoverTo(at.x(), at.y());
+    step(1100);
+    MenuTooltip& tooltip = MenuTooltip::forStage(stage);
+    ASSERT_TRUE(tooltip.isActive());
+    Alert& alert = stage.showAlert("Orvex Q7", "DANGEROUS OUTPUT", {"Cancel", "OK"});
+    frames(1);
+    EXPECT_FALSE(tooltip.isActive());
+    step(1100);  // the pointer still rests on the button: nothing opens over the alert
+    EXPECT_FALSE(tooltip.isActive());
+    alert.answer(0);
+    step(1100);
+    ASSERT_TRUE(tooltip.isActive());
+    touch.pressAt(at.x(), at.y());
+    frames(1);
+    EXPECT_FALSE(tooltip.isActive());
+    touch.releaseAt(at.x(), at.y());
 }
 
 TEST_F(TopMenuBarTest, TooltipOutlivesTheScreenThatShowedIt) {
@@ -553,8 +617,10 @@ TEST_P(TooltipEdgeTable, TooltipIsPulledInFromTheEdges) {
     step(1100);
     MenuTooltip& tooltip = MenuTooltip::forStage(stage);
     ASSERT_TRUE(tooltip.isActive());
-    const double width = 2.1 * bar().options().bWidth;
-    EXPECT_NEAR(std::min(tooltip.x(), 1200 - tooltip.x()), width, 0.5);
+    // Pulled in just far enough for the whole box to stay on the screen.
+    const QRectF box = tooltip.contentBounds();
+    EXPECT_NEAR(std::min(box.left(), 1200 - box.right()), 0, 4);
+    EXPECT_GE(std::min(box.left(), 1200 - box.right()), 0);
     EXPECT_GT(std::abs(tooltip.x() - at.x()), 1);
 }
 

@@ -324,13 +324,13 @@ TEST_F(TrainScreenTest, FullListTakesNoFurtherTile) {
     EXPECT_EQ(list(), full);
     EXPECT_EQ(tiles().listCount(), 20);
 
-    // A list tile dropped inside the full list is deleted.
-    dragTile(slot(5), slot(12));
-    std::vector<int> rest = full;
-    rest.erase(rest.begin() + 4);
-    EXPECT_EQ(list(), rest);
-    EXPECT_EQ(tiles().listCount(), 19);
-    EXPECT_EQ(tiles().listTile(20), nullptr);
+    // A list tile moved within the full list moves: it needs no free place.
+    dragTile(slot(5), slot(12) + QPointF(-0.3 * tile(), 0));
+    std::vector<int> moved = full;
+    moved.erase(moved.begin() + 4);
+    moved.insert(moved.begin() + 10, full[4]);
+    EXPECT_EQ(list(), moved);
+    EXPECT_EQ(tiles().listCount(), 20);
     EXPECT_EQ(tiles().draggedCount(), 0);
 }
 
@@ -345,8 +345,8 @@ TEST_F(TrainScreenTest, ListTileDroppedOnALibraryTileCopiesItsEventAndLeavesTheL
     setList({1, 3, 5});
     const EventRecord seven = instrument().event(7).toRecord();
     touch->drag(slot(2), library(7) + QPointF(0.2 * tile(), 0.1 * tile()));
-    // The event takes the settings once the tile has landed.
-    EXPECT_EQ(instrument().event(7).toRecord(), seven);
+    // The event takes the settings at the drop; the slide only shows it.
+    EXPECT_NE(instrument().event(7).toRecord(), seven);
     step(TrainTiles::kSlideMs + 50);
     const Event& target = instrument().event(7);
     EXPECT_EQ(target.Type, QString("monophasic"));
@@ -358,6 +358,19 @@ TEST_F(TrainScreenTest, ListTileDroppedOnALibraryTileCopiesItsEventAndLeavesTheL
     EXPECT_EQ(list(), std::vector<int>({1, 5}));
     EXPECT_EQ(tiles().draggedCount(), 0);
     EXPECT_EQ(tiles().listCount(), 2);
+}
+
+TEST_F(TrainScreenTest, ACopyDroppedOnALibraryTileHoldsWhenTheScreenIsLeftWithinItsSlide) {
+    instrument().event(3).Delay = 2340;
+    setList({3});
+    touch->drag(slot(1), library(9));
+    app->scenes().gotoScene(sceneNames::event, sceneChange("fade", 400));
+    step(TrainTiles::kSlideMs / 2);
+    EXPECT_EQ(instrument().event(9).Delay, 2340);
+    EXPECT_EQ(list(), std::vector<int>());
+    step(450);
+    EXPECT_EQ(sceneName(), sceneNames::event);
+    EXPECT_EQ(instrument().event(9).Delay, 2340);
 }
 
 TEST_F(TrainScreenTest, EveryDropResendsTheTrainWithTheListItLeft) {
@@ -539,11 +552,17 @@ TEST_F(TrainScreenTest, LeavingRemovesTheTilesAndSavesEveryInstrument) {
     EXPECT_NE(savedList(), shownList());
 
     TrainScene& leaving = scene();
+    TrainTiles& leavingTiles = *leaving.tiles();
+    QStringList removed;
+    leavingTiles.libraryTile(1)->onEveryFrame([] {});  // goes with the tiles
     app->scenes().gotoScene(sceneNames::event, sceneChange("fade", 400));
-    EXPECT_EQ(leaving.tiles()->listCount(), 0);
-    EXPECT_EQ(leaving.tiles()->libraryTile(1), nullptr);
     EXPECT_EQ(savedList(), shownList());
-    step(450);
+    // The tiles go with the screen's fade, not before it: no flash of an empty grid.
+    EXPECT_EQ(leavingTiles.listCount(), 1);
+    ASSERT_NE(leavingTiles.libraryTile(1), nullptr);
+    step(190);
+    EXPECT_EQ(leavingTiles.listCount(), 1);
+    step(260);
     EXPECT_EQ(sceneName(), sceneNames::event);
 }
 

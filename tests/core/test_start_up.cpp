@@ -79,6 +79,29 @@ TEST_F(StartUpTest, SavedSettingsReplaceTheStartNames) {
     EXPECT_EQ(myData().settings.activeDirectory, home.path() + "/Documents/Orvex Q7");
 }
 
+TEST_F(StartUpTest, WithoutADocumentsFolderTheFolderIsLookedForAgainAtTheNextStart) {
+    ASSERT_TRUE(QDir(home.path()).rmdir("Documents"));
+    start();
+    EXPECT_EQ(myData().settings.activeDirectory, "");
+    const auto first = jsonStore::loadTable(dir.path("settings.json"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value("activeDirectory").toString(), "");
+    resetMyData();
+
+    // A folder saved by an older version that was never made counts as none.
+    UserSettings saved;
+    saved.activeDirectory = home.path() + "/Documents/Orvex Q7";
+    ASSERT_TRUE(storeUserSettings(saved));
+    start();
+    EXPECT_EQ(myData().settings.activeDirectory, "");
+    resetMyData();
+
+    QDir(home.path()).mkpath("Documents");
+    start();
+    EXPECT_EQ(myData().settings.activeDirectory, home.path() + "/Documents/Orvex Q7");
+    EXPECT_TRUE(QFileInfo(home.path() + "/Documents/Orvex Q7").isDir());
+}
+
 TEST_F(StartUpTest, SuspendStoresTheInstrumentsAndResumeRaisesTheFlag) {
     start();
     handleSystemEvent("applicationSuspend");

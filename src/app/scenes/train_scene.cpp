@@ -53,6 +53,10 @@ void TrainScene::drawTrainGlyph() {
     options.event = sourceFor(*instrument_);
     options.stroke = Paint::image("images/Picture5.png");
     options.strokeWidth = 5;
+    // The autoscale takes the line to the box's edges: the stroke itself stays inside, clear
+    // of the tab bar below.
+    options.pulse.w = graph.w - 2 * options.strokeWidth;
+    options.pulse.h = graph.h - 4 * options.strokeWidth;
     options.outline.visible = false;
     options.text.text = instrument_->Description;
     options.text.width = graph.w;
@@ -68,8 +72,11 @@ void TrainScene::show(Phase phase, const SceneParams&) {
 }
 
 void TrainScene::hide(Phase phase) {
-    if (phase != Phase::Will) return;
-    if (tiles_) tiles_->removeTiles();
+    if (phase == Phase::Did) {
+        // The tiles go with the screen's fade, not before it.
+        if (tiles_) tiles_->removeTiles();
+        return;
+    }
     if (frameCallback_) stage().clock().cancel(frameCallback_);
     frameCallback_ = 0;
     if (myData().orvexMaster) myData().orvexMaster->storeSettings();

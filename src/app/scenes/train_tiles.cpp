@@ -23,6 +23,8 @@ const QString kStrokeImage = "images/Picture5.png";
 constexpr Color kSlotColor = Color::gray(0.8);
 constexpr double kSlotStrokeWidth = 2;
 constexpr double kEventFadeMs = 400;
+// As the home screen's drag copies.
+constexpr Color kDragFill = Color(1, 1, 1, 0.75);
 
 void setLineAlpha(PulseGlyph& tile, double alpha) {
     tile.pulse().options().line.alpha = alpha;
@@ -184,6 +186,8 @@ void TrainTiles::begin(PulseGlyph* touched, QPointF point) {
         // On top of every other tile while it moves.
         dragLayer_->insert(dragged);
     }
+    // Filled while it moves, so that the tiles beneath do not show through.
+    dragged->outline().setFill(kDragFill);
     TileState& state = states_[dragged];
     if (state.slide) stage()->clock().cancel(state.slide);
     state.slide = 0;
@@ -230,7 +234,9 @@ void TrainTiles::releaseMixed(PulseGlyph* tile) {
     const bool wasListed = listed != tiles.end();
     const QPointF centre = tile->position();
     const QRectF slotArea = layout_.slotBounds();
-    if (slotArea.contains(centre) && tiles.size() < size_t(TrainLayout::kTiles)) {
+    // A tile moved within the list does not add to it: only a new one needs a free place.
+    const size_t others = tiles.size() - (wasListed ? 1 : 0);
+    if (slotArea.contains(centre) && others < size_t(TrainLayout::kTiles)) {
         std::vector<double> xs;
         for (const PulseGlyph* t : tiles) xs.push_back(t->x());
         const int p = listInsertPosition(xs, centre.x(), centre.y() < slotArea.center().y());
@@ -238,17 +244,17 @@ void TrainTiles::releaseMixed(PulseGlyph* tile) {
         if (wasListed) tiles.erase(listed);
         tiles.insert(before ? std::find(tiles.begin(), tiles.end(), before) : tiles.end(), tile);
         listLayer_->insert(tile);
+        tile->outline().setFill(Paint::none());
     } else {
         if (wasListed) tiles.erase(listed);
         const auto target =
             layout_.libraryBounds().contains(centre) ? nearestLibraryTile(centre) : std::nullopt;
         if (target) {
-            // It lands on the library tile before the event takes its settings.
+            // The event takes the settings now; the slide onto its tile only shows it, so
+            // leaving the screen within the slide loses nothing.
+            copyEvent(id, *target);
             tile->setTouchEnabled(false);
-            slideTo(tile, layout_.libraryCentre(*target), [this, tile, id, to = *target] {
-                copyEvent(id, to);
-                removeTile(tile);
-            });
+            slideTo(tile, layout_.libraryCentre(*target), [this, tile] { removeTile(tile); });
         } else {
             removeTile(tile);
         }
@@ -268,6 +274,7 @@ void TrainTiles::putBack(PulseGlyph* tile) {
         return;
     }
     listLayer_->insert(tile);
+    tile->outline().setFill(Paint::none());
     slideTo(tile, layout_.slotCentre(int(slot - placed_.begin()) + 1));
 }
 

@@ -14,6 +14,8 @@ struct TransitionParams {
     double timeMs = 200;
     // Made the registry's current instrument, if it is still open.
     const Instrument* newInstrument = nullptr;
+    // Taken out of the registry first, once the screen that showed it is gone.
+    const Instrument* removeInstrument = nullptr;
 };
 
 // An empty screen that leads straight back to the one before it, which is thereby built anew;
@@ -21,7 +23,7 @@ struct TransitionParams {
 class TransitionScene final : public Scene {
 public:
     static SceneParams paramsFor(const Instrument* newInstrument, const QString& effect,
-                                 double timeMs);
+                                 double timeMs, const Instrument* removeInstrument = nullptr);
 
 protected:
     void show(Phase phase, const SceneParams& params) override;

@@ -29,6 +29,8 @@ namespace orvex {
 
 namespace {
 
+const QString kAlertTitle = "Orvex Q7";
+
 // The house button: pressed look while held, given up when the finger slides more than half
 // the button's size from its centre, the action on release.
 void actOnRelease(Image& button, std::function<void()> action) {
@@ -148,6 +150,12 @@ double InstrumentTabBar::tabWidth() const {
 }
 
 int InstrumentTabBar::shownTab() const {
+    // The tab of the instrument this screen shows, which is the registry's current one.
+    if (const InstrumentMaster* master = registry()) {
+        for (size_t i = 0; i < master->active.size(); ++i) {
+            if (master->active[i].get() == &master->current()) return int(i) + 1;
+        }
+    }
     return std::clamp(myData().state.activeTab.value_or(1), 1, std::max(openCount(), 1));
 }
 
@@ -206,12 +214,16 @@ void InstrumentTabBar::switchToTab(int tab) {
     dprint(QString("Tab bar event: %1").arg(tab));
     dprint(QString("Number active instruments: %1").arg(n));
     myData().state.activeTab = tab;
+    goThroughTransition(scenes_, master->active[size_t(tab - 1)].get(), nullptr);
+}
+
+void InstrumentTabBar::goThroughTransition(SceneManager& scenes, const Instrument* shown,
+                                           const Instrument* removed) {
     SceneOptions change;
     change.effect = "crossFade";
     change.timeMs = 0;
-    change.params =
-        TransitionScene::paramsFor(master->active[size_t(tab - 1)].get(), "crossFade", 0);
-    scenes_.gotoScene(sceneNames::transition, change);
+    change.params = TransitionScene::paramsFor(shown, "crossFade", 0, removed);
+    scenes.gotoScene(sceneNames::transition, change);
 }
 
 void InstrumentTabBar::addInstrument() {
@@ -236,16 +248,33 @@ void InstrumentTabBar::addInstrument() {
 
 void InstrumentTabBar::removeShownInstrument() {
     InstrumentMaster* master = registry();
+    Stage* onStage = stage();
+    if (!master || master->active.size() <= 1 || !onStage) return;
+    const Instrument* removed = &master->current();
+    // One tap must not lose an instrument's settings. The answer may come after this bar has
+    // gone with its screen, so it holds on to nothing of the bar.
+    SceneManager* scenes = &scenes_;
+    onStage->showAlert(kAlertTitle, QString("Remove %1?").arg(removed->InstrumentName),
+                       {"Cancel", "Remove"}, [scenes, removed](int index) {
+                           if (index == 1) removeInstrument(*scenes, removed);
+                       });
+}
+
+void InstrumentTabBar::removeInstrument(SceneManager& scenes, const Instrument* removed) {
+    InstrumentMaster* master = registry();
     if (!master || master->active.size() <= 1) return;
-    const int shown = shownTab();
-    const int next = shown > 1 ? shown - 1 : 1;
-    // When the shown instrument was the current one, the registry has made current the one
-    // that is now tab `next`, so the screen, which draws until the transition has switched,
-    // never sees the removed one.
-    master->removeActive(size_t(shown - 1));
-    switchToTab(next);
-    dprint(QString("Active tab: %1").arg(stripId_));
-    rebuildStrip();
+    const auto& open = master->active;
+    const auto found = std::find_if(open.begin(), open.end(),
+                                    [removed](const auto& each) { return each.get() == removed; });
+    if (found == open.end()) return;
+    const int shown = int(found - open.begin()) + 1;
+    // The tab before it, or the one after it when it was the first, which then becomes tab 1.
+    const Instrument* next = open[size_t(shown > 1 ? shown - 2 : 1)].get();
+    myData().state.activeTab = shown > 1 ? shown - 1 : 1;
+    dprint(QString("Active tab: %1").arg(*myData().state.activeTab));
+    // The instrument goes once its screen has gone, inside the transition; until then the
+    // screen draws it as before, and nothing ever reads a removed instrument.
+    goThroughTransition(scenes, next, removed);
 }
 
 }  // namespace orvex

@@ -9,6 +9,7 @@
 namespace orvex {
 
 class Image;
+class Instrument;
 class ScrollView;
 class SceneManager;
 class TabButton;
@@ -41,10 +42,13 @@ public:
     // Once per frame: labels follow the instruments' names, shrunk rather than cut.
     void update();
 
-    // What the buttons do.
+    // What the buttons do. Remove asks first ("Remove <name>?"); the instrument goes once the
+    // screen showing it has gone.
     void addInstrument();
     void removeShownInstrument();
     void switchToTab(int tab);
+    // Removes an open instrument through the transition screen, showing the tab before it.
+    static void removeInstrument(SceneManager& scenes, const Instrument* removed);
 
     int tabCount() const { return static_cast<int>(tabs_.size()); }
     TabButton& tab(int number) const { return *tabs_.at(static_cast<size_t>(number - 1)); }
@@ -54,6 +58,8 @@ public:
     Image& removeButton() const { return *removeButton_; }
 
 private:
+    static void goThroughTransition(SceneManager& scenes, const Instrument* shown,
+                                    const Instrument* removed);
     void buildStrip();
     void rebuildStrip();
     int shownTab() const;

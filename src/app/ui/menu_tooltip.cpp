@@ -10,6 +10,8 @@ namespace orvex {
 
 namespace {
 
+constexpr double kEdgeMargin = 4;  // the border and a little air between box and screen edge
+
 bool strictlyContains(const QRectF& box, QPointF point) {
     return point.x() > box.left() && point.x() < box.right() && point.y() > box.top() &&
            point.y() < box.bottom();
@@ -36,10 +38,38 @@ QString MenuTooltip::text() const {
     return text_ ? text_->text() : QString();
 }
 
+void MenuTooltip::attachedToStage() {
+    // A tooltip goes as soon as nothing feeds it any more (its bar has gone with its screen),
+    // a touch begins or an alert opens; the bar's update runs before this in a frame.
+    onEveryFrame([this] {
+        Stage* onStage = stage();
+        const bool fed = updatedAt_ == onStage->clock().frameCount();
+        if (isActive() && (!fed || onStage->isTouchActive() || !onStage->pendingAlerts().empty()))
+            hide();
+    });
+}
+
 void MenuTooltip::update(QPointF pointer, double now, const std::vector<Target>& targets) {
+    if (stage()) updatedAt_ = stage()->clock().frameCount();
+    // Only a target of this bar is followed: the one shown may belong to a bar that has gone.
+    if (isActive() && std::none_of(targets.begin(), targets.end(), [this](const Target& target) {
+            return target.object == shownFor_;
+        })) {
+        hide();
+    }
+    if (stage() && (stage()->isTouchActive() || !stage()->pendingAlerts().empty())) {
+        // Rest starts afresh once the touch has ended or the alert has gone.
+        hide();
+        old_ = pointer;
+        startTime_ = now;
+        return;
+    }
     if (pointer != old_) {
         old_ = pointer;
         startTime_ = now;
+        // It names what lies under the pointer, and goes when the pointer leaves it.
+        if (isActive() && !(shownFor_ && strictlyContains(shownFor_->contentBounds(), pointer)))
+            hide();
         return;
     }
     if (now - startTime_ <= kRestMs) {
@@ -63,17 +93,21 @@ void MenuTooltip::show(const Target& target) {
     style.width = options_.width;
     style.align = TextAlign::Center;
     text_ = add<Text>(target.text, 0, 0, style);
-    background_ = add<RoundedRect>(0, 0, 1.6 * text_->width(), 1.2 * text_->height(), 5);
+    const double padding = 0.5 * options_.fontSize;
+    background_ =
+        add<RoundedRect>(0, 0, text_->width() + 2 * padding, text_->height() + padding, 5);
     background_->setFill(Color(1, 1, 1));
     background_->setStroke(Color(0, 0, 0));
     background_->setStrokeWidth(3);
     background_->toBack();
 
-    // Pulled in from the edges by a tooltip's width, so that the box stays on the screen.
+    // Under its button, its top at the options' y, pulled in so that the box stays on the
+    // screen.
     const double x = target.object->localToContent(QPointF(0, 0)).x();
-    const double w = text_->width();
-    const double right = stage() ? stage()->contentWidth() - w : x;
-    setPosition(std::max(w, std::min(x, right)), options_.y);
+    const double half = background_->width() / 2 + kEdgeMargin;
+    const double right = stage() ? stage()->contentWidth() - half : x;
+    setPosition(std::max(half, std::min(x, right)), options_.y + background_->height() / 2);
+    shownFor_ = target.object;
     setOpacity(1);
     if (parent() && parent()->indexOf(this) != parent()->numChildren() - 1) toFront();
 }
@@ -85,6 +119,7 @@ void MenuTooltip::hide() {
     background_->removeSelf();
     text_ = nullptr;
     background_ = nullptr;
+    shownFor_ = nullptr;
 }
 
 }  // namespace orvex

@@ -8,8 +8,9 @@ namespace orvex::panelStyle {
 inline constexpr Color kPanel = Color(0.94, 0.94, 0.95);
 inline constexpr Color kBorder = Color(0, 0, 0, 0.8);
 inline constexpr double kBorderWidth = 3;
-inline constexpr Color kResting = Color(0, 0, 0);    // black: resting
-inline constexpr Color kActive = Color(1, 0.8, 0);   // yellow: the active choice, a healthy link
+inline constexpr Color kResting = Color(0, 0, 0);  // black: resting
+// Yellow: the active choice, a healthy link. Deep enough to stand 3:1 against the panel.
+inline constexpr Color kActive = Color(0.7, 0.5, 0);
 inline constexpr Color kDanger = Color(1, 0, 0);     // red: danger or an error
 inline constexpr double kUnreachableOpacity = 0.25;  // a command that cannot reach an instrument
 

@@ -28,11 +28,10 @@ const QString kProductName = "Orvex Q7";
 constexpr double kStatusWidth = 0.21;  // of the bar's width
 constexpr double kStatusGap = 0.01;    // of the bar's width, after the first divider
 constexpr double kStatusFontScale = 0.85;
-constexpr double kProgressFontScale = 0.7;
 constexpr double kTriggerPitch = 1.2;  // button widths from one trigger button to the next
-constexpr double kTooltipWidth = 2.1;  // button widths
+constexpr double kTooltipWidth = 4;    // button widths: every tooltip fits on two lines
 constexpr double kTooltipFontScale = 0.9;
-constexpr double kTooltipY = 2.5;  // times the bar's middle line: just below the bar
+constexpr double kTooltipGap = 0.1;  // button heights between the bar and the tooltip
 
 // Both the wording the bar has always looked for and the one the instrument actually reports.
 bool isDangerousActivity(const QString& active) {
@@ -112,9 +111,9 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
         {"triggerStop", "images/delete-button.png", "Stop all triggering."},
     };
     static const ButtonInfo kNavigation[] = {
-        {"home", "images/home4.png", "Home/Config Screen"},
-        {"train", "images/train4.png", "Train Screen"},
-        {"event", "images/ecg2.png", "Event Screen"},
+        {"home", "images/home4.png", "Home/config screen."},
+        {"train", "images/train4.png", "Train screen."},
+        {"event", "images/ecg2.png", "Event screen."},
     };
     const double linkPitch = (linkEnd - left) / 4;
     for (int i = 0; i < 4; ++i) addButton(kLink[i], left + (i + 0.5) * linkPitch);
@@ -133,22 +132,24 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     const double triggerStart = navStart - 4 * triggerPitch;
     for (int i = 0; i < 4; ++i) addButton(kTrigger[i], triggerStart + (i + 0.5) * triggerPitch);
 
-    const double gapLeft = statusLeft + statusWidth;
-    TextStyle progressStyle = statusStyle;
-    progressStyle.size = kProgressFontScale * o.fontSize;
-    progressStyle.width = std::max(0.0, triggerStart - gapLeft - 0.1 * o.bWidth);
-    progressText_ = add<Text>(QString(), (gapLeft + triggerStart) / 2, o.midY, progressStyle);
-    progressText_->setVisible(false);
+    drawProgressText(statusStyle);
 
     const double navPitch = (right - navStart) / 3;
     for (int i = 0; i < 3; ++i) addButton(kNavigation[i], navStart + (i + 0.5) * navPitch);
 
     tooltipOptions_.x = statusText_->x();
-    tooltipOptions_.y = kTooltipY * o.midY;
+    // The top of the box, below the bar: a tooltip never covers a bar button.
+    tooltipOptions_.y = o.midY + o.mHeight / 2 + kTooltipGap * o.bHeight;
     tooltipOptions_.width = kTooltipWidth * o.bWidth;
     tooltipOptions_.font = o.font;
     tooltipOptions_.fontSize = kTooltipFontScale * o.fontSize;
     tooltipOptions_.fontColor = o.fontColor;
+}
+
+void TopMenuBar::drawProgressText(const TextStyle& statusStyle) {
+    // One line where the status text stands, which makes way for it while a transfer runs.
+    progressText_ = add<Text>(QString(), statusText_->x(), statusText_->y(), statusStyle);
+    progressText_->setVisible(false);
 }
 
 void TopMenuBar::drawPanel() {
@@ -240,6 +241,7 @@ bool TopMenuBar::runAction(const QString& id) {
         instrument->TriggerNone();
     } else if (id == "triggerOnce") {
         instrument->TriggerOnce();
+        lightSingleTrigger();
     } else if (id == "triggerFreeRun") {
         instrument->TriggerFreeRun();
     } else if (id == "triggerStop") {
@@ -302,8 +304,10 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     Image* link = button("refresh");
     const bool healthy = connected && !instrument->connection.timeout;
     link->setTint(lit(healthy));
+    // It turns for work being sent (uploads, downloads, edits), never for the status poll,
+    // so an idle screen paints nothing however slow or silent the instrument.
     if (instrument && instrument->connection.isExchanging() &&
-        instrument->connection.queuedCount() > 1) {
+        instrument->connection.queuedWork() > 0) {
         link->setRotation(std::fmod(link->rotation() + kSpinDegreesPerFrame, 360.0));
     }
 }
@@ -314,6 +318,7 @@ void TopMenuBar::updateProgress(const Instrument* instrument) {
                              : QString();
     progressText_->setText(text);
     progressText_->setVisible(!text.isEmpty());
+    statusText_->setVisible(text.isEmpty());
 }
 
 void TopMenuBar::updateTrigger(const Instrument* instrument) {
@@ -322,15 +327,18 @@ void TopMenuBar::updateTrigger(const Instrument* instrument) {
     button("triggerStop")->setTint(lit(trigger == "stop"));
     button("triggerNone")->setTint(lit(trigger == "none"));
     button("triggerFreeRun")->setTint(lit(trigger == "freeRun"));
-    if (trigger == "once") {
-        // Lit while the instrument has not acknowledged, and for a moment after.
-        button("triggerOnce")->setTint(panelStyle::kActive);
-        if (singleTriggerTimer_) stage()->clock().cancel(singleTriggerTimer_);
-        singleTriggerTimer_ = after(kSingleTriggerLitMs, [this] {
-            singleTriggerTimer_ = 0;
-            button("triggerOnce")->setTint(panelStyle::kResting);
-        });
-    }
+    // Lit while the instrument has not acknowledged, and for a moment after.
+    if (trigger == "once") lightSingleTrigger();
+}
+
+void TopMenuBar::lightSingleTrigger() {
+    // From the press on, however fast the instrument acknowledges: the user sees the press.
+    button("triggerOnce")->setTint(panelStyle::kActive);
+    if (singleTriggerTimer_ && stage()) stage()->clock().cancel(singleTriggerTimer_);
+    singleTriggerTimer_ = after(kSingleTriggerLitMs, [this] {
+        singleTriggerTimer_ = 0;
+        button("triggerOnce")->setTint(panelStyle::kResting);
+    });
 }
 
 void TopMenuBar::updateNavigation() {
@@ -346,7 +354,10 @@ void TopMenuBar::updateTooltip() {
         tooltip_->setOptions(tooltipOptions_);
     }
     const MouseState& mouse = appData().mouse;
-    tooltip_->update(QPointF(mouse.x, mouse.y), stage()->clock().now(), tooltipTargets_);
+    // Nothing to name while the screen changes or an overlay lies over the bar.
+    const bool covered = scenes_.isChanging() || scenes_.overlay() != nullptr;
+    tooltip_->update(QPointF(mouse.x, mouse.y), stage()->clock().now(),
+                     covered ? std::vector<MenuTooltip::Target>{} : tooltipTargets_);
 }
 
 }  // namespace orvex

@@ -17,6 +17,7 @@ class Image;
 class Instrument;
 class SceneManager;
 class Text;
+struct TextStyle;
 struct TouchEvent;
 
 // The strip across the top of the working screens: upload, download, the link and danger
@@ -54,7 +55,7 @@ public:
 
     Image* button(const QString& id) const { return buttons_.value(id); }
     Text& statusText() const { return *statusText_; }
-    // "Upload 120/216" beside the status text while a batch is under way, else "".
+    // "Upload 120/216" in the status text's place while a batch is under way, else "".
     Text& progressText() const { return *progressText_; }
     const Options& options() const { return options_; }
 
@@ -66,6 +67,8 @@ private:
     };
 
     void drawPanel();
+    void drawProgressText(const TextStyle& statusStyle);
+    void lightSingleTrigger();
     Image* addButton(const ButtonInfo& info, double x);
     bool onButtonTouch(Image& button, const QString& id, const TouchEvent& event);
     bool runAction(const QString& id);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdlib>
 
 #include "core/app/my_data.h"
@@ -37,7 +38,9 @@ void startUp(const StartUpOptions& options) {
         jsonStore::removeStaleTemporaries(folder);
 
     if (loadUserSettings(data.settings)) {
-        if (data.settings.activeDirectory.isEmpty()) {
+        // A saved folder that has gone since (or never was) is looked for again.
+        if (data.settings.activeDirectory.isEmpty() ||
+            !QFileInfo(data.settings.activeDirectory).isDir()) {
             data.settings.activeDirectory = getMyDocumentsDirectory();
         }
     } else {

@@ -1,5 +1,7 @@
 #include "core/link/connection.h"
 
+#include <algorithm>
+
 #include "core/link/tcp_line_transport.h"
 #include "core/protocol/wire_format.h"
 #include "core/util/app_clock.h"
@@ -202,6 +204,11 @@ bool Connection::isQueued(const QString& message) const {
         if (queued.message == message) return true;
     }
     return false;
+}
+
+size_t Connection::queuedWork() const {
+    return size_t(std::count_if(sendBuffer.begin(), sendBuffer.end(),
+                                [](const QueuedMessage& queued) { return !queued.statusPoll; }));
 }
 
 std::vector<QString> Connection::queuedLines() const {

@@ -85,6 +85,8 @@ public:
     // The head command has been written and its reply is not complete.
     bool isExchanging() const { return commsInProgress; }
     size_t queuedCount() const { return sendBuffer.size(); }
+    // Queued commands, the one being answered included, that are not status reads.
+    size_t queuedWork() const;
     // Commands that left the queue since creation, answered or refused.
     quint64 finishedExchanges() const { return completedExchanges; }
     // The command written next (or being answered), or null when the queue is empty.

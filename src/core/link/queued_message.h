@@ -31,6 +31,8 @@ struct QueuedMessage {
     // When above 0, the value is this many raw bytes right after the echo, whatever they are
     // (CR and LF included), followed by the line end; as text each byte is one character.
     int rawReplyBytes = 0;
+    // One of the instrument's own status reads, not work the user asked for.
+    bool statusPoll = false;
 };
 
 }  // namespace orvex

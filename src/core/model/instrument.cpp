@@ -30,6 +30,24 @@ Instrument::~Instrument() {
     connection.stop();
 }
 
+namespace {
+
+// Marks what is queued while it lives as the instrument's own status reads (the poll, and the
+// identity reads after each connect), which no activity display counts as work.
+class StatusReads {
+public:
+    explicit StatusReads(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~StatusReads() { flag_ = was_; }
+    StatusReads(const StatusReads&) = delete;
+    StatusReads& operator=(const StatusReads&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+}  // namespace
+
 bool Instrument::addMessageToBuffer(const QString& message, Listener listener, bool forceSend) {
     QueuedMessage queued;
     queued.message = message;
@@ -41,6 +59,7 @@ bool Instrument::addMessageToBuffer(const QString& message, Listener listener, b
 bool Instrument::queueMessage(QueuedMessage queued) {
     if (!connection.connected) return false;
     queued.time = appClockMs();
+    queued.statusPoll = queued.statusPoll || pollingStatus_;
     if (!usesPin()) queued.forceSend = true;
     if (!queued.forceSend.value_or(false)) {
         if (localPinNumber != PinNumber) return false;
@@ -89,6 +108,7 @@ void Instrument::getStatus() {
         SerialNumber = QString("");
         return;
     }
+    const StatusReads reads(pollingStatus_);
     if (SerialNumber == QJsonValue(QString(""))) getSerialNumber();
     if (Revision == "M0,F0") getRevision();
     if (connection.queuedCount() < kPollQueueLimit) {
@@ -128,6 +148,7 @@ void Instrument::getCondition() {
 }
 
 void Instrument::getRevision() {
+    const StatusReads reads(pollingStatus_);
     addMessageToBuffer(
         "g r",
         [this](const ReplyValue& reply) {
@@ -138,6 +159,7 @@ void Instrument::getRevision() {
 }
 
 void Instrument::getSerialNumber() {
+    const StatusReads reads(pollingStatus_);
     getInfo(
         menuStructure.orvexMenu.config, menuStructure.config.serialNumber,
         [this](const ReplyValue& reply) {

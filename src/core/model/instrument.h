@@ -140,6 +140,7 @@ private:
     void queueTrigger(const QString& command, const QString& now, const QString& onReply);
 
     bool statusPollStarted_ = false;
+    bool pollingStatus_ = false;  // the commands queued now are status reads
     ConsentRequest consentRequest_;
 };
 

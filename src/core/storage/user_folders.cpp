@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "core/util/platform.h"
 
@@ -20,13 +21,18 @@ std::optional<QString> getUserDirectory() {
 }
 
 QString getMyDocumentsDirectory() {
-    const auto user = getUserDirectory();
-    if (!user) return "";
-    const QString documents =
-        platformName() == "Win" ? *user + "Documents\\" : *user + "/Documents/";
-    if (!QFileInfo(documents).isDir()) return documents;
-    QDir(documents).mkpath("Orvex Q7");
-    return documents + "Orvex Q7";
+    QString documents;
+    if (platformName() == "Win") {
+        const auto user = getUserDirectory();
+        if (user) documents = *user + "Documents";
+    } else {
+        // The platform's own answer, which on Linux follows the XDG user folders.
+        documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    // A folder that is not there is never kept: the next start looks again.
+    if (documents.isEmpty() || !QFileInfo(documents).isDir()) return "";
+    if (!QDir(documents).mkpath("Orvex Q7")) return "";
+    return QDir(documents).filePath("Orvex Q7");
 }
 
 }  // namespace orvex

@@ -7,8 +7,8 @@ namespace orvex {
 
 // The user's profile folder: on Windows from %appdata% up to "AppData", elsewhere $HOME.
 std::optional<QString> getUserDirectory();
-// The user's Documents folder with an "Orvex Q7" folder in it (made when missing), for local
-// export and import; "" where there is none.
+// The "Orvex Q7" folder (made when missing) in the platform's documents folder, for local
+// export and import; "" where the documents folder does not exist.
 QString getMyDocumentsDirectory();
 
 }  // namespace orvex
