@@ -208,6 +208,22 @@ void StimulusChart::dragTo(int n, QPointF wanted) {
     writePulse(event, readBack(handles_, PulseValues::of(event), shown->Config.isCurrentMode()));
 }
 
+std::vector<QString> StimulusChart::xLabelTexts() const {
+    std::vector<QString> texts;
+    for (int i = 0; i < xLabels_->numChildren(); ++i) {
+        texts.push_back(static_cast<const Text*>(xLabels_->child(i))->text());
+    }
+    return texts;
+}
+
+std::vector<QString> StimulusChart::yLabelTexts() const {
+    std::vector<QString> texts;
+    for (int i = 0; i < yLabels_->numChildren(); ++i) {
+        texts.push_back(static_cast<const Text*>(yLabels_->child(i))->text());
+    }
+    return texts;
+}
+
 void StimulusChart::updateChart() {
     Instrument* shown = instrument();
     if (!shown) return;
