@@ -156,12 +156,22 @@ const HandleCase kHandleCases[] = {
     {"biphasic 5 up", "biphasic", 5, 0, 1, {.A1 = 1, .A2 = -1}},
     {"biphasic 6 up", "biphasic", 6, 0, 1, {.A1 = 1, .A2 = -1}},
     {"biphasic 7 right", "biphasic", 7, 1, 0, {.D1 = 1, .I = -2, .D2 = 1}},
-    {"biphasic 7 right and up", "biphasic", 7, 1, 1, {.D1 = 1, .I = -2, .D2 = 1, .A1 = 1, .A2 = -1}},
+    {"biphasic 7 right and up",
+     "biphasic",
+     7,
+     1,
+     1,
+     {.D1 = 1, .I = -2, .D2 = 1, .A1 = 1, .A2 = -1}},
     {"biphasic 8 right", "biphasic", 8, 1, 0, {.D1 = 1, .I = -2, .D2 = 1}},
     {"biphasic 9 right", "biphasic", 9, 1, 0, {.D1 = 1, .I = -2, .D2 = 1}},
     {"biphasic 11 right", "biphasic", 11, 1, 0, {.D1 = -1, .I = 2, .D2 = -1}},
     {"biphasic 12 right", "biphasic", 12, 1, 0, {.D1 = -1, .I = 2, .D2 = -1}},
-    {"biphasic 13 right and up", "biphasic", 13, 1, 1, {.D1 = -1, .I = 2, .D2 = -1, .A1 = -1, .A2 = 1}},
+    {"biphasic 13 right and up",
+     "biphasic",
+     13,
+     1,
+     1,
+     {.D1 = -1, .I = 2, .D2 = -1, .A1 = -1, .A2 = 1}},
     {"biphasic 14 up", "biphasic", 14, 0, 1, {.A1 = -1, .A2 = 1}},
     {"biphasic 15 right and up", "biphasic", 15, 2, 1, {.D1 = 1, .D2 = 1, .A1 = -1, .A2 = 1}},
     {"biphasic 16 right", "biphasic", 16, 2, 0, {.D1 = 1, .D2 = 1}},
@@ -272,9 +282,8 @@ TEST_F(EventScreenTest, LineFollowsTheFingerAndTheScalesWaitForTheRelease) {
     const std::vector<QPointF>& line = chart().pulseLine()->points();
     const QPointF corner = chart().box().localToContent(chart().handleSet()[6].centre);
     EXPECT_NEAR(corner.x(), from.x() + 100, 1e-9);
-    EXPECT_TRUE(std::any_of(line.begin(), line.end(), [&](QPointF p) {
-        return p == chart().handleSet()[6].centre;
-    }));
+    EXPECT_TRUE(std::any_of(line.begin(), line.end(),
+                            [&](QPointF p) { return p == chart().handleSet()[6].centre; }));
     EXPECT_EQ(myData().state.ampScale, ampScale);
     saveScreenshot("event_mid_drag");
     touch->releaseAt(from.x() + 100, from.y() - 200);

@@ -132,9 +132,8 @@ std::vector<QPointF> handlePoints(const PulseValues& p) {
                 {(D1 + I + D2 + P) / 2, 0},
                 {P, 0}};
     }
-    std::vector<QPointF> points = {{0, 0},      {0, 0},  {0, 0},      {0, A1 / 2},
-                                   {0, A1},     {D1 / 2, A1}, {D1, A1}, {D1, A1 / 2},
-                                   {D1, 0}};
+    std::vector<QPointF> points = {{0, 0},       {0, 0},   {0, 0},       {0, A1 / 2}, {0, A1},
+                                   {D1 / 2, A1}, {D1, A1}, {D1, A1 / 2}, {D1, 0}};
     if (p.type == PulseType::Monophasic) {
         points.insert(points.end(), {{(D1 + P) / 2, 0}, {P, 0}});
         return points;
@@ -171,7 +170,9 @@ HandleSet placeHandles(const PulseValues& pulse, const ChartFrame& frame) {
 }
 
 void fitHandles(PulseType type, HandleSet& handles, double side) {
-    const auto length = [side](double a, double b) { return std::max(std::abs(b - a) - side, side); };
+    const auto length = [side](double a, double b) {
+        return std::max(std::abs(b - a) - side, side);
+    };
     const int count = int(handles.size());
     for (int n = 2; n < count; n += 2) {
         HandleBox& bar = handles[size_t(n - 1)];
@@ -221,8 +222,8 @@ void moveHandle(PulseType type, int id, QPointF wanted, const HandleSet& atPress
         return;
     }
     const double nx = axes.x ? wanted.x() : pressX(atPress, id);
-    const double ny = axes.y ? std::clamp(wanted.y(), -frame.height / 2, frame.height / 2)
-                             : pressY(atPress, id);
+    const double ny =
+        axes.y ? std::clamp(wanted.y(), -frame.height / 2, frame.height / 2) : pressY(atPress, id);
     Handles h{handles};
     const double now = h.x(id);
     // The handle itself first; its followers and limits below may correct it.
@@ -249,7 +250,9 @@ PulseValues readBack(const HandleSet& handles, const PulseValues& current, bool 
     if (int(handles.size()) != handleCount(current.type)) return current;
     const auto x = [&](int n) { return handles[size_t(n - 1)].centre.x(); };
     const auto y = [&](int n) { return handles[size_t(n - 1)].centre.y(); };
-    const auto time = [&](int from, int to, double value) { return calcTime(x(from), x(to), value); };
+    const auto time = [&](int from, int to, double value) {
+        return calcTime(x(from), x(to), value);
+    };
     const auto amplitude = [&](int n, double value) {
         return limits::clampAmplitude(calcAmplitude(y(n), y(1), value), currentMode);
     };

@@ -22,8 +22,8 @@ struct StimulusChartOptions {
     double y = 0;
     double w = 0;
     double h = 0;
-    int numX = 3;  // grid lines across the time axis
-    int numY = 3;  // and across the amplitude axis
+    int numX = 3;                    // grid lines across the time axis
+    int numY = 3;                    // and across the amplitude axis
     std::optional<double> fontSize;  // the application's default size
     QString font;                    // the default font
     std::optional<Color> fontColor;  // black

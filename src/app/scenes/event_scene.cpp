@@ -90,11 +90,11 @@ void EventScene::create(const SceneParams&) {
     drawMarks();
 
     // Over the chart.
-    ampStrip_ = addStrip((kChartX - kChartW / 2 - kAmpStripW / 2) * W, kChartY * H,
-                         kAmpStripW * W, kChartH * H);
+    ampStrip_ = addStrip((kChartX - kChartW / 2 - kAmpStripW / 2) * W, kChartY * H, kAmpStripW * W,
+                         kChartH * H);
     ampStrip_->addTouchListener([this](const TouchEvent& e) { return onAmpTouch(e); });
-    periodStrip_ = addStrip(kChartX * W, (kChartY + kChartH / 2 + kStripH / 2) * H,
-                            kChartW * W, kStripH * H);
+    periodStrip_ =
+        addStrip(kChartX * W, (kChartY + kChartH / 2 + kStripH / 2) * H, kChartW * W, kStripH * H);
     periodStrip_->addTouchListener([this](const TouchEvent& e) { return onPeriodTouch(e); });
     tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
 }
@@ -149,8 +149,9 @@ Image* EventScene::addStepButton(const QString& image, double x, int direction) 
     const AppData& data = appData();
     const double side = kStepButtonSide * data.screenW;
     Image* button = view().add<Image>(image, x, kGlyphY * data.screenH, side, side);
-    button->addTouchListener(
-        [this, button, direction](const TouchEvent& e) { return onStepTouch(*button, direction, e); });
+    button->addTouchListener([this, button, direction](const TouchEvent& e) {
+        return onStepTouch(*button, direction, e);
+    });
     return button;
 }
 
@@ -276,9 +277,9 @@ bool EventScene::onPeriodTouch(const TouchEvent& event) {
             if (!holding) return false;
             const QRectF strip = periodStrip_->contentBounds();
             if (event.x >= strip.left() && event.x <= strip.right()) {
-                edited.Period = draggedPeriod(startValue_, dragStart_, event.x,
-                                              myData().settings.timeSteps,
-                                              pulseSpan(PulseValues::of(edited)));
+                edited.Period =
+                    draggedPeriod(startValue_, dragStart_, event.x, myData().settings.timeSteps,
+                                  pulseSpan(PulseValues::of(edited)));
                 edited.Frequency = 1000000 / edited.Period;
             }
             instrument_->changes.raise(ChangeFlag::updatePulse);
@@ -312,9 +313,9 @@ bool EventScene::onAmpTouch(const TouchEvent& event) {
             const QRectF strip = ampStrip_->contentBounds();
             if (event.y >= strip.top() && event.y <= strip.bottom()) {
                 const Event& edited = instrument_->event(instrument_->LibID);
-                const std::optional<double> scale = draggedAmpScale(
-                    dragStart_, event.y, startValue_, myData().settings.ampSteps,
-                    largestAmplitude(PulseValues::of(edited)), chartHeight);
+                const std::optional<double> scale =
+                    draggedAmpScale(dragStart_, event.y, startValue_, myData().settings.ampSteps,
+                                    largestAmplitude(PulseValues::of(edited)), chartHeight);
                 if (scale) state.ampScale = *scale;
                 instrument_->changes.raise(ChangeFlag::updatePulse);
             }
