@@ -6,15 +6,35 @@
 namespace orvex {
 
 class Banner;
+class Group;
+class Image;
+class Instrument;
 class InstrumentTabBar;
+class PulseGlyph;
+class Rect;
+class StimulusChart;
 class TopMenuBar;
+struct TouchEvent;
 
-// Editing one event of the current instrument (its number is `LibID`). For now it names the
-// event and shows its settings in the banner, with the top menu bar and the tab bar to move on
-// from it.
+// Where one event of the current instrument (its number is `LibID`) is shaped: its pulse on
+// the stimulus chart, the whole event along the bottom, next and previous buttons, invisible
+// strips for the delay, the period and the chart's amplitude scale, and the "M" and "U" marks
+// that tell whether the train uses the event. A change is sent on the next frame, with the
+// output stopped and started again only when the train plays the event.
 class EventScene final : public Scene {
 public:
+    // Null until built.
     Banner* banner() const { return banner_; }
+    StimulusChart* chart() const { return chart_; }
+    PulseGlyph* eventGlyph() const { return glyph_; }
+    Image* nextButton() const { return next_; }
+    Image* previousButton() const { return previous_; }
+    Rect* delayStrip() const { return delayStrip_; }
+    Rect* periodStrip() const { return periodStrip_; }
+    Rect* ampStrip() const { return ampStrip_; }
+    Rect* handleSwitch() const { return handleSwitch_; }
+    Group* mixedMark() const { return mixedMark_; }
+    Group* uniformMark() const { return uniformMark_; }
 
 protected:
     void create(const SceneParams& params) override;
@@ -22,10 +42,44 @@ protected:
     void hide(Phase phase) override;
 
 private:
+    void drawEventGlyph();
+    void drawStepButtons();
+    void drawChart();
+    void drawMarks();
+    Rect* addStrip(double x, double y, double w, double h);
+    Image* addStepButton(const QString& image, double x, int direction);
+    bool onStepTouch(Image& button, int direction, const TouchEvent& event);
+    bool onDelayTouch(const TouchEvent& event);
+    bool onPeriodTouch(const TouchEvent& event);
+    bool onAmpTouch(const TouchEvent& event);
+    void toggleHandles();
+    // The parameter banner's place: drawn with the screen, refreshed every frame.
+    void drawBanner();
+    void updateBanner();
+    void onFrame();
+    void showMarks();
+    void sendChanges();
+
+    Instrument* instrument_ = nullptr;
     Banner* banner_ = nullptr;
     TopMenuBar* menuBar_ = nullptr;
     InstrumentTabBar* tabBar_ = nullptr;
+    StimulusChart* chart_ = nullptr;
+    PulseGlyph* glyph_ = nullptr;
+    int glyphEvent_ = 0;
+    Image* next_ = nullptr;
+    Image* previous_ = nullptr;
+    Rect* delayStrip_ = nullptr;
+    Rect* periodStrip_ = nullptr;
+    Rect* ampStrip_ = nullptr;
+    Rect* handleSwitch_ = nullptr;
+    Group* mixedMark_ = nullptr;
+    Group* uniformMark_ = nullptr;
     FrameClock::Id frameCallback_ = 0;
+
+    // Where the strip drags began and what they began from.
+    double dragStart_ = 0;
+    double startValue_ = 0;
 };
 
 }  // namespace orvex

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "app/charts/chart_handles.h"
+#include "display/color.h"
+#include "display/group.h"
+#include "display/paint.h"
+
+namespace orvex {
+
+class Container;
+class Instrument;
+class Polyline;
+class Rect;
+class Text;
+
+struct StimulusChartOptions {
+    double x = 0;  // the box's centre in the parent
+    double y = 0;
+    double w = 0;
+    double h = 0;
+    int numX = 3;                    // grid lines across the time axis
+    int numY = 3;                    // and across the amplitude axis
+    std::optional<double> fontSize;  // the application's default size
+    QString font;                    // the default font
+    std::optional<Color> fontColor;  // black
+    Paint fill;                      // the frame's fill; none
+    std::optional<Paint> stroke;     // the frame's and the grid's paint
+    std::optional<double> strokeWidth;
+};
+
+// The large chart of the current instrument's library event (`LibID`): one period of its pulse
+// as a thick line through handles over a framed grid, time labels below, amplitude labels to the
+// left. Dragging a handle writes the durations and amplitudes it shows, in whole editing steps,
+// straight into the event; releasing it raises updatePulse and updateEvent, and the owning
+// screen redraws the chart and sends the event. The scales live in myData().state, where the
+// snapping reads them.
+//
+// The owner calls updateChart() and then updatePulse() on every frame.
+class StimulusChart : public Group {
+public:
+    explicit StimulusChart(StimulusChartOptions options);
+
+    // Builds the handles and an empty line for the current event, with fresh scales.
+    void drawPulse();
+    void destroyPulse();
+    // The axis labels and the handles' opacity.
+    void updateChart();
+    // Redraws when updatePulse was raised, then lays the line through the handles.
+    void updatePulse();
+
+    const StimulusChartOptions& options() const { return options_; }
+    Container& box() const { return *box_; }
+    int handleCount() const { return int(handles_.size()); }
+    // Handle n (1-based), or null.
+    Rect* handle(int n) const;
+    const HandleSet& handleSet() const { return handles_; }
+    Polyline* pulseLine() const { return pulseLine_; }
+    std::vector<QString> xLabelTexts() const;
+    std::vector<QString> yLabelTexts() const;
+    ChartFrame frame() const;
+
+private:
+    void drawOutline();
+    void drawGridlines();
+    void drawAxisLabels();
+    void addHandle(int n);
+    bool onHandleTouch(int n, const TouchEvent& event);
+    void dragTo(int n, QPointF local);
+    // Puts the drawn handles where handles_ says.
+    void showHandles();
+    Instrument* instrument() const;
+
+    StimulusChartOptions options_;
+    Container* box_ = nullptr;
+    Group* xLabels_ = nullptr;
+    Group* yLabels_ = nullptr;
+    Container* rects_ = nullptr;
+    Polyline* pulseLine_ = nullptr;
+    std::vector<Rect*> rectItems_;
+    HandleSet handles_;
+    HandleSet atPress_;
+    PulseType type_ = PulseType::Biphasic;
+    QPointF grabOffset_;
+};
+
+}  // namespace orvex

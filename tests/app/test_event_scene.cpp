@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/charts/pulse_glyph.h"
+#include "app/charts/stimulus_chart.h"
+#include "app/scenes/event_scene.h"
+#include "app/scenes/scene_names.h"
+#include "app_fixture.h"
+#include "core/model/instrument_master.h"
+#include "display/container.h"
+#include "display/image.h"
+#include "display/polyline.h"
+#include "display/rect.h"
+#include "display/text.h"
+#include "display/touch_driver.h"
+#include "support/test_name.h"
+
+namespace orvex {
+namespace {
+
+constexpr double kTimeStep = 10;
+constexpr double kAmpStep = 10000;
+// An event goes out whole: type, delay, both durations, both amplitudes, interval, period and
+// quantity.
+constexpr size_t kEventCommands = 9;
+
+// The event screen at 1200 × 800: a chart 720 × 480 whose left edge is at x 108 and whose centre
+// line is at y 360. A period of 720 µs and a scale of 0.001 units per µV make one time step 10
+// units across and one amplitude step 10 units up.
+class EventScreenTest : public test::AppTest {
+protected:
+    void SetUp() override {
+        start();
+        step(2000);
+        ASSERT_EQ(sceneName(), sceneNames::train);
+        touch.emplace(app->stage());
+        myData().settings.timeSteps = kTimeStep;
+        myData().settings.ampSteps = kAmpStep;
+        myData().state.eventRectAlpha = 0.3;
+    }
+
+    Instrument& instrument() const { return myData().orvexMaster->current(); }
+    Event& event(int n = 1) const { return instrument().event(n); }
+    EventScene& scene() const { return dynamic_cast<EventScene&>(*app->scenes().currentScene()); }
+    StimulusChart& chart() const { return *scene().chart(); }
+
+    void shape(const QString& type, int n = 1) {
+        Event& e = event(n);
+        e.Type = type;
+        e.Period = 720;
+        e.Dur1 = 150;
+        e.Intr = 100;
+        e.Dur2 = 120;
+        e.Amp1 = 60000;
+        e.Amp2 = type == "ramp" ? 30000 : -80000;
+        if (type == "biphasic") {
+            e.Dur2 = e.Dur1;
+            e.Amp2 = -e.Amp1;
+        }
+    }
+    // Builds the event screen afresh (from the train screen when it is showing already).
+    void open(int n = 1) {
+        if (sceneName() == sceneNames::event) {
+            app->scenes().gotoScene(sceneNames::train, sceneChange("cut", 0));
+            frame();
+        }
+        instrument().LibID = n;
+        myData().state.ampScale = 0.001;
+        app->scenes().gotoScene(sceneNames::event, sceneChange("cut", 0));
+        frame();
+        ASSERT_EQ(sceneName(), sceneNames::event);
+    }
+    void frame() { step(FrameClock::kFrameMs); }
+
+    QPointF centreOf(const DisplayObject& object) const { return object.contentBounds().center(); }
+    // Handle n's centre, or for handles on the left edge (half under the amplitude strip) a
+    // point of the handle inside the chart.
+    QPointF handleCentre(int n) const {
+        const QPointF centre = centreOf(*chart().handle(n));
+        const double inside = chart().box().contentBounds().left() + chart().frame().side / 4;
+        return {std::max(centre.x(), inside), centre.y()};
+    }
+    // Press on handle n, move by (dx, dy) in `moves` even moves with a frame after each,
+    // release.
+    void dragHandle(int n, double dx, double dy, int moves = 2) {
+        const QPointF from = handleCentre(n);
+        touch->pressAt(from.x(), from.y());
+        frame();
+        for (int i = 1; i < moves; ++i) {
+            touch->moveTo(from.x() + dx * i / moves, from.y() + dy * i / moves);
+            frame();
+        }
+        touch->moveTo(from.x() + dx, from.y() + dy);
+        frame();
+        touch->releaseAt(from.x() + dx, from.y() + dy);
+        frame();
+    }
+
+    void connect() {
+        peer = dynamic_cast<test::ScriptedTransport*>(&instrument().connection.transport());
+        ASSERT_TRUE(peer);
+        peer->responder = [](const QByteArray& command) {
+            QList<QByteArray> reply{command};
+            if (command == "g r") reply << "M1,F0";
+            if (command.startsWith("s m ")) reply << command.split(' ').last();
+            reply << "*";
+            return reply;
+        };
+        peer->accept();
+        sent();
+    }
+    // The settings and output commands written since the last call, status reads left out.
+    std::vector<QString> sent() {
+        Connection& link = instrument().connection;
+        for (int i = 0; i < 10000 && link.queuedCount() > 0; ++i) link.runPass();
+        std::vector<QString> commands;
+        for (const QString& c : peer->commands) {
+            if (!c.startsWith("g ")) commands.push_back(c);
+        }
+        peer->commands.clear();
+        return commands;
+    }
+
+    std::optional<TouchDriver> touch;
+    test::ScriptedTransport* peer = nullptr;
+};
+
+// ---- Handles ----------------------------------------------------------------------------
+
+struct Steps {
+    int D1 = 0, I = 0, D2 = 0, A1 = 0, A2 = 0;
+};
+
+struct HandleCase {
+    const char* label;
+    const char* type;
+    int handle;
+    int right;  // time steps
+    int up;     // amplitude steps
+    Steps change;
+};
+
+class HandleDrag : public EventScreenTest, public ::testing::WithParamInterface<HandleCase> {};
+
+// Biphasic: D2 and A2 follow D1 and A1. Handles 15 to 17 stretch both phases by half their
+// own move, so they move two steps for one step of D1.
+const HandleCase kHandleCases[] = {
+    {"monophasic 5 up", "monophasic", 5, 0, 1, {.A1 = 1}},
+    {"monophasic 6 up", "monophasic", 6, 0, 1, {.A1 = 1}},
+    {"monophasic 7 right and up", "monophasic", 7, 1, 1, {.D1 = 1, .A1 = 1}},
+    {"monophasic 8 right", "monophasic", 8, 1, 0, {.D1 = 1}},
+    {"monophasic 9 right", "monophasic", 9, 1, 0, {.D1 = 1}},
+    {"monophasic 10 is fixed", "monophasic", 10, 1, 1, {}},
+    {"monophasic 4 is fixed", "monophasic", 4, 1, 1, {}},
+    {"biphasic 5 up", "biphasic", 5, 0, 1, {.A1 = 1, .A2 = -1}},
+    {"biphasic 6 up", "biphasic", 6, 0, 1, {.A1 = 1, .A2 = -1}},
+    {"biphasic 7 right", "biphasic", 7, 1, 0, {.D1 = 1, .I = -2, .D2 = 1}},
+    {"biphasic 7 right and up",
+     "biphasic",
+     7,
+     1,
+     1,
+     {.D1 = 1, .I = -2, .D2 = 1, .A1 = 1, .A2 = -1}},
+    {"biphasic 8 right", "biphasic", 8, 1, 0, {.D1 = 1, .I = -2, .D2 = 1}},
+    {"biphasic 9 right", "biphasic", 9, 1, 0, {.D1 = 1, .I = -2, .D2 = 1}},
+    {"biphasic 11 right", "biphasic", 11, 1, 0, {.D1 = -1, .I = 2, .D2 = -1}},
+    {"biphasic 12 right", "biphasic", 12, 1, 0, {.D1 = -1, .I = 2, .D2 = -1}},
+    {"biphasic 13 right and up",
+     "biphasic",
+     13,
+     1,
+     1,
+     {.D1 = -1, .I = 2, .D2 = -1, .A1 = -1, .A2 = 1}},
+    {"biphasic 14 up", "biphasic", 14, 0, 1, {.A1 = -1, .A2 = 1}},
+    {"biphasic 15 right and up", "biphasic", 15, 2, 1, {.D1 = 1, .D2 = 1, .A1 = -1, .A2 = 1}},
+    {"biphasic 16 right", "biphasic", 16, 2, 0, {.D1 = 1, .D2 = 1}},
+    {"biphasic 17 right", "biphasic", 17, 2, 0, {.D1 = 1, .D2 = 1}},
+    {"biphasic 10 is fixed", "biphasic", 10, 1, 1, {}},
+    {"asymm 5 up", "asymm", 5, 0, 1, {.A1 = 1}},
+    {"asymm 6 up", "asymm", 6, 0, 1, {.A1 = 1}},
+    {"asymm 7 right and up", "asymm", 7, 1, 1, {.D1 = 1, .I = -1, .A1 = 1}},
+    {"asymm 8 right", "asymm", 8, 1, 0, {.D1 = 1, .I = -1}},
+    {"asymm 9 right", "asymm", 9, 1, 0, {.D1 = 1, .I = -1}},
+    {"asymm 11 right", "asymm", 11, 1, 0, {.I = 1, .D2 = -1}},
+    {"asymm 12 right", "asymm", 12, 1, 0, {.I = 1, .D2 = -1}},
+    {"asymm 13 right and up", "asymm", 13, 1, 1, {.I = 1, .D2 = -1, .A2 = 1}},
+    {"asymm 14 up", "asymm", 14, 0, 1, {.A2 = 1}},
+    {"asymm 15 right and up", "asymm", 15, 1, 1, {.D2 = 1, .A2 = 1}},
+    {"asymm 16 right", "asymm", 16, 1, 0, {.D2 = 1}},
+    {"asymm 17 right", "asymm", 17, 1, 0, {.D2 = 1}},
+    {"ramp 5 right and up", "ramp", 5, 1, 1, {.D1 = 1, .I = -1, .A1 = 1}},
+    {"ramp 6 right", "ramp", 6, 1, 0, {.D1 = 1, .D2 = -1}},
+    {"ramp 7 right and up", "ramp", 7, 1, 1, {.I = 1, .D2 = -1, .A2 = 1}},
+    {"ramp 8 right", "ramp", 8, 1, 0, {.I = 1}},
+    {"ramp 9 right", "ramp", 9, 1, 0, {.D2 = 1}},
+    {"ramp 4 is fixed", "ramp", 4, 1, 1, {}},
+};
+
+TEST_P(HandleDrag, OneStepChangesTheValuesTheHandleShows) {
+    const HandleCase& c = GetParam();
+    shape(c.type);
+    open();
+    const double D1 = event().Dur1, I = event().Intr, D2 = event().Dur2;
+    const double A1 = event().Amp1, A2 = event().Amp2;
+    dragHandle(c.handle, c.right * kTimeStep, -c.up * kTimeStep);
+    EXPECT_EQ(event().Dur1, D1 + c.change.D1 * kTimeStep);
+    EXPECT_EQ(event().Intr, I + c.change.I * kTimeStep);
+    EXPECT_EQ(event().Dur2, D2 + c.change.D2 * kTimeStep);
+    EXPECT_EQ(event().Amp1, A1 + c.change.A1 * kAmpStep);
+    EXPECT_EQ(event().Amp2, A2 + c.change.A2 * kAmpStep);
+    EXPECT_EQ(event().Period, 720);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachHandle, HandleDrag, ::testing::ValuesIn(kHandleCases),
+                         [](const auto& info) { return test::testName(info.param.label); });
+
+TEST_F(EventScreenTest, FallingEdgeOfAMonophasicPulseStopsAtItsMiddle) {
+    shape("monophasic");
+    open();
+    dragHandle(8, -200, 0, 1);
+    // Stopped at 75 µs, snapped from 150 µs in whole steps (-7.5 steps round to -7).
+    EXPECT_EQ(event().Dur1, 80);
+    dragHandle(8, -200, 0, 1);
+    EXPECT_EQ(event().Dur1, 40);
+    // Each move of one press halves it again.
+    dragHandle(8, -200, 0, 3);
+    EXPECT_EQ(event().Dur1, 10);
+    // The end of the pulse never passes the end of the period.
+    dragHandle(9, 1000, 0);
+    EXPECT_EQ(event().Dur1, 720);
+}
+
+TEST_F(EventScreenTest, RampShiftsStopAtTheirLimits) {
+    struct ShiftCase {
+        const char* label;
+        int handle;
+        double dx;
+        double D1, I, D2;
+    };
+    const std::vector<ShiftCase> cases = {
+        {"6 left: the first peak stops at the onset", 6, -500, 0, 100, 270},
+        {"6 right: the second peak stops where the end was", 6, 500, 270, 100, 0},
+        {"8 right: the end stops at the end of the period", 8, 800, 150, 450, 120},
+        {"8 left: the second peak stops at the first", 8, -500, 150, 0, 120},
+    };
+    for (const ShiftCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        shape("ramp");
+        open();
+        dragHandle(c.handle, c.dx, 0);
+        EXPECT_EQ(event().Dur1, c.D1);
+        EXPECT_EQ(event().Intr, c.I);
+        EXPECT_EQ(event().Dur2, c.D2);
+    }
+}
+
+TEST_F(EventScreenTest, PlainRedrawKeepsEveryValueAndTheLine) {
+    for (const char* type : {"monophasic", "biphasic", "asymm", "ramp"}) {
+        SCOPED_TRACE(type);
+        shape(type);
+        event().Dur1 = 105;  // off the step grid
+        event().Amp1 = 123457;
+        if (QString(type) == "biphasic") event().Amp2 = -123457, event().Dur2 = 105;
+        open();
+        const EventRecord before = event().toRecord();
+        instrument().changes.raise(ChangeFlag::updatePulse);
+        frame();
+        EXPECT_EQ(event().toRecord(), before);
+        EXPECT_GE(chart().pulseLine()->points().size(), 5u);
+    }
+}
+
+TEST_F(EventScreenTest, LineFollowsTheFingerAndTheScalesWaitForTheRelease) {
+    shape("monophasic");
+    open();
+    const double ampScale = myData().state.ampScale;
+    const QPointF from = handleCentre(7);
+    touch->pressAt(from.x(), from.y());
+    touch->moveTo(from.x() + 100, from.y() - 200);
+    frame();
+    const std::vector<QPointF>& line = chart().pulseLine()->points();
+    const QPointF corner = chart().box().localToContent(chart().handleSet()[6].centre);
+    EXPECT_NEAR(corner.x(), from.x() + 100, 1e-9);
+    EXPECT_TRUE(std::any_of(line.begin(), line.end(),
+                            [&](QPointF p) { return p == chart().handleSet()[6].centre; }));
+    EXPECT_EQ(myData().state.ampScale, ampScale);
+    saveScreenshot("event_mid_drag");
+    touch->releaseAt(from.x() + 100, from.y() - 200);
+    frame();
+    // Held at the top edge: 240000 µV, beyond 95 % of the half-height, so the redraw rescales.
+    EXPECT_EQ(event().Amp1, 240000);
+    EXPECT_EQ(event().Dur1, 250);
+    EXPECT_NE(myData().state.ampScale, ampScale);
+}
+
+TEST_F(EventScreenTest, TimeLabelsFollowThePeriod) {
+    shape("biphasic");
+    event().Period = 1000;
+    open();
+    const std::vector<QString> expected = {"  0 µs", "250 µs", "500 µs", "750 µs", "1.000 ms"};
+    EXPECT_EQ(chart().xLabelTexts(), expected);
+    EXPECT_EQ(chart().yLabelTexts().front(), "240.000 mV");  // H/2 at 0.001 units per µV
+}
+
+// ---- Sending ----------------------------------------------------------------------------
+
+TEST_F(EventScreenTest, ReleaseSendsTheEventOnceAndMovesSendNothing) {
+    shape("biphasic");
+    connect();
+    instrument().Train.Type = QString("mixed");
+    instrument().EventList.Mixed.fill(-1);
+    open(1);
+    sent();
+    const QPointF from = handleCentre(7);
+    touch->pressAt(from.x(), from.y());
+    for (int i = 1; i <= 5; ++i) {
+        touch->moveTo(from.x() + 2 * i, from.y());
+        frame();
+        EXPECT_EQ(sent(), std::vector<QString>{}) << i;
+    }
+    touch->releaseAt(from.x() + 10, from.y());
+    frame();
+    const std::vector<QString> commands = sent();
+    EXPECT_EQ(commands.size(), kEventCommands);
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(),
+                             [](const QString& c) { return c.startsWith("s a"); }));
+    frame();
+    EXPECT_EQ(sent(), std::vector<QString>{});
+}
+
+struct InUseCase {
+    const char* label;
+    const char* trainType;
+    double uniform;
+    std::vector<double> mixed;
+    bool restarts;
+};
+
+TEST_F(EventScreenTest, OutputRestartsOnlyForAnEventTheTrainPlays) {
+    const std::vector<InUseCase> cases = {
+        {"mixed train playing it", "mixed", 2, {3, 1}, true},
+        {"mixed train not playing it", "mixed", 1, {3, 4}, false},
+        {"uniform train playing it", "uniform", 1, {}, true},
+        {"uniform train playing another", "uniform", 2, {1}, false},
+    };
+    shape("monophasic");
+    connect();
+    for (const InUseCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        instrument().Train.Type = QString(c.trainType);
+        instrument().EventList.Uniform = c.uniform;
+        instrument().EventList.Mixed.fill(-1);
+        std::copy(c.mixed.begin(), c.mixed.end(), instrument().EventList.Mixed.begin());
+        open(1);
+        sent();
+        dragHandle(6, 0, -10);
+        const std::vector<QString> commands = sent();
+        ASSERT_GE(commands.size(), kEventCommands);
+        const bool stopped = std::find(commands.begin(), commands.end(), "s a s") != commands.end();
+        EXPECT_EQ(stopped, c.restarts);
+        if (c.restarts) {
+            // The event goes out first, then the output stops and starts again.
+            EXPECT_EQ(commands.size(), kEventCommands + 2);
+            EXPECT_EQ(commands[kEventCommands], "s a s");
+            EXPECT_EQ(commands[kEventCommands + 1], "s a r");
+        } else {
+            EXPECT_EQ(commands.size(), kEventCommands);
+        }
+    }
+}
+
+// ---- Navigation, marks and strips ---------------------------------------------------------
+
+TEST_F(EventScreenTest, NextAndPreviousWrapAround) {
+    open(20);
+    const QPointF next = centreOf(*scene().nextButton());
+    touch->tapAt(next.x(), next.y());
+    frame();
+    EXPECT_EQ(instrument().LibID, 1);
+    frame();
+    EXPECT_EQ(scene().eventGlyph()->caption().text(), "1");
+    const QPointF previous = centreOf(*scene().previousButton());
+    touch->tapAt(previous.x(), previous.y());
+    frame();
+    EXPECT_EQ(instrument().LibID, 20);
+    frame();
+    EXPECT_EQ(scene().eventGlyph()->caption().text(), "20");
+}
+
+TEST_F(EventScreenTest, OutOfRangeLibraryNumberOpensEventOne) {
+    for (int n : {0, 21}) {
+        open(n);
+        EXPECT_EQ(instrument().LibID, 1) << n;
+    }
+}
+
+TEST_F(EventScreenTest, MarksFollowTheListsWhateverTheTrainType) {
+    instrument().Train.Type = QString("uniform");
+    instrument().EventList.Uniform = 3;
+    instrument().EventList.Mixed.fill(-1);
+    instrument().EventList.Mixed[4] = 3;
+    open(3);
+    EXPECT_TRUE(scene().mixedMark()->isVisible());
+    EXPECT_TRUE(scene().uniformMark()->isVisible());
+    instrument().EventList.Mixed[4] = -1;
+    frame();
+    EXPECT_FALSE(scene().mixedMark()->isVisible());
+    instrument().EventList.Uniform = 2;
+    frame();
+    EXPECT_FALSE(scene().uniformMark()->isVisible());
+}
+
+TEST_F(EventScreenTest, HandleSwitchShowsAndHidesTheHandles) {
+    myData().state.eventRectAlpha = 0;
+    open();
+    Rect& handleSwitch = *scene().handleSwitch();
+    EXPECT_DOUBLE_EQ(handleSwitch.opacity(), 0.4);
+    const QPointF at = centreOf(handleSwitch);
+    touch->tapAt(at.x(), at.y());
+    frame();
+    EXPECT_DOUBLE_EQ(handleSwitch.opacity(), 0.7);
+    EXPECT_DOUBLE_EQ(chart().handle(7)->opacity(), 0.3);
+    touch->tapAt(at.x(), at.y());
+    frame();
+    EXPECT_DOUBLE_EQ(handleSwitch.opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(chart().handle(7)->opacity(), 0);
+}
+
+TEST_F(EventScreenTest, StripDragsSendOnceOnRelease) {
+    shape("biphasic");
+    event().Dur1 = 100;
+    event().Intr = 50;
+    event().Delay = 0;
+    connect();
+    instrument().EventList.Mixed.fill(-1);
+    open();
+    sent();
+    // The delay strip lies along the top of the chart, clear of its handles.
+    const QPointF delay = centreOf(*scene().delayStrip());
+    touch->pressAt(delay.x(), delay.y());
+    touch->moveTo(delay.x() - 40, delay.y());
+    frame();
+    EXPECT_EQ(event().Delay, 0);
+    touch->moveTo(delay.x() + 40, delay.y());
+    frame();
+    EXPECT_EQ(event().Delay, kTimeStep);
+    EXPECT_EQ(sent(), std::vector<QString>{});
+    touch->releaseAt(delay.x() + 40, delay.y());
+    frame();
+    EXPECT_EQ(sent().size(), kEventCommands);
+
+    const QPointF period = centreOf(*scene().periodStrip());
+    touch->pressAt(period.x() - 300, period.y());
+    touch->moveTo(period.x() + 300, period.y());
+    frame();
+    EXPECT_EQ(event().Period, 250);  // 2 × 100 µs + 50 µs
+    EXPECT_EQ(sent(), std::vector<QString>{});
+    touch->releaseAt(period.x() + 300, period.y());
+    frame();
+    EXPECT_EQ(sent().size(), kEventCommands);
+    EXPECT_EQ(chart().xLabelTexts().back(), "250 µs");
+}
+
+TEST_F(EventScreenTest, AmplitudeStripZoomsNoFurtherThanTheEventsAmplitude) {
+    shape("biphasic");
+    event().Amp1 = 2000000;  // 2 V
+    event().Amp2 = -2000000;
+    open();
+    const QPointF strip = centreOf(*scene().ampStrip());
+    touch->pressAt(strip.x(), strip.y());
+    touch->moveTo(strip.x(), strip.y() - 230);
+    frame();
+    EXPECT_TRUE(myData().state.scalingAmplitude.value_or(false));
+    EXPECT_NEAR(480 / myData().state.ampScale / 4, 2e6, 1e-3);
+    touch->moveTo(strip.x(), strip.y() + 200);
+    frame();
+    EXPECT_GT(480 / myData().state.ampScale / 4, 2e6);
+    const double zoomed = myData().state.ampScale;
+    touch->releaseAt(strip.x(), strip.y() + 200);
+    frame();
+    EXPECT_FALSE(myData().state.scalingAmplitude.value_or(false));
+    EXPECT_EQ(myData().state.ampScale, zoomed);
+    EXPECT_EQ(event().Amp1, 2000000);
+}
+
+// ---- Looks ------------------------------------------------------------------------------
+
+TEST_F(EventScreenTest, Screenshots) {
+    for (const char* type : {"monophasic", "biphasic", "asymm", "ramp"}) {
+        shape(type);
+        open();
+        saveScreenshot(QString("event_%1").arg(type));
+    }
+    shape("asymm");
+    event().Period = 300;
+    open();
+    saveScreenshot("event_period_shorter_than_pulse");
+    EXPECT_EQ(chart().handleCount(), 19);
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QGraphicsView>
+
+#include "app/charts/stimulus_chart.h"
+#include "app/scenes/event_scene.h"
+#include "app/scenes/scene_names.h"
+#include "app/ui/top_menu_bar.h"
+#include "app_fixture.h"
+#include "core/model/instrument_master.h"
+#include "display/image.h"
+#include "display/rect.h"
+#include "display/touch_driver.h"
+#include "support/sim_process.h"
+#include "support/wait_until.h"
+
+namespace orvex {
+namespace {
+
+// The event screen on a real TCP link to the simulator.
+class EventScreenWithSimulatorTest : public test::AppTest {
+protected:
+    void startConnected() {
+        ASSERT_NE(sim.port(), 0);
+        Application::Options options;
+        options.windowPixels = QSize(1200, 800);
+        options.realTime = false;
+        options.app.connect = Endpoint{"127.0.0.1", sim.port()};
+        app = std::make_unique<Application>(std::move(options));
+        app->stage().view()->resize(1200, 800);
+        app->stage().view()->show();
+        app->start();
+        step(2000);
+        instrument = &myData().orvexMaster->current();
+        ASSERT_TRUE(test::waitUntil([this] { return instrument->Revision == "M2,F1"; }));
+    }
+    // Frames and link passes until the instrument has answered everything.
+    void settleLink() {
+        ASSERT_TRUE(test::waitUntil([this] {
+            step(FrameClock::kFrameMs);
+            return instrument->connection.isIdle();
+        }));
+    }
+    EventScene& scene() const { return dynamic_cast<EventScene&>(*app->scenes().currentScene()); }
+
+    test::SimProcess sim;
+    Instrument* instrument = nullptr;
+};
+
+TEST_F(EventScreenWithSimulatorTest, DraggedBiphasicCornerReachesTheInstrument) {
+    startConnected();
+    myData().settings.timeSteps = 10;
+    Event& event = instrument->event(2);
+    event.Type = "biphasic";
+    event.Period = 720;  // one time step is 10 units across the 720-unit chart
+    event.Dur1 = 150;
+    event.Intr = 100;
+    event.Dur2 = 150;
+    event.Amp1 = 60000;
+    event.Amp2 = -60000;
+    instrument->LibID = 2;
+    myData().state.ampScale = 0.001;
+    app->scenes().gotoScene(sceneNames::event, sceneChange("cut", 0));
+    step(FrameClock::kFrameMs);
+    ASSERT_EQ(sceneName(), sceneNames::event);
+    settleLink();
+
+    const QPointF corner = scene().chart()->handle(7)->contentBounds().center();
+    TouchDriver touch(app->stage());
+    touch.drag(corner, corner + QPointF(10, 0), 2);
+    settleLink();
+    EXPECT_EQ(event.Dur1, 160);
+    EXPECT_EQ(event.Intr, 80);
+
+    // Forget it here, then read it back from the instrument.
+    event.Dur1 = 1;
+    event.Intr = 1;
+    auto* bar = test::findIn<TopMenuBar>(scene().view());
+    ASSERT_NE(bar, nullptr);
+    const QPointF download = bar->button("download")->contentBounds().center();
+    touch.tapAt(download.x(), download.y());
+    settleLink();
+    EXPECT_EQ(event.Dur1, 160);
+    EXPECT_EQ(event.Intr, 80);
+    EXPECT_EQ(event.Dur2, 160);
+}
+
+}  // namespace
+}  // namespace orvex
