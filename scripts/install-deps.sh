@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     fonts-open-sans
     xvfb xauth
+    xdg-utils
     locales
 )
 
