@@ -1,12 +1,15 @@
 #include "app/application.h"
 
+#include <QDesktopServices>
 #include <QEvent>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QUrl>
 
 #include "app/app_data.h"
 #include "app/layout_metrics.h"
 #include "app/scenes/event_scene.h"
+#include "app/scenes/home_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/splash_scene.h"
 #include "app/scenes/train_scene.h"
@@ -14,6 +17,7 @@
 #include "core/app/my_data.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
+#include "core/storage/export_functions.h"
 #include "display/canvas.h"
 #include "display/group.h"
 #include "display/scene_manager.h"
@@ -31,6 +35,7 @@ Application::~Application() {
     stage_->view()->removeEventFilter(this);
     scenes_.reset();
     stage_.reset();
+    exportFunctions::setOpener({});
     resetMyData();
     resetAppData();
 }
@@ -52,6 +57,9 @@ void Application::start() {
     startUp(startUpOptions);
 
     installHandlers();
+    // Files and folders open in the desktop's default program.
+    exportFunctions::setOpener(
+        [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     registerScenes();
     if (!options_.app.screenshot.isEmpty()) watchForScreenshot();
     if (options_.realTime) stage_->clock().startRealTime();
@@ -107,6 +115,7 @@ void Application::registerScenes() {
     scenes_->registerScene<SplashScene>(sceneNames::splash);
     scenes_->registerScene<TrainScene>(sceneNames::train);
     scenes_->registerScene<EventScene>(sceneNames::event);
+    scenes_->registerScene<HomeScene>(sceneNames::home);
     scenes_->registerScene<TransitionScene>(sceneNames::transition);
 }
 
