@@ -9,6 +9,7 @@
 #include "app/app_data.h"
 #include "app/layout_metrics.h"
 #include "app/scenes/event_scene.h"
+#include "app/scenes/help_scene.h"
 #include "app/scenes/home_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/splash_scene.h"
@@ -116,6 +117,7 @@ void Application::registerScenes() {
     scenes_->registerScene<TrainScene>(sceneNames::train);
     scenes_->registerScene<EventScene>(sceneNames::event);
     scenes_->registerScene<HomeScene>(sceneNames::home);
+    scenes_->registerScene<HelpScene>(sceneNames::help);
     scenes_->registerScene<TransitionScene>(sceneNames::transition);
 }
 

@@ -222,7 +222,7 @@ TEST_F(HomeScreenTest, IconsShowTheirTooltipsOnHover) {
 }
 
 TEST_F(HomeScreenTest, DraggingTheCurrentTileStoresWhereItIsDropped) {
-    const QString subscript = standIn("xdg-email", 0);
+    const QString mailLog = standIn("xdg-email", 0);
     struct Case {
         const char* label;
         QString location;  // selected first
@@ -259,12 +259,14 @@ TEST_F(HomeScreenTest, DraggingTheCurrentTileStoresWhereItIsDropped) {
         }
         EXPECT_TRUE(found);
         refresh();
-        if (QString(c.label).startsWith("into the list")) EXPECT_EQ(list().count(), before + 1);
+        if (QString(c.label).startsWith("into the list")) {
+            EXPECT_EQ(list().count(), before + 1);
+        }
     }
     // The e-mail went to the mail program, the copy to the desktop's opener.
-    ASSERT_TRUE(test::waitUntil([&] { return lines(subscript).size() == 4; }));
-    EXPECT_EQ(lines(subscript)[1], "Orvex Q7 Instrument Settings");
-    EXPECT_TRUE(lines(subscript)[3].startsWith(dir.path("emailTemp/Store 6-")));
+    ASSERT_TRUE(test::waitUntil([&] { return lines(mailLog).size() == 4; }));
+    EXPECT_EQ(lines(mailLog)[1], "Orvex Q7 Instrument Settings");
+    EXPECT_TRUE(lines(mailLog)[3].startsWith(dir.path("emailTemp/Store 6-")));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].endsWith(".orvexq7.txt"));
     EXPECT_TRUE(opened[0].startsWith(homeDir()));
