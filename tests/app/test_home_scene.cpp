@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "app/app_data.h"
 #include "app/charts/pulse_glyph.h"
@@ -264,7 +265,10 @@ TEST_F(HomeScreenTest, DraggingTheCurrentTileStoresWhereItIsDropped) {
         }
     }
     // The e-mail went to the mail program, the copy to the desktop's opener.
-    ASSERT_TRUE(test::waitUntil([&] { return lines(mailLog).size() == 4; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return lines(mailLog).size() == 4 &&
+               QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
+    }));
     EXPECT_EQ(lines(mailLog)[1], "Orvex Q7 Instrument Settings");
     EXPECT_TRUE(lines(mailLog)[3].startsWith(dir.path("emailTemp/Store 6-")));
     ASSERT_EQ(opened.size(), 1u);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "core/app/my_data.h"
@@ -18,6 +19,11 @@ namespace orvex {
 namespace {
 
 namespace ex = exportFunctions;
+
+// Mail programs started and not yet answered.
+qsizetype mailProcesses() {
+    return QCoreApplication::instance()->findChildren<QProcess*>().size();
+}
 
 const QByteArray kHeaderLine = "Orvex Model Q7 Configuration File\n";
 
@@ -325,7 +331,7 @@ TEST_F(ExportTest, EmailOpensANewMailWithTheFileAttached) {
     EXPECT_EQ(logLines(log),
               QStringList({"--subject", "Orvex Q7 Instrument Settings", "--attach", file}));
     // A mail program that answered leaves nothing to open by hand.
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitUntil([] { return mailProcesses() == 0; }));
     EXPECT_TRUE(opened.empty());
 }
 
@@ -339,7 +345,7 @@ TEST_F(ExportTest, EmailFallsBackToTheFolderWhenNoMailProgramAnswers) {
         ScopedEnv path;
         path.set("PATH", home.filePath("bin").toUtf8());
         ASSERT_TRUE(ex::emailExport(snapshotNamed("Mail")).stored);
-        ASSERT_TRUE(test::waitUntil([&] { return !opened.empty(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !opened.empty() && mailProcesses() == 0; }));
         EXPECT_EQ(opened, std::vector<QString>{dir.path("emailTemp")});
     }
 }

@@ -1,5 +1,6 @@
 #include "core/storage/export_functions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,8 +100,9 @@ StoreResult emailExport(const SettingsSnapshot& snapshot) {
     if (!result.stored) return result;
     const QString folder = result.folder;
     const QString file = QDir(folder).filePath(result.filename);
-    // Answered later: the mail program's exit tells whether a new-mail window opened.
-    auto* mail = new QProcess();
+    // Answered later: the mail program's exit tells whether a new-mail window opened. The
+    // application holds it until then, and takes it along if it quits first.
+    auto* mail = new QProcess(QCoreApplication::instance());
     auto fallBack = [mail, folder](bool failed) {
         if (failed) openWithDesktop(folder);
         mail->deleteLater();
