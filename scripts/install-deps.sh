@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     fonts-open-sans
     xvfb xauth
+    xdg-utils
     locales
     # Dropbox: the system keychain, and a private Secret Service for its tests
     qtkeychain-qt6-dev dbus gnome-keyring libsecret-tools

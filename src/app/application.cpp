@@ -1,15 +1,19 @@
 #include "app/application.h"
 
+#include <QDesktopServices>
 #include <QEvent>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QUrl>
 
 #include "app/app_data.h"
 #include "app/layout_metrics.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/keyboard_scene.h"
+#include "app/scenes/help_scene.h"
+#include "app/scenes/home_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/splash_scene.h"
 #include "app/scenes/train_scene.h"
@@ -17,6 +21,7 @@
 #include "core/app/my_data.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
+#include "core/storage/export_functions.h"
 #include "display/canvas.h"
 #include "display/color.h"
 #include "display/group.h"
@@ -50,6 +55,7 @@ Application::~Application() {
     stage_->view()->removeEventFilter(this);
     scenes_.reset();
     stage_.reset();
+    exportFunctions::setOpener({});
     resetMyData();
     resetAppData();
 }
@@ -71,6 +77,9 @@ void Application::start() {
     startUp(startUpOptions);
 
     installHandlers();
+    // Files and folders open in the desktop's default program.
+    exportFunctions::setOpener(
+        [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     registerScenes();
     if (!options_.app.screenshot.isEmpty()) watchForScreenshot();
     if (options_.realTime) stage_->clock().startRealTime();
@@ -144,6 +153,8 @@ void Application::registerScenes() {
     scenes_->registerScene<SplashScene>(sceneNames::splash);
     scenes_->registerScene<TrainScene>(sceneNames::train);
     scenes_->registerScene<EventScene>(sceneNames::event);
+    scenes_->registerScene<HomeScene>(sceneNames::home);
+    scenes_->registerScene<HelpScene>(sceneNames::help);
     scenes_->registerScene<TransitionScene>(sceneNames::transition);
     scenes_->registerScene<KeyboardScene>(sceneNames::keyboard);
 }

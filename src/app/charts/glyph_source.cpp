@@ -34,4 +34,15 @@ GlyphSource sourceFor(const Instrument& instrument) {
     };
 }
 
+GlyphSource frozenSourceFor(const Instrument& instrument) {
+    PointList coords = instrument.getCoords();
+    coords.truncate(kMaxTrainPoints);
+    const QString description = instrument.Description;
+    return {
+        [coords](const EventCoordsOptions&) { return coords; },
+        [description] { return description; },
+        [] { return false; },
+    };
+}
+
 }  // namespace orvex

@@ -24,5 +24,7 @@ struct GlyphSource {
 GlyphSource sourceFor(const Event& event);
 // A whole instrument: the outline of its train, its description, no error of its own.
 GlyphSource sourceFor(const Instrument& instrument);
+// The same as it is now, kept: for a tile that may outlive the instrument it shows.
+GlyphSource frozenSourceFor(const Instrument& instrument);
 
 }  // namespace orvex

@@ -1,0 +1,184 @@
+#include "app/scenes/help_scene.h"
+
+#include <QDir>
+
+#include "app/app_data.h"
+#include "app/ui/background.h"
+#include "app/ui/instrument_tab_bar.h"
+#include "app/ui/screen_text.h"
+#include "app/ui/top_menu_bar.h"
+#include "core/app/my_data.h"
+#include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
+#include "core/storage/directories.h"
+#include "core/storage/json_store.h"
+#include "display/rect.h"
+#include "display/stage.h"
+#include "display/text.h"
+#include "display/touch_event.h"
+
+namespace orvex {
+
+namespace {
+
+// The centres of the three columns' value boxes, in screen widths.
+constexpr double kColumnX[HelpScene::kColumns] = {0.18, 0.43, 0.665};
+constexpr double kSmallText = 0.75;  // of the default font size
+
+const QString kAboutInstrument =
+    "The Orvex Q7 is a single-channel, isolated, high-power laboratory pulse stimulator. For "
+    "help, read the README that comes with this application, or run orvexq7ctl --help and "
+    "orvexq7sim --help.";
+const QString kCredits =
+    "The icons, buttons and logo were drawn for this application and are part of it. Text is "
+    "set in Open Sans (digitized data copyright 2010-2011 Google Corporation), used under the "
+    "Apache License, Version 2.0.";
+
+Instrument* currentInstrument() {
+    return myData().orvexMaster ? &myData().orvexMaster->current() : nullptr;
+}
+
+double rowY(int row) {
+    const double H = appData().screenH;
+    return 0.55 * H + (row - (kHelpRows - 1) / 2.0) * 0.8 * H / kHelpRows;
+}
+
+}  // namespace
+
+Text* HelpScene::valueText(int column, int row) const {
+    if (column < 0 || column >= kColumns || row < 0 || row >= kHelpRows) return nullptr;
+    return values_[size_t(column)][size_t(row)];
+}
+
+Text* HelpScene::labelText(int column, int row) const {
+    if (column < 0 || column >= kColumns || row < 0 || row >= kHelpRows) return nullptr;
+    return labels_[size_t(column)][size_t(row)];
+}
+
+bool HelpScene::loadDefaultSettings(Instrument& instrument) {
+    const auto record =
+        jsonStore::loadTable(QDir(resourceDirectory()).filePath(QString(kDefaultsFile)));
+    if (!record || !record->value("current").isObject()) return false;
+    instrument.setMenuVals(SettingsSnapshot::fromJson(record->value("current").toObject()));
+    return true;
+}
+
+void HelpScene::create(const SceneParams&) {
+    drawWhiteBackground(view());
+    drawScreenBackground(view());
+    if (!currentInstrument()) return;
+    drawBanner();
+    menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
+    drawSummary();
+    drawLoadDefaults();
+    drawParagraphs();
+    tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
+}
+
+void HelpScene::drawBanner() {
+    // The parameter banner's help form goes here (drawBanner of the banner).
+}
+
+void HelpScene::updateBanner() {
+    // And its per-frame refresh (updateBanner of the banner).
+}
+
+void HelpScene::drawSummary() {
+    const AppData& data = appData();
+    const double boxW = data.screenW / 8;
+    const double boxH = data.screenH / 20;
+    const HelpSummary labels = helpSummary(*currentInstrument());
+    const HelpRow* columns[kColumns] = {labels.config, labels.train, labels.event};
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = kSmallText * data.defaultFontSize;
+    style.color = defaultTextColor();
+    for (int c = 0; c < kColumns; ++c) {
+        const double x = kColumnX[c] * data.screenW;
+        for (int r = 0; r < kHelpRows; ++r) {
+            const QString label = columns[c][r].label;
+            if (label.isEmpty()) continue;
+            auto* box = view().add<Rect>(x, rowY(r), boxW, boxH);
+            box->setFill(Color(1, 1, 1));
+            box->setStroke(Color(0, 0, 0, 0.6));
+            box->setStrokeWidth(2);
+            auto* name =
+                view().add<Text>(label + ": ", x - boxW / 2 - 0.005 * data.screenW, rowY(r), style);
+            name->setAnchor(1, 0.5);
+            auto* value = view().add<Text>(QString(), x, rowY(r), style);
+            labels_[size_t(c)][size_t(r)] = name;
+            values_[size_t(c)][size_t(r)] = value;
+        }
+    }
+}
+
+void HelpScene::drawLoadDefaults() {
+    const AppData& data = appData();
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = data.defaultFontSize;
+    style.color = Color(0, 0, 0);
+    // Left of the summary's lower end: under the configuration column.
+    loadDefaults_ = view().add<Text>("Load Default Settings", 0.15 * data.screenW, rowY(8), style);
+    loadDefaults_->setName("loadDefaults");
+    loadDefaults_->addTapListener([this](const TapEvent&) {
+        stage().showAlert("Orvex Q7", "Load default settings into Current config?",
+                          {"Cancel", "OK"}, [](int index) {
+                              Instrument* instrument = currentInstrument();
+                              if (index == 1 && instrument) loadDefaultSettings(*instrument);
+                          });
+        return true;
+    });
+}
+
+void HelpScene::drawParagraphs() {
+    const AppData& data = appData();
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = kSmallText * data.defaultFontSize;
+    style.color = defaultTextColor();
+    style.width = 0.7 * data.screenW;
+    style.align = TextAlign::Center;
+    const double x = 0.375 * data.screenW;
+    paragraphs_[0] = view().add<Text>(kAboutInstrument, x, 0.835 * data.screenH, style);
+    paragraphs_[1] = view().add<Text>(kCredits, x, 0.905 * data.screenH, style);
+}
+
+void HelpScene::show(Phase phase, const SceneParams&) {
+    if (phase != Phase::Will || !menuBar_ || frameCallback_) return;
+    frameCallback_ = view().onEveryFrame([this] { onFrame(); });
+}
+
+void HelpScene::hide(Phase phase) {
+    if (phase != Phase::Will) return;
+    if (frameCallback_) stage().clock().cancel(frameCallback_);
+    frameCallback_ = 0;
+    // Closes an open on-screen keyboard.
+    stage().setKeyboardFocus(nullptr);
+    if (myData().orvexMaster) myData().orvexMaster->storeSettings();
+}
+
+void HelpScene::onFrame() {
+    // Taken anew: a tab switch may have changed it.
+    Instrument* instrument = currentInstrument();
+    if (!instrument) return;
+    updateBanner();
+    tabBar_->update();
+    menuBar_->update();
+    instrument->changes.take(ChangeFlag::updateConfig);
+    myData().state.appResumed = false;
+    if (instrument->LibID < 1 || instrument->LibID > 20) instrument->LibID = 1;
+    fillSummary(*instrument);
+}
+
+void HelpScene::fillSummary(Instrument& instrument) {
+    const HelpSummary summary = helpSummary(instrument);
+    const HelpRow* columns[kColumns] = {summary.config, summary.train, summary.event};
+    for (int c = 0; c < kColumns; ++c) {
+        for (int r = 0; r < kHelpRows; ++r) {
+            if (Text* value = values_[size_t(c)][size_t(r)]) value->setText(columns[c][r].value);
+        }
+    }
+}
+
+}  // namespace orvex

@@ -1,0 +1,650 @@
+#include "app/scenes/home_scene.h"
+
+#include <QDir>
+#include <algorithm>
+
+#include "app/app_data.h"
+#include "app/charts/glyph_source.h"
+#include "app/charts/pulse_glyph.h"
+#include "app/storage/file_view.h"
+#include "app/ui/background.h"
+#include "app/ui/instrument_tab_bar.h"
+#include "app/ui/menu_tooltip.h"
+#include "app/ui/screen_text.h"
+#include "app/ui/top_menu_bar.h"
+#include "core/app/dprint.h"
+#include "core/app/my_data.h"
+#include "core/model/instrument.h"
+#include "core/model/instrument_master.h"
+#include "core/storage/directories.h"
+#include "core/storage/directory_scan.h"
+#include "core/util/platform.h"
+#include "display/image.h"
+#include "display/key_event.h"
+#include "display/rect.h"
+#include "display/rounded_rect.h"
+#include "display/scroll_view.h"
+#include "display/stage.h"
+#include "display/text.h"
+#include "display/touch_event.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr double kIconSize = 0.05;  // of the screen height
+constexpr double kIconPitch = 1.4;  // icon sizes from one icon to the next
+constexpr double kLocationRowY = 0.857;
+constexpr double kSendRowY = 0.925;
+constexpr double kIconsLeft = 0.035;  // of the screen width
+constexpr double kRowHeight = 0.095;  // of the screen height: one list row, and the thumb
+constexpr Color kMarkColor = Color(0, 0, 0, 0.8);
+constexpr Color kTrackColor = Color(0.6, 0.6, 0.6, 1);
+constexpr Color kThumbColor = Color(0.3, 0.3, 0.3, 1);
+
+bool outside(const DisplayObject& object, const TouchEvent& event) {
+    const QPointF centre = object.localToContent(QPointF(0, 0));
+    return std::abs(event.x - centre.x()) > object.width() / 2 ||
+           std::abs(event.y - centre.y()) > object.height() / 2;
+}
+
+bool isOpen(const Instrument* instrument) {
+    const InstrumentMaster* master = myData().orvexMaster.get();
+    if (!master || !instrument) return false;
+    return std::any_of(master->active.begin(), master->active.end(),
+                       [instrument](const auto& open) { return open.get() == instrument; });
+}
+
+}  // namespace
+
+Image* HomeScene::icon(const QString& id) const {
+    for (const Icon& icon : icons_) {
+        if (icon.option.id == id) return icon.image;
+    }
+    return nullptr;
+}
+
+Rect* HomeScene::mark(const QString& id) const {
+    for (const Icon& icon : icons_) {
+        if (icon.option.id == id) return icon.mark;
+    }
+    return nullptr;
+}
+
+int HomeScene::dragCopies() const {
+    return dragLayer_ ? dragLayer_->numChildren() : 0;
+}
+
+QRectF HomeScene::listArea() const {
+    if (!fileView_) return {};
+    QRectF area = fileView_->scrollView().contentBounds();
+    area = area.united(track_->contentBounds()).united(thumb_->contentBounds());
+    return area.united(directoryText_->contentBounds());
+}
+
+QString HomeScene::locationDirectory() const {
+    const QString location = myData().state.fileview.value_or("internalSave");
+    if (location == "localExport") return myData().settings.activeDirectory;
+    if (location == "dropbox") return dropboxDir_;
+    return documentsDir_;
+}
+
+void HomeScene::create(const SceneParams&) {
+    instrument_ = myData().orvexMaster ? &myData().orvexMaster->current() : nullptr;
+    drawWhiteBackground(view());
+    drawScreenBackground(view());
+    if (!instrument_) return;
+    myData().state.fileview = QString("internalSave");
+    documentsDir_ = documentsDirectory();
+    dropboxDir_ = exportFunctions::getDropboxDirectory();
+    staged_ = std::make_unique<Instrument>();
+
+    drawBanner();
+    menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
+    drawCommitArea();
+    drawIcons();
+    drawCurrentTile();
+    drawList();
+    dragLayer_ = view().add<Group>();
+    dragLayer_->setName("dragLayer");
+    tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
+
+    const AppData& data = appData();
+    tooltip_ = view().add<MenuTooltip>();
+    MenuTooltip::Options tip;
+    tip.x = kIconsLeft * data.screenW;
+    tip.y = (kLocationRowY - 1.4 * kIconSize) * data.screenH;
+    tip.width = 0.25 * data.screenW;
+    tip.font = data.defaultFont;
+    tip.fontSize = 0.9 * data.defaultFontSize;
+    tooltip_->setOptions(tip);
+
+    refreshTimer_ = view().every(kRefreshMs, [this] { refresh(); });
+}
+
+// ---- Building -----------------------------------------------------------------------------
+
+void HomeScene::drawBanner() {
+    // The parameter banner's home form goes here (drawBanner of the banner).
+}
+
+void HomeScene::updateBanner() {
+    // And its per-frame refresh (updateBanner of the banner).
+}
+
+void HomeScene::drawIcons() {
+    const AppData& data = appData();
+    const double size = kIconSize * data.screenH;
+    const StorageRows rows = storageRowsFor(platformName());
+    auto addRow = [&](const std::vector<StorageOption>& row, double y) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            Icon icon;
+            icon.option = row[i];
+            const double x = kIconsLeft * data.screenW + size / 2 + double(i) * kIconPitch * size;
+            icon.image = view().add<Image>(row[i].image, x, y, size, size);
+            icon.image->setName(row[i].id);
+            icon.image->setTint(Color(0, 0, 0));
+            if (row[i].isLocation) {
+                icon.mark = view().add<Rect>(x, y + 0.58 * size, size, 0.07 * size);
+                icon.mark->setFill(kMarkColor);
+                icon.mark->setVisible(row[i].id == "internalSave");
+            }
+            icons_.push_back(std::move(icon));
+        }
+    };
+    addRow(rows.locations, kLocationRowY * data.screenH);
+    addRow(rows.send, kSendRowY * data.screenH);
+    for (size_t i = 0; i < icons_.size(); ++i) {
+        icons_[i].image->addTouchListener(
+            [this, i](const TouchEvent& event) { return onIconTouch(icons_[i], event); });
+    }
+}
+
+void HomeScene::drawList() {
+    const AppData& data = appData();
+    const double W = data.screenW;
+    const double H = data.screenH;
+    FileView::Options options;
+    options.x = 0.365 * W;
+    options.y = 0.525 * H;
+    options.width = 0.725 * W;
+    options.height = 0.6 * H;
+    options.directory = documentsDir_;
+    options.listener = [this](int number, const TouchEvent& event) {
+        if (!fileView_ || number > fileView_->count()) return false;
+        return fileView_->entry(number).scan.isDir ? onFolderTouch(number, event)
+                                                   : onStoredTouch(number, event);
+    };
+    options.withFolders = [] { return myData().state.fileview == "localExport"; };
+    fileView_ = view().add<FileView>(std::move(options));
+    fileView_->scanDirectory();
+    fileView_->generateView();
+
+    listTop_ = 0.525 * H - 0.3 * H;
+    listHeight_ = 0.6 * H;
+    thumbHeight_ = kRowHeight * H;
+    const double barX = 0.365 * W + 0.3625 * W - 0.005 * W;
+    track_ = view().add<Rect>(barX, 0.525 * H, 0.01 * W, listHeight_);
+    track_->setFill(kTrackColor);
+    track_->setOpacity(0.5);
+    track_->setName("scrollBarMask");
+    track_->addTouchListener([this](const TouchEvent& event) { return onTrackTouch(event); });
+    thumb_ = view().add<Rect>(barX, listTop_, 0.01 * W, thumbHeight_);
+    thumb_->setAnchor(0.5, 0);
+    thumb_->setFill(kThumbColor);
+    thumb_->setName("scrollBar");
+    thumb_->setTouchEnabled(false);
+
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = 0.6 * data.defaultFontSize;
+    style.color = defaultTextColor();
+    directoryText_ =
+        view().add<Text>(documentsDir_, 0.0025 * W, listTop_ - 0.6 * style.size, style);
+    directoryText_->setAnchor(0, 0.5);
+    directoryText_->setName("directoryText");
+}
+
+void HomeScene::drawCurrentTile() {
+    const AppData& data = appData();
+    const double w = 0.325 * data.screenW;
+    const double h = 0.095 * data.screenH;
+    PulseGlyphOptions options;
+    options.x = 0.365 * data.screenW + 0.55 * w;
+    options.y = 0.89 * data.screenH;
+    options.w = w;
+    options.h = h;
+    options.r = 0.05 * h;
+    options.id = 0;
+    options.event = sourceFor(*instrument_);
+    options.stroke = Paint::image("images/Picture5.png");
+    options.strokeWidth = 3;
+    options.text.text = instrument_->Description;
+    options.text.width = 0.8 * w;
+    options.text.align = TextAlign::Left;
+    options.text.x = -0.05 * w;
+    options.text.y = -h / 4;
+    options.text.fontColor = Color(0, 0, 0, 0.75);
+    options.pulse.y = h / 4;
+    options.pulse.w = 0.9 * w;
+    options.pulse.h = h / 2;
+    currentTile_ = view().add<PulseGlyph>(std::move(options));
+    currentTile_->setName("Current");
+    currentTile_->outline().addTouchListener(
+        [this](const TouchEvent& event) { return onCurrentTouch(event); });
+
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = data.defaultFontSize;
+    style.color = defaultTextColor();
+    nameLabel_ =
+        view().add<Text>(instrument_->InstrumentName + ":",
+                         currentTile_->x() - w / 2 - 0.01 * data.screenW, currentTile_->y(), style);
+    nameLabel_->setAnchor(1, 0.5);
+}
+
+void HomeScene::drawCommitArea() {
+    const double H = appData().screenH;
+    commitArea_ = view().add<Rect>(0.075 * H, 0.05 * H, 0.1 * H, 0.1 * H);
+    commitArea_->setName("commitArea");
+    commitArea_->setOpacity(0);
+    commitArea_->setHitWhenTransparent(true);
+    commitArea_->addTouchListener([this](const TouchEvent& event) {
+        Stage& onStage = stage();
+        switch (event.phase) {
+            case TouchPhase::Began:
+                onStage.setFocus(commitArea_);
+                return true;
+            case TouchPhase::Ended:
+                if (onStage.focus() != commitArea_) return false;
+                onStage.setFocus(nullptr);
+                commit();
+                return true;
+            default:
+                return onStage.focus() == commitArea_;
+        }
+    });
+}
+
+// ---- Icons --------------------------------------------------------------------------------
+
+bool HomeScene::onIconTouch(Icon& icon, const TouchEvent& event) {
+    Stage& onStage = stage();
+    Image& image = *icon.image;
+    const bool holding = onStage.focus() == &image;
+    switch (event.phase) {
+        case TouchPhase::Began:
+            onStage.setFocus(&image);
+            image.setOpacity(kPressedOpacity);
+            return true;
+        case TouchPhase::Moved:
+            if (!holding) return false;
+            if (outside(image, event)) {
+                image.setOpacity(1);
+                onStage.setFocus(nullptr);
+            }
+            return true;
+        case TouchPhase::Ended:
+            if (!holding) return false;
+            image.setOpacity(1);
+            onStage.setFocus(nullptr);
+            if (icon.option.isLocation) selectLocation(icon.option.id);
+            fileView_->scrollView().scrollToStart();
+            return true;
+        case TouchPhase::Cancelled:
+            if (!holding) return false;
+            image.setOpacity(1);
+            onStage.setFocus(nullptr);
+            return true;
+    }
+    return false;
+}
+
+void HomeScene::selectLocation(const QString& id) {
+    for (Icon& icon : icons_) {
+        if (icon.mark) icon.mark->setVisible(icon.option.id == id);
+    }
+    myData().state.fileview = id;
+}
+
+// ---- Drags --------------------------------------------------------------------------------
+
+PulseGlyph* HomeScene::makeCopy(PulseGlyph& tile) {
+    PulseGlyph* copy = tile.copy();
+    dragLayer_->insert(copy);
+    copy->setPosition(dragLayer_->contentToLocal(tile.localToContent(QPointF(0, 0))));
+    copy->outline().setFill(Color(1, 1, 1, kCopyFillOpacity));
+    copy->outline().addTouchListener(
+        [this, copy](const TouchEvent& event) { return onCopyTouch(copy, event); });
+    stage().setFocus(&copy->outline());
+    return copy;
+}
+
+bool HomeScene::onCurrentTouch(const TouchEvent& event) {
+    if (event.phase != TouchPhase::Began || drag_.copy) return false;
+    PulseGlyph* copy = makeCopy(*currentTile_);
+    copy->setSource(frozenSourceFor(*instrument_), 0);
+    drag_ = Drag{};
+    drag_.copy = copy;
+    drag_.fromCurrent = true;
+    const QPointF finger = dragLayer_->contentToLocal(QPointF(event.x, event.y));
+    drag_.offset = finger - copy->position();
+    return true;
+}
+
+bool HomeScene::onStoredTouch(int number, const TouchEvent& event) {
+    if (event.phase != TouchPhase::Began || drag_.copy) return false;
+    PulseGlyph* tile = fileView_->tile(number);
+    if (!tile) return false;
+    const FileView::Entry& entry = fileView_->entry(number);
+    PulseGlyph* copy = makeCopy(*tile);
+    copy->setSource(frozenSourceFor(*entry.instrument), number);
+    const QPointF finger = dragLayer_->contentToLocal(QPointF(event.x, event.y));
+    copy->setY(finger.y());
+    drag_ = Drag{};
+    drag_.copy = copy;
+    drag_.number = number;
+    drag_.folder = entry.scan.folder;
+    drag_.filename = entry.scan.filename;
+    drag_.offset = QPointF(finger.x() - copy->x(), 0);
+    return true;
+}
+
+bool HomeScene::onCopyTouch(PulseGlyph* copy, const TouchEvent& event) {
+    if (copy != drag_.copy) return false;
+    const QPointF finger = dragLayer_->contentToLocal(QPointF(event.x, event.y));
+    switch (event.phase) {
+        case TouchPhase::Began:
+            return false;
+        case TouchPhase::Moved:
+            copy->setPosition(finger - drag_.offset);
+            return true;
+        case TouchPhase::Ended:
+            if (drag_.fromCurrent)
+                releaseCurrent(copy);
+            else
+                releaseStored(copy, QPointF(event.x, event.y));
+            return true;
+        case TouchPhase::Cancelled:
+            drag_ = Drag{};
+            copy->removeSelf();
+            return true;
+    }
+    return false;
+}
+
+void HomeScene::releaseCurrent(PulseGlyph* copy) {
+    drag_ = Drag{};
+    const SettingsSnapshot snapshot = instrument_->getSettings();
+    const QPointF centre = copy->localToContent(QPointF(0, 0));
+    copy->removeSelf();
+    if (listArea().contains(centre)) {
+        storeInLocation(snapshot);
+    } else {
+        dropOnIcons(centre, snapshot);
+    }
+}
+
+void HomeScene::releaseStored(PulseGlyph* copy, QPointF finger) {
+    const Drag drag = drag_;
+    drag_ = Drag{};
+    dprint(QString("Processing save slot %1").arg(drag.number));
+    // Read again: another program may have changed or removed the file since the scan.
+    const auto entry = readEntry(drag.folder, drag.filename);
+    if (!entry) {
+        copy->removeSelf();
+        return;
+    }
+    const SettingsSnapshot snapshot =
+        entry->snapshot ? *entry->snapshot : Instrument().getSettings();
+    if (!currentTile_->contentBounds().contains(finger)) {
+        copy->removeSelf();
+        dropOnIcons(finger, snapshot);
+        return;
+    }
+    staged_->setMenuVals(snapshot);
+    needsCommit_ = true;
+    stagedFor_ = instrument_;
+    // It lies on the current tile until the commit; touches go to the tile beneath.
+    copy->setTouchEnabled(false);
+    const QPointF target = dragLayer_->contentToLocal(currentTile_->localToContent({0, 0}));
+    TweenOptions glide;
+    glide.x = target.x();
+    glide.y = target.y();
+    glide.timeMs = kGlideMs;
+    copy->transitionTo(glide);
+}
+
+bool HomeScene::onFolderTouch(int number, const TouchEvent& event) {
+    PulseGlyph* tile = fileView_->tile(number);
+    if (!tile) return false;
+    Stage& onStage = stage();
+    switch (event.phase) {
+        case TouchPhase::Began:
+            holdingFolder_ = number;
+            onStage.setFocus(&tile->outline());
+            return true;
+        case TouchPhase::Moved:
+            return holdingFolder_ == number;
+        case TouchPhase::Ended: {
+            if (holdingFolder_ != number) return false;
+            holdingFolder_ = 0;
+            onStage.setFocus(nullptr);
+            enterFolder(fileView_->entry(number).scan.filename);
+            return true;
+        }
+        case TouchPhase::Cancelled:
+            holdingFolder_ = 0;
+            return true;
+    }
+    return false;
+}
+
+void HomeScene::enterFolder(const QString& name) {
+    QString& active = myData().settings.activeDirectory;
+    if (active.isEmpty()) return;
+    QDir dir(active);
+    if (name == "..") {
+        // Never above the root.
+        if (dir.isRoot() || !dir.cdUp()) return;
+    } else {
+        // A name from the listing, never a path.
+        if (name.isEmpty() || name == "." || name.contains('/') || name.contains('\\') ||
+            !dir.cd(name)) {
+            return;
+        }
+    }
+    active = dir.absolutePath();
+}
+
+// ---- Storing and committing ---------------------------------------------------------------
+
+void HomeScene::storeInLocation(const SettingsSnapshot& snapshot) {
+    const QString location = myData().state.fileview.value_or("internalSave");
+    if (location == "dropbox") {
+        report(exportFunctions::dropboxExport(snapshot));
+    } else if (location == "localExport") {
+        report(exportFunctions::localExport(snapshot));
+    } else {
+        report(exportFunctions::internalSave(snapshot));
+    }
+}
+
+void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
+    for (const Icon& icon : icons_) {
+        if (!icon.image->contentBounds().contains(point)) continue;
+        const QString& id = icon.option.id;
+        dprint("Current rect dropped over " + id);
+        if (id == "dropbox") {
+            report(exportFunctions::dropboxExport(snapshot));
+        } else if (id == "localExport") {
+            report(exportFunctions::localExport(snapshot));
+        } else if (id == "openNative") {
+            report(exportFunctions::openNative(snapshot));
+        } else if (id == "email") {
+            report(exportFunctions::emailExport(snapshot));
+        } else if (id == "internalSave") {
+            report(exportFunctions::internalSave(snapshot));
+        }
+        return;
+    }
+}
+
+void HomeScene::report(const exportFunctions::StoreResult& result) {
+    if (result.stored) return;
+    message_ = "Could not store " + result.filename;
+    messageUntil_ = stage().clock().now() + kMessageMs;
+}
+
+void HomeScene::commit() {
+    if (needsCommit_) {
+        needsCommit_ = false;
+        // The instrument it was staged for, even when another tab is current by now.
+        auto* target = const_cast<Instrument*>(stagedFor_);
+        if (isOpen(target)) {
+            const QString name = target->InstrumentName;
+            target->Stop();
+            target->setMenuVals(staged_->getSettings());
+            target->InstrumentName = name;
+            target->Run();
+        }
+    }
+    clearDragLayer();
+}
+
+void HomeScene::clearDragLayer() {
+    drag_ = Drag{};
+    while (dragLayer_ && dragLayer_->numChildren() > 0) dragLayer_->child(0)->removeSelf();
+}
+
+// ---- Scrolling ----------------------------------------------------------------------------
+
+bool HomeScene::onTrackTouch(const TouchEvent& event) {
+    Stage& onStage = stage();
+    ScrollView& list = fileView_->scrollView();
+    switch (event.phase) {
+        case TouchPhase::Began:
+            onStage.setFocus(track_);
+            return true;
+        case TouchPhase::Moved: {
+            if (onStage.focus() != track_) return false;
+            const double c = list.contentLength();
+            const double h = listHeight_;
+            if (c > h) {
+                const double y = -(event.y - listTop_) / h * (c - h + thumbHeight_);
+                list.setContentOffset(QPointF(0, y));
+            }
+            return true;
+        }
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled:
+            if (onStage.focus() != track_) return false;
+            onStage.setFocus(nullptr);
+            bounceList();
+            return true;
+    }
+    return false;
+}
+
+void HomeScene::bounceList() {
+    ScrollView& list = fileView_->scrollView();
+    const double y = list.contentOffset().y();
+    if (y > 0) list.scrollToStart(kBounceMs);
+    if (y < list.minOffset()) list.scrollToEnd(kBounceMs);
+}
+
+bool HomeScene::onKey(const KeyEvent& event) {
+    if (event.phase != KeyPhase::Up || (event.keyName != "up" && event.keyName != "down")) {
+        return false;
+    }
+    ScrollView& list = fileView_->scrollView();
+    if (list.isLocked()) return true;
+    const double row = kRowHeight * appData().screenH;
+    const double y = list.contentOffset().y() + (event.keyName == "up" ? row : -row);
+    list.setContentOffset(QPointF(0, y), kKeyScrollMs, [this] { bounceList(); });
+    return true;
+}
+
+// ---- Every frame --------------------------------------------------------------------------
+
+void HomeScene::show(Phase phase, const SceneParams&) {
+    if (phase != Phase::Will || !instrument_ || frameCallback_) return;
+    frameCallback_ = view().onEveryFrame([this] { onFrame(); });
+    keyHandler_ = stage().addKeyHandler([this](const KeyEvent& event) { return onKey(event); });
+}
+
+void HomeScene::hide(Phase phase) {
+    if (phase != Phase::Will) return;
+    if (frameCallback_) stage().clock().cancel(frameCallback_);
+    if (refreshTimer_) stage().clock().cancel(refreshTimer_);
+    if (keyHandler_) stage().removeKeyHandler(keyHandler_);
+    frameCallback_ = refreshTimer_ = 0;
+    keyHandler_ = 0;
+    if (instrument_) commit();
+    if (myData().orvexMaster) myData().orvexMaster->storeSettings();
+}
+
+void HomeScene::refresh() {
+    const QString directory = locationDirectory();
+    const auto listing = directoryListing(directory);
+    if (!listing) return;
+    // A new folder is listed anew even when its names happen to be the old folder's.
+    if (*listing == fileView_->oldListing && directory == fileView_->directory()) return;
+    fileView_->oldListing = *listing;
+    fileView_->regenerateView(directory);
+}
+
+void HomeScene::onFrame() {
+    updateBanner();
+    tabBar_->update();
+    menuBar_->update();
+    if (!message_.isEmpty()) {
+        if (stage().clock().now() < messageUntil_) {
+            menuBar_->statusText().setText(message_);
+        } else {
+            message_.clear();
+        }
+    }
+    tooltip_->update(QPointF(appData().mouse.x, appData().mouse.y), stage().clock().now(), [this] {
+        std::vector<MenuTooltip::Target> targets;
+        for (const Icon& icon : icons_) {
+            targets.push_back({icon.image, icon.option.toolTip});
+        }
+        return targets;
+    }());
+    nameLabel_->setText(instrument_->InstrumentName + ":");
+    directoryText_->setText(locationDirectory());
+    sendChanges();
+    placeThumb();
+    myData().state.appResumed = false;
+}
+
+void HomeScene::sendChanges() {
+    Instrument& instrument = *instrument_;
+    ChangeFlags& changes = instrument.changes;
+    if (changes.take(ChangeFlag::updatePeriods)) {
+        instrument.Train.setPeriod(instrument.Train.Period);
+        for (int n = 1; n <= 20; ++n) instrument.event(n).setPeriod(instrument.event(n).Period);
+    }
+    if (changes.take(ChangeFlag::updateHome)) instrument.Config.setMenuVals();
+    if (changes.take(ChangeFlag::updateTrain)) {
+        instrument.Stop();
+        instrument.Train.setMenuVals();
+        instrument.Config.setMenuVals();
+        instrument.EventList.set();
+        instrument.Run();
+    }
+}
+
+void HomeScene::placeThumb() {
+    const ScrollView& list = fileView_->scrollView();
+    const double h = listHeight_;
+    const double c = list.contentLength();
+    const double t = thumbHeight_;
+    const double y = list.contentOffset().y();
+    double top = c > h ? listTop_ - (h - t) * y / (c - h) : listTop_;
+    top = std::clamp(top, listTop_, listTop_ + h - t);
+    thumb_->setY(top);
+}
+
+}  // namespace orvex

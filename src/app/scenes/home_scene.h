@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "app/storage/storage_options.h"
+#include "core/storage/export_functions.h"
+#include "display/frame_clock.h"
+#include "display/scene.h"
+
+namespace orvex {
+
+class FileView;
+class Group;
+class Image;
+class Instrument;
+class InstrumentTabBar;
+class MenuTooltip;
+class PulseGlyph;
+class Rect;
+class Text;
+class TopMenuBar;
+struct KeyEvent;
+struct SettingsSnapshot;
+struct TouchEvent;
+
+// Where settings are stored and loaded. Dragging the current tile into the list or onto a
+// storage icon stores the current settings; dragging a stored tile onto the current tile
+// stages it, and the staged settings are loaded when the upload area is pressed or the screen
+// is left. The list follows the selected location's folder, rebuilt only when its listing
+// changes.
+class HomeScene final : public Scene {
+public:
+    static constexpr double kRefreshMs = 500;
+    static constexpr double kGlideMs = 200;
+    static constexpr double kKeyScrollMs = 100;
+    static constexpr double kBounceMs = 200;
+    static constexpr double kMessageMs = 4000;
+    static constexpr double kPressedOpacity = 0.5;
+    static constexpr double kCopyFillOpacity = 0.75;
+
+    // Null until built.
+    FileView* fileView() const { return fileView_; }
+    PulseGlyph* currentTile() const { return currentTile_; }
+    Image* icon(const QString& id) const;
+    Rect* mark(const QString& id) const;
+    Rect* commitArea() const { return commitArea_; }
+    Rect* thumb() const { return thumb_; }
+    Rect* track() const { return track_; }
+    Text* directoryText() const { return directoryText_; }
+    Text* nameLabel() const { return nameLabel_; }
+    Group* dragLayer() const { return dragLayer_; }
+    MenuTooltip* tooltip() const { return tooltip_; }
+    int dragCopies() const;
+    const Instrument* stagedInstrument() const { return staged_.get(); }
+    bool needsCommit() const { return needsCommit_; }
+    // The list with its thumb, track and folder line.
+    QRectF listArea() const;
+    // The folder the selected location lists and stores into.
+    QString locationDirectory() const;
+
+protected:
+    void create(const SceneParams& params) override;
+    void show(Phase phase, const SceneParams& params) override;
+    void hide(Phase phase) override;
+
+private:
+    struct Icon {
+        StorageOption option;
+        Image* image = nullptr;
+        Rect* mark = nullptr;  // location icons only
+    };
+    struct Drag {
+        PulseGlyph* copy = nullptr;
+        bool fromCurrent = false;
+        int number = 0;  // the stored tile's
+        QString folder, filename;
+        QPointF offset;
+    };
+
+    // The parameter banner in its home form: drawn at create, refreshed first every frame.
+    void drawBanner();
+    void updateBanner();
+
+    void drawIcons();
+    void drawList();
+    void drawCurrentTile();
+    void drawCommitArea();
+
+    bool onIconTouch(Icon& icon, const TouchEvent& event);
+    void selectLocation(const QString& id);
+    bool onCurrentTouch(const TouchEvent& event);
+    bool onStoredTouch(int number, const TouchEvent& event);
+    bool onFolderTouch(int number, const TouchEvent& event);
+    bool onCopyTouch(PulseGlyph* copy, const TouchEvent& event);
+    bool onTrackTouch(const TouchEvent& event);
+    bool onKey(const KeyEvent& event);
+    PulseGlyph* makeCopy(PulseGlyph& tile);
+    void releaseCurrent(PulseGlyph* copy);
+    void releaseStored(PulseGlyph* copy, QPointF finger);
+    void enterFolder(const QString& name);
+
+    void storeInLocation(const SettingsSnapshot& snapshot);
+    void dropOnIcons(QPointF point, const SettingsSnapshot& snapshot);
+    void report(const exportFunctions::StoreResult& result);
+    void commit();
+    void clearDragLayer();
+    void bounceList();
+
+    void refresh();
+    void onFrame();
+    void sendChanges();
+    void placeThumb();
+
+    Instrument* instrument_ = nullptr;
+    TopMenuBar* menuBar_ = nullptr;
+    InstrumentTabBar* tabBar_ = nullptr;
+    FileView* fileView_ = nullptr;
+    Rect* thumb_ = nullptr;
+    Rect* track_ = nullptr;
+    Text* directoryText_ = nullptr;
+    PulseGlyph* currentTile_ = nullptr;
+    Text* nameLabel_ = nullptr;
+    Rect* commitArea_ = nullptr;
+    Group* dragLayer_ = nullptr;
+    MenuTooltip* tooltip_ = nullptr;
+    std::vector<Icon> icons_;
+    double listTop_ = 0, listHeight_ = 0, thumbHeight_ = 0;
+
+    std::unique_ptr<Instrument> staged_;
+    bool needsCommit_ = false;
+    // The instrument the staged settings are for; compared with the open ones, never followed
+    // before that.
+    const Instrument* stagedFor_ = nullptr;
+    Drag drag_;
+    int holdingFolder_ = 0;
+
+    QString documentsDir_, dropboxDir_;
+    QString message_;
+    double messageUntil_ = 0;
+
+    FrameClock::Id frameCallback_ = 0;
+    FrameClock::Id refreshTimer_ = 0;
+    int keyHandler_ = 0;
+};
+
+}  // namespace orvex

@@ -1,0 +1,501 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "app/app_data.h"
+#include "app/charts/pulse_glyph.h"
+#include "app/scenes/home_scene.h"
+#include "app/scenes/scene_names.h"
+#include "app/storage/file_view.h"
+#include "app/ui/menu_tooltip.h"
+#include "app/ui/top_menu_bar.h"
+#include "app_fixture.h"
+#include "core/model/instrument_master.h"
+#include "core/storage/config_file.h"
+#include "core/storage/export_functions.h"
+#include "display/image.h"
+#include "display/rect.h"
+#include "display/scroll_view.h"
+#include "display/text.h"
+#include "display/touch_driver.h"
+#include "support/wait_until.h"
+
+namespace orvex {
+namespace {
+
+namespace ex = exportFunctions;
+
+QPointF centreOf(const DisplayObject& object) {
+    return object.localToContent(QPointF(0, 0));
+}
+
+class HomeScreenTest : public test::AppTest {
+protected:
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", QDir(homeDir()).filePath(".local/share").toUtf8());
+        QDir(homeDir()).mkpath(".local/share");
+        QDir(homeDir()).mkpath("bin");
+        QDir(homeDir()).mkpath("tmp");
+        previousTmp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QDir(homeDir()).filePath("tmp").toUtf8());
+        previousPath_ = qgetenv("PATH");
+        qputenv("PATH", QDir(homeDir()).filePath("bin").toUtf8() + ":" + previousPath_);
+        // Nothing real opens even past the seam below.
+        standIn("xdg-open", 0);
+        start();
+        step(2000);
+        ASSERT_EQ(sceneName(), sceneNames::train);
+        // No test opens a real program: what would be opened is recorded.
+        ex::setOpener([this](const QString& path) {
+            opened.push_back(path);
+            return true;
+        });
+        touch.emplace(app->stage());
+        goHome();
+    }
+    void TearDown() override {
+        qputenv("PATH", previousPath_);
+        if (previousTmp_.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTmp_);
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    QString homeDir() const { return qEnvironmentVariable("HOME"); }
+    void goHome() {
+        app->scenes().gotoScene(sceneNames::home, sceneChange("cut", 0));
+        frame();
+        ASSERT_EQ(sceneName(), sceneNames::home);
+    }
+    void leave() {
+        app->scenes().gotoScene(sceneNames::train, sceneChange("cut", 0));
+        frame();
+    }
+    void frame() { step(FrameClock::kFrameMs); }
+    void refresh() { step(HomeScene::kRefreshMs + FrameClock::kFrameMs); }
+
+    Instrument& instrument() const { return myData().orvexMaster->current(); }
+    HomeScene& scene() const { return dynamic_cast<HomeScene&>(*app->scenes().currentScene()); }
+    FileView& list() const { return *scene().fileView(); }
+    QPointF tileAt(int n) const { return centreOf(*list().tile(n)); }
+    QPointF current() const { return centreOf(*scene().currentTile()); }
+    QPointF iconAt(const QString& id) const { return centreOf(*scene().icon(id)); }
+
+    void tap(QPointF at) { touch->tapAt(at.x(), at.y()); }
+    void dragTo(QPointF from, QPointF to) {
+        touch->drag(from, to);
+        step(HomeScene::kGlideMs + 50);
+    }
+
+    // A configuration file in a folder, as another copy of the application would write it.
+    QString writeConfig(const QString& folder, const QString& name, const QString& description,
+                        const QString& instrumentName = "Other Q7") {
+        Instrument source;
+        source.Description = description;
+        source.InstrumentName = instrumentName;
+        source.Train.Type = QString("uniform");
+        EXPECT_TRUE(configFile::saveTable(source.getSettings(), name, folder));
+        return QDir(folder).filePath(name);
+    }
+    QStringList configFiles(const QString& folder) const {
+        return QDir(folder).entryList({"*.orvexq7*"}, QDir::Files);
+    }
+    QString documentsFolder() const { return QDir(homeDir()).filePath("Documents/Orvex Q7"); }
+
+    void connect() {
+        peer = dynamic_cast<test::ScriptedTransport*>(&instrument().connection.transport());
+        ASSERT_TRUE(peer);
+        peer->responder = [](const QByteArray& command) {
+            QList<QByteArray> reply{command};
+            if (command == "g r") reply << "M1,F0";
+            if (command.startsWith("s m ")) reply << command.split(' ').last();
+            reply << "*";
+            return reply;
+        };
+        peer->accept();
+        sent();
+    }
+    std::vector<QString> sent() {
+        Connection& link = instrument().connection;
+        for (int i = 0; i < 10000 && link.queuedCount() > 0; ++i) link.runPass();
+        std::vector<QString> commands;
+        for (const QString& c : peer->commands) {
+            if (!c.startsWith("g ")) commands.push_back(c);
+        }
+        peer->commands.clear();
+        return commands;
+    }
+    static bool has(const std::vector<QString>& commands, const QString& command) {
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    }
+
+    // A stand-in program on PATH that logs its arguments, one a line.
+    QString standIn(const QString& name, int code) {
+        const QString log = QDir(homeDir()).filePath(name + ".log");
+        const QString script = QDir(homeDir()).filePath("bin/" + name);
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\nexit %2\n")
+                       .arg(log)
+                       .arg(code)
+                       .toUtf8());
+        file.close();
+        QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeUser);
+        return log;
+    }
+    static QStringList lines(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    std::optional<TouchDriver> touch;
+    test::ScriptedTransport* peer = nullptr;
+    std::vector<QString> opened;
+
+private:
+    QByteArray previousPath_;
+    QByteArray previousTmp_;
+};
+
+TEST_F(HomeScreenTest, LinuxOffersThreeLocationsAndTwoSendIconsWithOneMark) {
+    for (const char* id : {"internalSave", "localExport", "dropbox", "email", "openNative"}) {
+        ASSERT_TRUE(scene().icon(id)) << id;
+    }
+    EXPECT_TRUE(scene().mark("internalSave")->isVisible());
+    EXPECT_FALSE(scene().mark("localExport")->isVisible());
+    EXPECT_FALSE(scene().mark("email"));
+    EXPECT_EQ(scene().locationDirectory(), dir.documents.path());
+    EXPECT_EQ(scene().directoryText()->text(), dir.documents.path());
+    EXPECT_EQ(scene().nameLabel()->text(), instrument().InstrumentName + ":");
+    instrument().InstrumentName = "Bench 2";
+    frame();
+    EXPECT_EQ(scene().nameLabel()->text(), "Bench 2:");
+    saveScreenshot("home_internal");
+
+    tap(iconAt("localExport"));
+    frame();
+    EXPECT_EQ(myData().state.fileview, "localExport");
+    EXPECT_TRUE(scene().mark("localExport")->isVisible());
+    EXPECT_FALSE(scene().mark("internalSave")->isVisible());
+    EXPECT_EQ(scene().directoryText()->text(), documentsFolder());
+    refresh();
+    saveScreenshot("home_documents");
+    tap(iconAt("dropbox"));
+    frame();
+    EXPECT_EQ(scene().directoryText()->text(), dir.path("dropboxTemp"));
+    refresh();
+    saveScreenshot("home_dropbox");
+    // A send icon only scrolls: the location stays.
+    tap(iconAt("email"));
+    EXPECT_EQ(myData().state.fileview, "dropbox");
+
+    leave();
+    goHome();
+    EXPECT_EQ(myData().state.fileview, "internalSave");
+    EXPECT_TRUE(scene().mark("internalSave")->isVisible());
+}
+
+TEST_F(HomeScreenTest, IconsDimWhilePressedAndSlidingOffCancels) {
+    const QPointF at = iconAt("localExport");
+    touch->pressAt(at.x(), at.y());
+    EXPECT_DOUBLE_EQ(scene().icon("localExport")->opacity(), HomeScene::kPressedOpacity);
+    touch->moveTo(at.x() + 40, at.y());
+    EXPECT_DOUBLE_EQ(scene().icon("localExport")->opacity(), 1);
+    touch->releaseAt(at.x() + 40, at.y());
+    EXPECT_EQ(myData().state.fileview, "internalSave");
+}
+
+TEST_F(HomeScreenTest, IconsShowTheirTooltipsOnHover) {
+    const QPointF at = iconAt("dropbox");
+    touch->hoverTo(at.x(), at.y());
+    frame();
+    step(MenuTooltip::kRestMs + 100);
+    EXPECT_EQ(scene().tooltip()->text(), "Store settings in Dropbox.");
+    touch->hoverTo(at.x() + 200, at.y() - 300);
+    frame();
+    frame();
+    EXPECT_EQ(scene().tooltip()->text(), "");
+}
+
+TEST_F(HomeScreenTest, DraggingTheCurrentTileStoresWhereItIsDropped) {
+    const QString mailLog = standIn("xdg-email", 0);
+    struct Case {
+        const char* label;
+        QString location;  // selected first
+        std::function<QPointF()> to;
+        QString folder;
+    };
+    const QRectF area = scene().listArea();
+    const std::vector<Case> cases = {
+        {"into the list", "internalSave", [&] { return area.center(); }, dir.documents.path()},
+        {"into the list in Documents", "localExport", [&] { return area.center(); },
+         documentsFolder()},
+        {"onto internal storage", "dropbox", [&] { return iconAt("internalSave"); },
+         dir.documents.path()},
+        {"onto Documents", "internalSave", [&] { return iconAt("localExport"); },
+         documentsFolder()},
+        {"onto Dropbox", "internalSave", [&] { return iconAt("dropbox"); },
+         dir.path("dropboxTemp")},
+        {"onto e-mail", "internalSave", [&] { return iconAt("email"); }, dir.path("emailTemp")},
+        {"onto the text copy", "internalSave", [&] { return iconAt("openNative"); },
+         QDir(QDir::tempPath()).filePath("Orvex Q7")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        instrument().Description = QString("Store %1").arg(++n);
+        tap(iconAt(c.location));
+        refresh();
+        const int before = list().count();
+        dragTo(current(), c.to());
+        EXPECT_EQ(scene().dragCopies(), 0);
+        bool found = false;
+        for (const QString& name : configFiles(c.folder)) {
+            if (name.startsWith(QString("Store %1-").arg(n))) found = true;
+        }
+        EXPECT_TRUE(found);
+        refresh();
+        if (QString(c.label).startsWith("into the list")) {
+            EXPECT_EQ(list().count(), before + 1);
+        }
+    }
+    // The e-mail went to the mail program, the copy to the desktop's opener.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return lines(mailLog).size() == 4 &&
+               QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
+    }));
+    EXPECT_EQ(lines(mailLog)[1], "Orvex Q7 Instrument Settings");
+    EXPECT_TRUE(lines(mailLog)[3].startsWith(dir.path("emailTemp/Store 6-")));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].endsWith(".orvexq7.txt"));
+    EXPECT_TRUE(opened[0].startsWith(homeDir()));
+}
+
+TEST_F(HomeScreenTest, ADropIntoTheListStoresInTheSelectedLocationEvenOverAnotherIcon) {
+    // The copy keeps the finger's offset: pressed low on the tile, its centre stays in the list
+    // while the finger is over the Dropbox icon.
+    const double offset = 35;
+    ASSERT_TRUE(scene().listArea().contains(iconAt("dropbox") - QPointF(0, offset)));
+    dragTo(current() + QPointF(0, offset), iconAt("dropbox"));
+    EXPECT_EQ(configFiles(dir.documents.path()).size(), 1);
+    EXPECT_TRUE(configFiles(dir.path("dropboxTemp")).isEmpty());
+    // Dropped where nothing takes it: nothing is stored.
+    dragTo(current(), current() + QPointF(300, 0));
+    EXPECT_EQ(configFiles(dir.documents.path()).size(), 1);
+    EXPECT_EQ(scene().dragCopies(), 0);
+}
+
+TEST_F(HomeScreenTest, AFailingStoreSaysSoForAFewSeconds) {
+    myData().settings.activeDirectory = QDir(homeDir()).filePath("no/such/folder");
+    dragTo(current(), iconAt("localExport"));
+    frame();
+    TopMenuBar* bar = test::findIn<TopMenuBar>(app->scenes().currentScene()->view());
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(
+        bar->statusText().text().startsWith("Could not store " + instrument().Description + "-"))
+        << bar->statusText().text().toStdString();
+    EXPECT_TRUE(bar->statusText().text().endsWith(".orvexq7"));
+    step(HomeScene::kMessageMs + 100);
+    EXPECT_EQ(bar->statusText().text(), "Orvex Q7");
+}
+
+TEST_F(HomeScreenTest, StagingTwiceThenCommittingKeepsTheNameAndTakesTheDescription) {
+    connect();
+    const QString name = instrument().InstrumentName;
+    const QString description = instrument().Description;
+    writeConfig(dir.documents.path(), "a.orvexq7", "First");
+    writeConfig(dir.documents.path(), "b.orvexq7", "Second");
+    refresh();
+    ASSERT_EQ(list().count(), 2);
+    const int second = list().entry(1).scan.filename == "b.orvexq7" ? 1 : 2;
+    dragTo(tileAt(3 - second), current());
+    dragTo(tileAt(second), current());
+    saveScreenshot("home_staged");
+    EXPECT_EQ(scene().dragCopies(), 2);
+    EXPECT_TRUE(scene().needsCommit());
+    EXPECT_EQ(scene().stagedInstrument()->Description, "Second");
+    EXPECT_EQ(instrument().Description, description);  // not yet
+    EXPECT_TRUE(sent().empty());
+
+    tap(centreOf(*scene().commitArea()));
+    const std::vector<QString> commands = sent();
+    EXPECT_EQ(instrument().Description, "Second");
+    EXPECT_EQ(instrument().InstrumentName, name);
+    EXPECT_EQ(instrument().Train.Type, "uniform");
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "s a s");
+    EXPECT_EQ(commands.back(), "s a r");
+    EXPECT_EQ(scene().dragCopies(), 0);
+    EXPECT_FALSE(scene().needsCommit());
+}
+
+TEST_F(HomeScreenTest, TheUploadAreaWithNothingStagedSendsNothing) {
+    connect();
+    tap(centreOf(*scene().commitArea()));
+    frame();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(sceneName(), sceneNames::home);
+}
+
+TEST_F(HomeScreenTest, LeavingCommitsOnlyWhatIsStaged) {
+    connect();
+    leave();
+    EXPECT_TRUE(sent().empty());
+    goHome();
+    writeConfig(dir.documents.path(), "a.orvexq7", "Loaded");
+    refresh();
+    dragTo(tileAt(1), current());
+    leave();
+    const std::vector<QString> commands = sent();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "s a s");
+    EXPECT_EQ(commands.back(), "s a r");
+    EXPECT_EQ(instrument().Description, "Loaded");
+}
+
+TEST_F(HomeScreenTest, StagedSettingsGoToTheInstrumentTheyWereStagedFor) {
+    Instrument& first = instrument();
+    writeConfig(dir.documents.path(), "a.orvexq7", "For the first");
+    refresh();
+    dragTo(tileAt(1), current());
+    Instrument& second = myData().orvexMaster->addActive();
+    myData().orvexMaster->setCurrent(&second);
+    leave();
+    EXPECT_EQ(first.Description, "For the first");
+    EXPECT_NE(second.Description, "For the first");
+}
+
+TEST_F(HomeScreenTest, AFileChangedOrRemovedAfterTheScanIsReadAgainAtTheDrop) {
+    const QString path = writeConfig(dir.documents.path(), "a.orvexq7", "Old");
+    refresh();
+    writeConfig(dir.documents.path(), "a.orvexq7", "New");
+    dragTo(tileAt(1), current());
+    EXPECT_EQ(scene().stagedInstrument()->Description, "New");
+    tap(centreOf(*scene().commitArea()));
+
+    QFile::remove(path);
+    dragTo(tileAt(1), current());  // the list has not refreshed yet
+    EXPECT_FALSE(scene().needsCommit());
+    EXPECT_EQ(scene().dragCopies(), 0);
+}
+
+TEST_F(HomeScreenTest, AStoredTileDroppedOnAnIconStoresACopyThere) {
+    writeConfig(dir.documents.path(), "a.orvexq7", "Copied");
+    refresh();
+    dragTo(tileAt(1), iconAt("internalSave"));
+    const QStringList files = configFiles(dir.documents.path());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files.contains("a.orvexq7"));
+    EXPECT_EQ(scene().dragCopies(), 0);
+    refresh();
+    EXPECT_EQ(list().count(), 2);
+}
+
+TEST_F(HomeScreenTest, DocumentsFoldersLeadDownAndUp) {
+    QDir(documentsFolder()).mkpath("sub");
+    writeConfig(QDir(documentsFolder()).filePath("sub"), "inner.orvexq7", "Inner");
+    tap(iconAt("localExport"));
+    refresh();
+    ASSERT_EQ(list().count(), 2);
+    EXPECT_EQ(list().entry(1).scan.filename, "..");
+    EXPECT_EQ(list().entry(2).scan.filename, "sub");
+    EXPECT_FALSE(list().deleteButton(1));
+    tap(tileAt(2));
+    EXPECT_EQ(myData().settings.activeDirectory, QDir(documentsFolder()).filePath("sub"));
+    refresh();
+    ASSERT_EQ(list().count(), 2);
+    EXPECT_EQ(list().entry(2).scan.filename, "inner.orvexq7");
+    EXPECT_EQ(scene().directoryText()->text(), QDir(documentsFolder()).filePath("sub"));
+    // A folder tile does not move with the finger.
+    touch->drag(tileAt(1), current());
+    EXPECT_EQ(scene().dragCopies(), 0);
+    EXPECT_EQ(myData().settings.activeDirectory, documentsFolder());
+    // The internal store lists no folders.
+    tap(iconAt("internalSave"));
+    QDir(dir.documents.path()).mkpath("inside");
+    refresh();
+    for (int n = 1; n <= list().count(); ++n) EXPECT_FALSE(list().entry(n).scan.isDir);
+}
+
+TEST_F(HomeScreenTest, DeleteMovesTheFileToTheTrash) {
+    writeConfig(dir.documents.path(), "gone.orvexq7", "Gone");
+    refresh();
+    ASSERT_EQ(list().count(), 1);
+    tap(centreOf(*list().deleteButton(1)));
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.path("gone.orvexq7")));
+    EXPECT_TRUE(
+        QFileInfo::exists(QDir(homeDir()).filePath(".local/share/Trash/files/gone.orvexq7")));
+}
+
+TEST_F(HomeScreenTest, ElevenEntriesScrollByKeysAndTrack) {
+    for (int i = 1; i <= 10; ++i) {
+        writeConfig(dir.documents.path(), QString("p%1.orvexq7").arg(i), QString("P%1").arg(i));
+    }
+    refresh();
+    EXPECT_TRUE(list().scrollView().isLocked());
+    touch->keyPress(Qt::Key_Down);
+    step(200);
+    EXPECT_DOUBLE_EQ(list().scrollView().contentOffset().y(), 0);
+
+    writeConfig(dir.documents.path(), "p11.orvexq7", "P11");
+    refresh();
+    ASSERT_EQ(list().count(), 11);
+    ScrollView& view = list().scrollView();
+    EXPECT_FALSE(view.isLocked());
+    const double thumbTop = scene().thumb()->y();
+    touch->keyPress(Qt::Key_Down);
+    step(HomeScene::kKeyScrollMs + HomeScene::kBounceMs + 50);
+    EXPECT_LT(view.contentOffset().y(), 0);
+    EXPECT_GE(view.contentOffset().y(), view.minOffset() - 0.001);
+    EXPECT_GT(scene().thumb()->y(), thumbTop);
+    touch->keyPress(Qt::Key_Up);
+    touch->keyPress(Qt::Key_Up);
+    step(HomeScene::kKeyScrollMs + HomeScene::kBounceMs + 50);
+    EXPECT_DOUBLE_EQ(view.contentOffset().y(), 0);
+    EXPECT_DOUBLE_EQ(scene().thumb()->y(), thumbTop);
+
+    // The track: the finger's height sets the offset, then it springs back within the ends.
+    const QRectF track = scene().track()->contentBounds();
+    touch->pressAt(track.center().x(), track.top() + 5);
+    touch->moveTo(track.center().x(), track.bottom() - 2);
+    EXPECT_LT(view.contentOffset().y(), view.minOffset());
+    touch->releaseAt(track.center().x(), track.bottom() - 2);
+    step(HomeScene::kBounceMs + 50);
+    EXPECT_NEAR(view.contentOffset().y(), view.minOffset(), 0.001);
+    frame();
+    EXPECT_NEAR(scene().thumb()->y(), track.bottom() - scene().thumb()->height(), 0.001);
+}
+
+TEST_F(HomeScreenTest, TheListIsRebuiltOnlyWhenTheListingChanges) {
+    writeConfig(dir.documents.path(), "a.orvexq7", "A");
+    refresh();
+    PulseGlyph* tile = list().tile(1);
+    refresh();
+    refresh();
+    EXPECT_EQ(list().tile(1), tile);
+    EXPECT_FALSE(tile->isRemoved());
+}
+
+TEST_F(HomeScreenTest, ADragInProgressFollowsTheFinger) {
+    writeConfig(dir.documents.path(), "a.orvexq7", "Dragged");
+    refresh();
+    const QPointF from = tileAt(1);
+    touch->pressAt(from.x() + 30, from.y());
+    touch->moveTo(from.x() + 130, from.y() + 120);
+    ASSERT_EQ(scene().dragCopies(), 1);
+    const QPointF copy = centreOf(*scene().dragLayer()->child(0));
+    EXPECT_NEAR(copy.x(), from.x() + 100, 0.5);
+    EXPECT_NEAR(copy.y(), from.y() + 120, 0.5);
+    saveScreenshot("home_drag");
+    touch->releaseAt(from.x() + 130, from.y() + 120);
+    EXPECT_EQ(scene().dragCopies(), 0);
+}
+
+}  // namespace
+}  // namespace orvex
