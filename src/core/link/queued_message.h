@@ -31,6 +31,13 @@ struct QueuedMessage {
     // When above 0, the value is this many raw bytes right after the echo, whatever they are
     // (CR and LF included), followed by the line end; as text each byte is one character.
     int rawReplyBytes = 0;
+    // The batch of commands this one belongs to (0: none), so that its owner can tell when all
+    // of a batch was answered and what to send again after a lost connection.
+    quint64 batch = 0;
+    // Reads that check the instrument: every other command goes ahead of them in the queue.
+    bool background = false;
+    // The start that ends a batch; never sent again after a lost connection.
+    bool startsOutput = false;
 };
 
 }  // namespace orvex

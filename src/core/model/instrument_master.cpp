@@ -17,6 +17,7 @@ InstrumentMaster::InstrumentMaster() : InstrumentMaster(Options{}) {}
 
 InstrumentMaster::InstrumentMaster(Options options) : options_(std::move(options)) {
     active.push_back(makeInstrument());
+    active.front()->checkInStep = true;
     current_ = active.front().get();
 }
 
@@ -27,9 +28,14 @@ std::unique_ptr<Instrument> InstrumentMaster::makeInstrument() const {
     return std::make_unique<Instrument>(std::move(instrumentOptions));
 }
 
-Instrument& InstrumentMaster::addActive() {
+Instrument& InstrumentMaster::addActive(std::optional<Endpoint> endpoint) {
     active.push_back(makeInstrument());
     Instrument& instrument = *active.back();
+    instrument.checkInStep = true;
+    if (endpoint) {
+        instrument.connection.address = endpoint->address;
+        instrument.connection.port = endpoint->port;
+    }
     instrument.startComms();
     return instrument;
 }
@@ -124,14 +130,21 @@ void InstrumentMaster::applyActiveList(const QJsonObject& record) {
     const QJsonArray entries = record.value("active").toArray();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (!entries[i].isObject()) continue;
-        Instrument& instrument = size_t(i) < active.size() ? *active[size_t(i)] : addActive();
         const SettingsSnapshot snapshot = SettingsSnapshot::fromJson(entries[i].toObject());
-        instrument.setMenuVals(snapshot);
-        if (snapshot.connection) {
-            if (snapshot.connection->address)
-                instrument.connection.address = *snapshot.connection->address;
-            if (snapshot.connection->port) instrument.connection.port = *snapshot.connection->port;
+        // The saved endpoint comes first: the first attempt must not reach another instrument.
+        std::optional<Endpoint> endpoint;
+        if (snapshot.connection && (snapshot.connection->address || snapshot.connection->port)) {
+            Instrument::Options instrumentDefaults;
+            endpoint = Endpoint{snapshot.connection->address.value_or(instrumentDefaults.address),
+                                snapshot.connection->port.value_or(instrumentDefaults.port)};
         }
+        const bool adding = size_t(i) >= active.size();
+        Instrument& instrument = adding ? addActive(endpoint) : *active[size_t(i)];
+        if (!adding && endpoint) {
+            instrument.connection.address = endpoint->address;
+            instrument.connection.port = endpoint->port;
+        }
+        instrument.setMenuVals(snapshot);
     }
 }
 
