@@ -7,6 +7,7 @@
 #include "app/app_data.h"
 #include "app/layout_metrics.h"
 #include "app/scenes/event_scene.h"
+#include "app/scenes/in_step_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/splash_scene.h"
 #include "app/scenes/train_scene.h"
@@ -108,6 +109,7 @@ void Application::registerScenes() {
     scenes_->registerScene<TrainScene>(sceneNames::train);
     scenes_->registerScene<EventScene>(sceneNames::event);
     scenes_->registerScene<TransitionScene>(sceneNames::transition);
+    scenes_->registerScene<InStepScene>(sceneNames::inStep);
 }
 
 void Application::watchForScreenshot() {

@@ -189,7 +189,8 @@ void CtlSession::printDifferences() {
         return;
     }
     for (const SettingDifference& d : inStep.differences) {
-        out_ << d.block << " " << d.key << ": " << d.screen << QStringLiteral(" \u2014 ") << d.instrument << "\n";
+        out_ << d.block << " " << d.key << ": " << d.screen << QStringLiteral(" \u2014 ")
+             << d.instrument << "\n";
     }
 }
 

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
         {"timeout", "Give up after S seconds (10).", "S", QString::number(defaults.timeoutSeconds)},
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
     });
-    parser.addPositionalArgument("command", "status, download, upload, diff, run, stop, trigger, relay");
+    parser.addPositionalArgument("command",
+                                 "status, download, upload, diff, run, stop, trigger, relay");
     parser.addPositionalArgument("args", "The command's arguments.", "[ARGS...]");
 
     if (!parser.parse(QCoreApplication::arguments())) return usageError(parser.errorText());
