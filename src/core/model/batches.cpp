@@ -85,6 +85,10 @@ void Instrument::connectionLost() {
     openBatch_ = nullptr;
     for (Batch& batch : cut) {
         connection.removeBatch(batch.id);
+        // A start that will never be sent gets no reply to resume the status poll.
+        if (std::any_of(batch.commands.begin(), batch.commands.end(),
+                        [](const QueuedMessage& command) { return command.startsOutput; }))
+            resumeStatusPoll();
         if (!resentAfterDrop(batch.kind)) continue;
         ++droppedBatches_;
         linkDropNotice = dropNotice(batch.kind);
@@ -147,6 +151,8 @@ bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot)
         [this, &sent] {
             Stop();
             setMenuVals(sent);
+            // As clamped and sent, before any answer comes back.
+            uploaded_ = getSettings();
             Run();
         },
         [this] { checkSettings(true); });
@@ -220,7 +226,8 @@ void Instrument::finishCheck(bool afterUpload, quint64 writesAtStart) {
         checkSettings(afterUpload);
         return;
     }
-    inStep_.differences = compareSnapshots(getSettings(), reading_->snapshot());
+    const SettingsSnapshot expected = afterUpload && uploaded_ ? *uploaded_ : getSettings();
+    inStep_.differences = compareSnapshots(expected, reading_->snapshot());
     inStep_.state = inStep_.differences.empty() ? InStep::State::InStep : InStep::State::NotInStep;
     inStep_.checkedAtMs = appClockMs();
     inStep_.afterUpload = afterUpload;

@@ -198,6 +198,9 @@ private:
     quint64 settingWrites_ = 0;  // setting writes queued outside checks, ever
     InStep inStep_;
     std::unique_ptr<DeviceReading> reading_;
+    // What the last upload sent: its read-back compares with this, not with the model, which
+    // takes the instrument's answers.
+    std::optional<SettingsSnapshot> uploaded_;
 };
 
 }  // namespace orvex
