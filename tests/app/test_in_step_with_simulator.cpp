@@ -162,7 +162,8 @@ TEST_F(InStepTest, UploadPressedThreeTimesSendsOneUpload) {
     // One upload (stop, 216 settings, start) and its read-back (216), give or take the polls.
     const quint64 exchanges = instrument->connection.finishedExchanges() - before;
     EXPECT_GE(exchanges, 218u + 216u);
-    EXPECT_LT(exchanges, 2 * 218u);
+    // A second upload would add at least another 218; the polls add a few a second.
+    EXPECT_LT(exchanges, 218u + 216u + 218u);
 }
 
 TEST_F(InStepTest, ASilentInstrumentDimsTransfersAndSaysSo) {
