@@ -88,6 +88,16 @@ void libraryDownload(benchmark::State& state) {
     timeLibrary(state, "download", [](Instrument& instrument) { instrument.getMenuVals(); });
 }
 
+// The in-step check that follows a connection: every setting read into a device snapshot.
+void libraryCheck(benchmark::State& state) {
+    timeLibrary(state, "check", [](Instrument& instrument) { instrument.checkSettings(); });
+}
+
+// The upload button's sequence with its read-back: stop, 216 writes, start, 216 reads.
+void libraryVerifiedUpload(benchmark::State& state) {
+    timeLibrary(state, "verified", [](Instrument& instrument) { instrument.uploadSettings(); });
+}
+
 // The same number of exchanges as an upload on a plain blocking socket, each waiting for its
 // "*" line: what the wire itself costs.
 void rawSocketFloor(benchmark::State& state) {
@@ -165,6 +175,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("library_download_218_reads", libraryDownload)
         ->UseManualTime()
         ->Iterations(20);
+    benchmark::RegisterBenchmark("library_check_216_reads", libraryCheck)
+        ->UseManualTime()
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("library_verified_upload", libraryVerifiedUpload)
+        ->UseManualTime()
+        ->Iterations(20);
     benchmark::RegisterBenchmark("raw_socket_216_exchanges", rawSocketFloor)
         ->UseManualTime()
         ->Iterations(20);
@@ -175,7 +191,8 @@ int main(int argc, char** argv) {
     simulator.waitForFinished(2000);
 
     if (!meanSeconds.count("upload") || !meanSeconds.count("download") ||
-        !meanSeconds.count("floor")) {
+        !meanSeconds.count("floor") || !meanSeconds.count("check") ||
+        !meanSeconds.count("verified")) {
         return 1;
     }
     const double floor = meanSeconds["floor"];
@@ -187,6 +204,14 @@ int main(int argc, char** argv) {
     std::printf("download %8.2f ms  %.2fx the floor  %.0fx faster than 216 x 15 ms\n",
                 1000 * meanSeconds["download"], meanSeconds["download"] / downloadFloor,
                 timerBound / meanSeconds["download"]);
+    std::printf("check    %8.2f ms  %.2fx a download (target at most 1.1x)\n",
+                1000 * meanSeconds["check"], meanSeconds["check"] / meanSeconds["download"]);
+    std::printf(
+        "verified %8.2f ms  read-back %.2fx a download (target at most 1.1x), "
+        "%.0fx faster than 216 x 15 ms (target more than 10x)\n",
+        1000 * meanSeconds["verified"],
+        (meanSeconds["verified"] - meanSeconds["upload"]) / meanSeconds["download"],
+        timerBound / meanSeconds["verified"]);
     std::printf("floor    %8.2f ms  (raw socket, 216 exchanges)\n", 1000 * floor);
     std::printf(
         "targets: within 1.5x of the floor, more than 20x faster than a timer-bound link\n");

@@ -11,9 +11,10 @@
 #include "app/app_data.h"
 #include "app/layout_metrics.h"
 #include "app/scenes/event_scene.h"
-#include "app/scenes/keyboard_scene.h"
 #include "app/scenes/help_scene.h"
 #include "app/scenes/home_scene.h"
+#include "app/scenes/in_step_scene.h"
+#include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/splash_scene.h"
 #include "app/scenes/train_scene.h"
@@ -157,6 +158,7 @@ void Application::registerScenes() {
     scenes_->registerScene<HelpScene>(sceneNames::help);
     scenes_->registerScene<TransitionScene>(sceneNames::transition);
     scenes_->registerScene<KeyboardScene>(sceneNames::keyboard);
+    scenes_->registerScene<InStepScene>(sceneNames::inStep);
 }
 
 void Application::watchForScreenshot() {

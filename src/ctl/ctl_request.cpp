@@ -19,9 +19,9 @@ std::optional<QString> argumentProblem(const QString& command, const QStringList
         if (args.size() <= 1) return std::nullopt;
         return "download takes at most one FILE";
     }
-    if (command == "upload") {
+    if (command == "upload" || command == "diff") {
         if (args.size() == 1) return std::nullopt;
-        return "upload takes one FILE";
+        return command + " takes one FILE";
     }
     if (command == "trigger") return takesOneOf({"none", "once", "freerun", "stop"});
     if (command == "relay") return takesOneOf({"open", "close"});

@@ -30,6 +30,8 @@ enum class CtlExit : int {
     NotConfirmed = 6,
     NoAnswer = 7,
     CannotWrite = 8,
+    SettingsDiffer = 9,  // the instrument holds other settings than were sent or given
+    LinkDropped = 10,    // the link dropped during an upload or a download
 };
 
 inline constexpr int kMaxPin = 99999;

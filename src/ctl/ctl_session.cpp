@@ -34,7 +34,7 @@ void CtlSession::start() {
     phase_ = Phase::Connecting;
     deadline_.start(int(request_.timeoutSeconds * 1000));
 
-    if (request_.command == "upload") {
+    if (request_.command == "upload" || request_.command == "diff") {
         // A file that is not a configuration file must not cost the instrument even a stop.
         const QString& path = request_.args.first();
         QString error;
@@ -59,6 +59,8 @@ void CtlSession::start() {
     options.port = request_.port;
     instrument_ = std::make_unique<Instrument>(std::move(options));
     instrument_->localPinNumber = request_.pin;
+    // While not connected this only sets the model, which the check compares with.
+    if (request_.command == "diff") instrument_->setMenuVals(offline_->getSettings());
     instrument_->setConsentRequest([this](Instrument&, std::function<void(bool)> answer) {
         if (!request_.allowDangerousOutput) consentRefused_ = true;
         answer(request_.allowDangerousOutput);
@@ -77,8 +79,8 @@ void CtlSession::start() {
 }
 
 bool CtlSession::queueDrained() const {
-    const Connection& link = instrument_->connection;
-    return link.isIdle();
+    // A batch cut by a lost connection is sent again once the link is back.
+    return instrument_->connection.isIdle() && !instrument_->batchesPending();
 }
 
 void CtlSession::check() {
@@ -130,12 +132,12 @@ void CtlSession::queueCommand() {
         instrument.getActive();
         instrument.getCondition();
     } else if (command == "download") {
-        instrument.getMenuVals();
+        instrument.downloadSettings();
     } else if (command == "upload") {
-        // What the upload button does: stop, send every setting, start again.
-        instrument.Stop();
-        instrument.setMenuVals(offline_->getSettings());
-        instrument.Run();
+        // What the upload button does: stop, send every setting, start again, read back.
+        instrument.uploadSettings(offline_->getSettings());
+    } else if (command == "diff") {
+        instrument.checkSettings();
     } else if (command == "run") {
         instrument.Run();
     } else if (command == "stop") {
@@ -158,23 +160,57 @@ void CtlSession::report() {
         return fail(CtlExit::NotConfirmed,
                     "dangerous output not confirmed: pass --allow-dangerous-output to start it");
     }
+    if (instrument_->droppedBatches() > 0) {
+        const QString what = request_.command == "upload"
+                                 ? "the link dropped during the upload: every setting was sent "
+                                   "again, the output was not restarted"
+                                 : "the link dropped during the download: every setting was "
+                                   "read again";
+        if (request_.command == "upload") printDifferences();
+        if (request_.command == "download" && !writeDownload()) return;
+        return fail(CtlExit::LinkDropped, what);
+    }
+    if (request_.command == "upload" || request_.command == "diff") {
+        if (instrument_->inStep().state != InStep::State::InStep) {
+            printDifferences();
+            return finish(CtlExit::SettingsDiffer);
+        }
+    }
     if (request_.command == "status") {
         printStatus();
     } else if (request_.command == "download") {
-        const QByteArray file = configFile::encode(instrument_->getSettings());
-        if (request_.args.isEmpty()) {
-            out_ << QString::fromUtf8(file);
-            out_.flush();
-            if (out_.status() != QTextStream::Ok) {
-                return fail(CtlExit::CannotWrite, "cannot write standard output");
-            }
-        } else if (const auto written = jsonStore::writeFileWhole(request_.args.first(), file);
-                   !written) {
-            return fail(CtlExit::CannotWrite,
-                        "cannot write " + request_.args.first() + ": " + written.error);
-        }
+        if (!writeDownload()) return;
     }
     finish(CtlExit::Ok);
+}
+
+bool CtlSession::writeDownload() {
+    const QByteArray file = configFile::encode(instrument_->getSettings());
+    if (request_.args.isEmpty()) {
+        out_ << QString::fromUtf8(file);
+        out_.flush();
+        if (out_.status() != QTextStream::Ok) {
+            fail(CtlExit::CannotWrite, "cannot write standard output");
+            return false;
+        }
+    } else if (const auto written = jsonStore::writeFileWhole(request_.args.first(), file);
+               !written) {
+        fail(CtlExit::CannotWrite, "cannot write " + request_.args.first() + ": " + written.error);
+        return false;
+    }
+    return true;
+}
+
+void CtlSession::printDifferences() {
+    const InStep& inStep = instrument_->inStep();
+    if (inStep.state != InStep::State::NotInStep) {
+        if (inStep.state != InStep::State::InStep) out_ << "settings not read back\n";
+        return;
+    }
+    for (const SettingDifference& d : inStep.differences) {
+        out_ << d.block << " " << d.key << ": " << d.screen << QStringLiteral(" \u2014 ")
+             << d.instrument << "\n";
+    }
 }
 
 void CtlSession::printStatus() {

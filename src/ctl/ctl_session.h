@@ -35,6 +35,9 @@ private:
     void queueCommand();
     void report();
     void printStatus();
+    void printDifferences();
+    // The downloaded settings to the file or to `out`; false (and failed) when not written.
+    bool writeDownload();
     void fail(CtlExit code, const QString& message);
     void finish(CtlExit code);
     QString endpointText() const;

@@ -18,7 +18,10 @@ const char* const kDescription =
     "Commands:\n"
     "  status               revision, serial number, activity and condition flags\n"
     "  download [FILE]      read every setting; write a configuration file to FILE or stdout\n"
-    "  upload FILE          stop, send the settings of a configuration file, start again\n"
+    "  upload FILE          stop, send the settings of a configuration file, start again,\n"
+    "                       read them back and print every setting the instrument holds\n"
+    "                       differently (\"block setting: sent \u2014 held\")\n"
+    "  diff FILE            print the settings the instrument holds differently from FILE\n"
     "  run, stop            start or stop the output\n"
     "  trigger none|once|freerun|stop\n"
     "  relay open|close\n"
@@ -26,7 +29,10 @@ const char* const kDescription =
     "Exit status:\n"
     "  0 done, 1 usage error, 2 instrument not reachable, 3 timeout, 4 BAD PIN,\n"
     "  5 not a configuration file, 6 dangerous output not confirmed,\n"
-    "  7 no revision from the instrument, 8 cannot write FILE";
+    "  7 no revision from the instrument, 8 cannot write FILE,\n"
+    "  9 the instrument holds other settings (upload, diff),\n"
+    "  10 the link dropped during an upload or a download: it was sent or read again whole\n"
+    "     on the new connection, and an upload's start was not sent";
 
 int usageError(const QString& message) {
     QTextStream(stderr) << message << Qt::endl;
@@ -53,7 +59,8 @@ int main(int argc, char** argv) {
         {"timeout", "Give up after S seconds (10).", "S", QString::number(defaults.timeoutSeconds)},
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
     });
-    parser.addPositionalArgument("command", "status, download, upload, run, stop, trigger, relay");
+    parser.addPositionalArgument("command",
+                                 "status, download, upload, diff, run, stop, trigger, relay");
     parser.addPositionalArgument("args", "The command's arguments.", "[ARGS...]");
 
     if (!parser.parse(QCoreApplication::arguments())) return usageError(parser.errorText());

@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
          "Answer \"g c\" with these two raw bytes (0 to 255 each, 10 and 13 too) instead of\n"
          "the ENABLE and relay bits with bit 6 set.",
          "b1,b2"},
+        {"clamp-train-delay",
+         "Keep the train delay at or below MAX µs, as firmware with a smaller range does.", "MAX"},
     });
     parser.process(app);
 
@@ -112,6 +114,12 @@ int main(int argc, char** argv) {
     if (parser.isSet("condition")) {
         instrument.condition = bytepair(parser.value("condition"));
         if (!instrument.condition) return fail("--condition takes two bytes, 0 to 255, as b1,b2");
+    }
+
+    if (parser.isSet("clamp-train-delay")) {
+        const auto most = intOption(parser, "clamp-train-delay", 0, INT_MAX);
+        if (!most) return fail("--clamp-train-delay takes a number of µs");
+        instrument.trainDelayMax = double(*most);
     }
 
     SimServer::Options faults;

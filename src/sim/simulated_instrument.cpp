@@ -3,6 +3,7 @@
 #include "core/protocol/menu_structure.h"
 #include "core/protocol/wire_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -128,7 +129,10 @@ std::vector<QByteArray> SimulatedInstrument::handleMenu(const QByteArray& echo,
     std::optional<QByteArray> value;
     if (!write) {
         value = items_.read(*menu, *item);
-    } else if (const auto number = parseNumber(QString::fromLatin1(words[4]))) {
+    } else if (auto number = parseNumber(QString::fromLatin1(words[4]))) {
+        const MenuStructure& m = menuStructure();
+        if (options_.trainDelayMax && *menu == m.orvexMenu.train && *item == m.train.delay)
+            number = std::min(*number, *options_.trainDelayMax);
         value = items_.write(*menu, *item, *number);
     }
     return {echo, value.value_or(kUnknown), kEnd};

@@ -24,6 +24,9 @@ public:
         // Fixed raw bytes for "g c", any values (CR and LF too); when absent the bytes follow
         // ENABLE and the relay with bit 6 set, so that they stay printable.
         std::optional<std::pair<quint8, quint8>> condition;
+        // An instrument whose firmware keeps the train delay at or below this many µs, where
+        // the application allows more.
+        std::optional<double> trainDelayMax;
     };
 
     enum class TriggerState { None, Once, FreeRun };

@@ -111,6 +111,7 @@ protected:
         instrument->condition.RelayClosed = true;
         instrument->condition.Enable = true;
         instrument->Active = "Stopped";
+        instrument->activityRead = instrument->conditionRead = true;
     }
 
     Stage stage;
@@ -137,6 +138,7 @@ TEST_P(StatusTextTable, MostUrgentMessageWins) {
     instrument.Revision = c.revision;
     instrument.localPinNumber = c.localPin;
     instrument.Active = "Generating pulses";
+    instrument.activityRead = instrument.conditionRead = true;
     instrument.condition.RelayClosed = c.relayClosed;
     instrument.condition.Enable = c.enable;
     instrument.condition.Vmon = c.vmon;
@@ -168,7 +170,8 @@ struct LinkCase {
     const char* name;
     bool connected;
     bool timeout;
-    double reach;  // opacity of upload, download and refresh
+    double reach;      // opacity of upload and download
+    double linkReach;  // opacity of refresh
     Color indicator;
 };
 
@@ -179,18 +182,20 @@ TEST_P(LinkTable, DimmingAndLinkIndicator) {
     instrument->connection.connected = c.connected;
     instrument->connection.timeout = c.timeout;
     frames(1);
-    for (const char* id : {"upload", "download", "refresh"}) {
+    for (const char* id : {"upload", "download"}) {
         EXPECT_DOUBLE_EQ(button(id).opacity(), c.reach) << id;
     }
+    EXPECT_DOUBLE_EQ(button("refresh").opacity(), c.linkReach);
     EXPECT_EQ(tintOf("refresh"), c.indicator);
     EXPECT_DOUBLE_EQ(button("triggerNone").opacity(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkTable,
-    ::testing::Values(LinkCase{"Connected", true, false, 1, panelStyle::kActive},
-                      LinkCase{"NotConnected", false, false, 0.25, panelStyle::kResting},
-                      LinkCase{"TimedOut", true, true, 1, panelStyle::kResting}),
+    ::testing::Values(LinkCase{"Connected", true, false, 1, 1, panelStyle::kActive},
+                      LinkCase{"NotConnected", false, false, 0.25, 0.25, panelStyle::kResting},
+                      // A silent instrument cannot take a transfer either.
+                      LinkCase{"TimedOut", true, true, 0.25, 1, panelStyle::kResting}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TopMenuBarTest, StatusTextFollowsTheInstrument) {
@@ -422,13 +427,18 @@ TEST_F(TopMenuBarTest, UploadStopsSendsEverySettingAndStartsAgain) {
     frames(1);
     tap("upload");
     drain();
+    // Stop, every setting, start; then every setting read back.
     const std::vector<QString> sent = withoutPin(commands());
-    ASSERT_EQ(sent.size(), 218u);
+    ASSERT_EQ(sent.size(), 218u + 216u);
     EXPECT_EQ(sent.front(), "s a s");
-    EXPECT_EQ(sent.back(), "s a r");
+    EXPECT_EQ(sent[217], "s a r");
     const QRegularExpression write("^s m \\d+ \\d+ -?[0-9.e+-]+$");
-    for (size_t i = 1; i + 1 < sent.size(); ++i) {
+    for (size_t i = 1; i < 217; ++i) {
         EXPECT_TRUE(write.match(sent[i]).hasMatch()) << sent[i].toStdString();
+    }
+    const QRegularExpression read("^g m \\d+ \\d+$");
+    for (size_t i = 218; i < sent.size(); ++i) {
+        EXPECT_TRUE(read.match(sent[i]).hasMatch()) << sent[i].toStdString();
     }
     EXPECT_TRUE(instrument->running);
 }
@@ -437,9 +447,16 @@ TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {
     connectHealthy();
     frames(1);
     EXPECT_FALSE(bar().progressText().isVisible());
+    const quint64 before = instrument->connection.finishedExchanges();
     tap("upload");
     frames(1);
-    EXPECT_EQ(bar().progressText().text(), "Upload 0/216");
+    // Nothing finished yet: no count that has not moved.
+    EXPECT_FALSE(bar().progressText().isVisible());
+    for (int pass = 0; pass < 10 && instrument->connection.finishedExchanges() == before; ++pass)
+        instrument->connection.runPass();
+    frames(1);
+    // The first finished exchange shows at once.
+    EXPECT_EQ(bar().progressText().text(), "Upload 1/218");
     EXPECT_TRUE(bar().progressText().isVisible());
     saveBar("topbar_upload");
 
@@ -450,15 +467,15 @@ TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {
         frames(1);
         const QString text = bar().progressText().text();
         if (text.isEmpty()) break;
-        const QRegularExpressionMatch m = QRegularExpression("^Upload (\\d+)/216$").match(text);
+        const QRegularExpressionMatch m = QRegularExpression("^Upload (\\d+)/218$").match(text);
         ASSERT_TRUE(m.hasMatch()) << text.toStdString();
         const int done = m.captured(1).toInt();
         EXPECT_GE(done, last);
         last = done;
-        sawMiddle = sawMiddle || text == "Upload 120/216";
+        sawMiddle = sawMiddle || text == "Upload 120/218";
     }
     EXPECT_TRUE(sawMiddle);
-    EXPECT_EQ(last, 215);
+    EXPECT_EQ(last, 217);
     EXPECT_FALSE(bar().progressText().isVisible());
     drain();
     frames(1);
@@ -515,9 +532,9 @@ TEST(BatchProgress, CountsPastTheCommandsAheadAndEndsForGood) {
         for (int i = 0; i < 5; ++i) ConnectionProbe::place(link, {});
     });
     EXPECT_EQ(progress.total(), 5);
-    EXPECT_EQ(progress.text(link), "Upload 0/5");
-    leave(3);  // only the commands ahead
-    EXPECT_EQ(progress.text(link), "Upload 0/5");
+    EXPECT_EQ(progress.text(link), "");  // nothing finished: no frozen count
+    leave(3);                            // only the commands ahead
+    EXPECT_EQ(progress.text(link), "");
     leave(2);
     EXPECT_EQ(progress.text(link), "Upload 2/5");
     leave(3);

@@ -71,6 +71,24 @@ TEST(InstrumentMaster, StoresAndRestoresEveryOpenInstrument) {
     EXPECT_TRUE(restored.active[1]->commsStarted());
 }
 
+TEST(InstrumentMaster, RestoredInstrumentFirstTriesItsSavedEndpoint) {
+    test::DocumentsDir dir;
+    {
+        InstrumentMaster master(offlineInstruments());
+        Instrument& second = master.addActive();
+        second.connection.address = "10.0.0.6";
+        second.connection.port = 2424;
+        ASSERT_TRUE(master.storeSettings());
+    }
+    InstrumentMaster restored(offlineInstruments());
+    restored.loadSettings();
+    ASSERT_EQ(restored.active.size(), 2u);
+    auto& link = static_cast<test::ScriptedTransport&>(restored.active[1]->connection.transport());
+    ASSERT_FALSE(link.attempts.empty());
+    EXPECT_EQ(link.attempts.front().address, "10.0.0.6");
+    EXPECT_EQ(link.attempts.front().port, 2424);
+}
+
 TEST(InstrumentMaster, OlderLayoutTakesCurrentAndTheSavedAddress) {
     test::DocumentsDir dir;
     writeJson(dir.path("instrumentSettings.json"), {{"current", snapshotRecord("Old")}});

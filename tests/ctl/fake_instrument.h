@@ -30,6 +30,8 @@ public:
     const std::vector<QByteArray>& received() const { return received_; }
 
     std::map<QByteArray, QByteArray> values;
+    // Answers "g m A B" with the value last written by "s m A B V", as an instrument holds it.
+    bool rememberWrites = false;
 
 private:
     void serve(QTcpSocket& socket) {
@@ -39,6 +41,10 @@ private:
             pending_.remove(0, end + 1);
             if (line.isEmpty()) continue;  // the link's wake-up
             received_.push_back(line);
+            if (rememberWrites && line.startsWith("s m ")) {
+                const QList<QByteArray> words = line.split(' ');
+                if (words.size() == 5) values["g m " + words[2] + " " + words[3]] = words[4];
+            }
             QByteArray reply = line + "\r\n";
             if (const auto found = values.find(line); found != values.end())
                 reply += found->second + "\r\n";

@@ -111,6 +111,7 @@ TEST_P(CtlSessionUpload, StopsSendsTheFilesSettingsAndStartsAgain) {
     test::FakeInstrument peer;
     identifyAs(peer, "M1,F1");
     peer.values["s a r"] = "or anything else to cancel";
+    peer.rememberWrites = true;
     CtlRequest request = requestFor(peer, "upload", {path});
     request.allowDangerousOutput = c.allowDangerousOutput;
     const SessionResult result = runSession(request);
@@ -119,12 +120,16 @@ TEST_P(CtlSessionUpload, StopsSendsTheFilesSettingsAndStartsAgain) {
     EXPECT_EQ(result.err, c.err);
     Lines expectedEnd{"s a r"};
     if (c.allowDangerousOutput) expectedEnd.push_back("ok");
+    // Stop, every setting, start, then every setting read back.
     const Lines& lines = peer.received();
-    ASSERT_EQ(lines.size(), 2 + 1 + 216 + expectedEnd.size());
+    const size_t upload = 2 + 1 + 216 + expectedEnd.size();
+    ASSERT_EQ(lines.size(), upload + 216);
     EXPECT_EQ(lines[2], "s a s");
     EXPECT_TRUE(std::all_of(lines.begin() + 3, lines.begin() + 3 + 216,
                             [](const QByteArray& line) { return line.startsWith("s m "); }));
-    EXPECT_EQ(Lines(lines.end() - qsizetype(expectedEnd.size()), lines.end()), expectedEnd);
+    EXPECT_EQ(Lines(lines.begin() + 219, lines.begin() + qsizetype(upload)), expectedEnd);
+    EXPECT_TRUE(std::all_of(lines.begin() + qsizetype(upload), lines.end(),
+                            [](const QByteArray& line) { return line.startsWith("g m "); }));
     const auto sent = [&lines](const QByteArray& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };

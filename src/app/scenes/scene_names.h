@@ -13,6 +13,7 @@ inline const QString home = "scene_home";
 inline const QString help = "scene_help";
 inline const QString keyboard = "scene_keyboard";
 inline const QString transition = "scene_transition";
+inline const QString inStep = "scene_inStep";
 
 }  // namespace orvex::sceneNames
 

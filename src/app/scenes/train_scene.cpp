@@ -96,13 +96,8 @@ void TrainScene::sendChanges() {
     Instrument& instrument = *instrument_;
     ChangeFlags& changes = instrument.changes;
     if (changes.take(ChangeFlag::updateHome)) instrument.Config.setMenuVals();
-    if (changes.take(ChangeFlag::updateTrain)) {
-        instrument.Stop();
-        instrument.Train.setMenuVals();
-        instrument.Config.setMenuVals();
-        instrument.EventList.set();
-        instrument.Run();
-    }
+    // Stop, train, configuration, list, start: one batch, sent again whole after a drop.
+    if (changes.take(ChangeFlag::updateTrain)) instrument.sendTrainChange();
     if (changes.take(ChangeFlag::updatePeriods)) {
         instrument.Train.setPeriod(instrument.Train.Period);
         for (int n = 1; n <= 20; ++n) instrument.event(n).setPeriod(instrument.event(n).Period);

@@ -34,6 +34,8 @@ QString BatchProgress::text(const Connection& link) {
         running_ = false;
         return {};
     }
+    // Shown from the first finished exchange on, never as a count that has not moved yet.
+    if (count == 0) return {};
     return QString("%1 %2/%3").arg(label_).arg(count).arg(total_);
 }
 

@@ -17,11 +17,13 @@ public:
     void start(const Connection& link, const QString& label,
                const std::function<void()>& queueCommands);
 
-    // "Upload 120/216" while the batch is under way on a live link; "" once it has finished or
+    // "Upload 120/218" while the batch is under way on a live link, from its first finished
+    // command on; "" before that, and once it has finished or
     // the link has dropped, after which it stays "" until the next start.
     QString text(const Connection& link);
 
     bool isRunning() const { return running_; }
+    const QString& label() const { return label_; }
     int total() const { return total_; }
     // Commands of the batch that have left the queue, 0 to total.
     int done(const Connection& link) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app_data.h"
+#include "app/scenes/in_step_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
@@ -11,6 +12,7 @@
 #include "core/app/status_notices.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
+#include "core/util/app_clock.h"
 #include "display/image.h"
 #include "display/polyline.h"
 #include "display/rect.h"
@@ -24,6 +26,7 @@ namespace orvex {
 namespace {
 
 const QString kProductName = "Orvex Q7";
+const QString kNoAnswer = "The instrument does not answer.";
 
 constexpr double kStatusWidth = 0.21;  // of the bar's width
 constexpr double kStatusGap = 0.01;    // of the bar's width, after the first divider
@@ -44,13 +47,26 @@ Color lit(bool on) {
 
 }  // namespace
 
-QString statusTextFor(const Instrument& instrument) {
+QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
     if (!instrument.connection.connected) return kProductName;
+    if (instrument.connection.timeout) return kNoAnswer;
     // Only instruments that check the PIN can refuse one; others never report theirs.
     if (instrument.pinMismatch()) return "BAD PIN";
+    if (!instrument.linkDropNotice.isEmpty()) return instrument.linkDropNotice;
+    const InStep& inStep = instrument.inStep();
+    if (inStep.state == InStep::State::NotInStep) {
+        return QString("Not in step: %1 settings differ. Tap to see.")
+            .arg(inStep.differences.size());
+    }
+    if (inStep.state == InStep::State::InStep && inStep.afterUpload && inStep.checkedAtMs >= 0 &&
+        nowMs - inStep.checkedAtMs < TopMenuBar::kVerifiedShownMs) {
+        return "Verified";
+    }
+    // Flags and activity never read on this connection say nothing yet.
+    QString text = instrument.activityRead ? instrument.Active : QString();
+    if (!instrument.conditionRead) return text;
     // The last that holds is shown: the most urgent fault comes last.
     const ConditionFlags& condition = instrument.condition;
-    QString text = instrument.Active;
     if (!condition.RelayClosed) text = "Internal relay disengaged.  Toggle ENABLE button.";
     if (!condition.Enable) text = "ENABLE button out.";
     if (condition.Vmon) text = "Over voltage monitor triggered.";
@@ -127,6 +143,11 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     statusStyle.width = statusWidth;
     statusStyle.align = TextAlign::Center;
     statusText_ = add<Text>(kProductName, statusLeft + statusWidth / 2, o.midY, statusStyle);
+    // A tap on the status shows what the instrument holds differently.
+    statusText_->addTouchListener([this](const TouchEvent& event) {
+        if (event.phase != TouchPhase::Ended) return event.phase == TouchPhase::Began;
+        return openInStep();
+    });
 
     const double triggerPitch = kTriggerPitch * o.bWidth;
     const double triggerStart = navStart - 4 * triggerPitch;
@@ -251,17 +272,30 @@ bool TopMenuBar::runAction(const QString& id) {
 }
 
 void TopMenuBar::upload(Instrument& instrument) {
-    // The output stops while every setting is sent anew, then starts again.
-    instrument.Stop();
+    // One transfer at a time: a press while one runs is ignored.
+    if (instrument.transferBusy()) return;
+    // The output stops while every setting is sent anew, then starts again; then the settings
+    // are read back.
     progress_.start(instrument.connection, "Upload",
-                    [&instrument] { instrument.setMenuVals(instrument.getSettings()); });
+                    [&instrument] { instrument.uploadSettings(); });
     progressFor_ = &instrument;
-    instrument.Run();
 }
 
 void TopMenuBar::download(Instrument& instrument) {
-    progress_.start(instrument.connection, "Download", [&instrument] { instrument.getMenuVals(); });
+    if (instrument.transferBusy()) return;
+    progress_.start(instrument.connection, "Download",
+                    [&instrument] { instrument.downloadSettings(); });
     progressFor_ = &instrument;
+}
+
+bool TopMenuBar::openInStep() {
+    Instrument* instrument = currentInstrument();
+    if (!instrument) return false;
+    const bool differs = instrument->inStep().state == InStep::State::NotInStep;
+    if (!differs && instrument->linkDropNotice.isEmpty()) return false;
+    SceneOptions options = sceneChange("fade", InStepScene::kFadeMs);
+    options.params = SceneParams(InStepScene::Params{instrument});
+    return scenes_.showOverlay(sceneNames::inStep, options);
 }
 
 Instrument* TopMenuBar::currentInstrument() const {
@@ -286,11 +320,20 @@ void TopMenuBar::update() {
 
 void TopMenuBar::updateStatus(const Instrument* instrument) {
     const bool connected = instrument && instrument->connection.connected;
-    const double reach = connected ? 1 : panelStyle::kUnreachableOpacity;
-    for (const char* id : {"upload", "download", "refresh"}) button(id)->setOpacity(reach);
+    // A silent instrument is as far out of reach as an unlinked one.
+    const bool answering = connected && !instrument->connection.timeout;
+    const double reach = answering ? 1 : panelStyle::kUnreachableOpacity;
+    for (const char* id : {"upload", "download"}) button(id)->setOpacity(reach);
+    button("refresh")->setOpacity(connected ? 1 : panelStyle::kUnreachableOpacity);
+    // The transfer under way lights its button; presses meanwhile are ignored.
+    const bool busy = instrument && instrument->transferBusy();
+    button("upload")->setTint(lit(busy && progress_.label() != "Download"));
+    button("download")->setTint(lit(busy && progress_.label() == "Download"));
     // A notice about the application itself ("Could not save settings: …") goes first.
     const auto notice = StatusNotices::showing(qint64(stage()->clock().now()));
-    statusText_->setText(notice ? *notice : instrument ? statusTextFor(*instrument) : kProductName);
+    statusText_->setText(notice       ? *notice
+                         : instrument ? statusTextFor(*instrument, appClockMs())
+                                      : kProductName);
 
     Image* danger = button("status");
     if (instrument && isDangerousActivity(instrument->Active)) {

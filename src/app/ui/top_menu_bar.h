@@ -29,6 +29,7 @@ public:
     static constexpr double kSingleTriggerLitMs = 500;
     static constexpr double kSpinDegreesPerFrame = 3;
     static constexpr double kFadeMs = 400;
+    static constexpr double kVerifiedShownMs = 3000;
 
     struct Options {
         double midX = 0, midY = 0, mWidth = 0, mHeight = 0, divLineX = 0;
@@ -74,6 +75,8 @@ private:
     bool runAction(const QString& id);
     void upload(Instrument& instrument);
     void download(Instrument& instrument);
+    // Opens the list of differences over the screen; false when there is nothing to list.
+    bool openInStep();
     Instrument* currentInstrument() const;
     void goTo(const QString& sceneName);
 
@@ -96,8 +99,10 @@ private:
     const Instrument* progressFor_ = nullptr;  // compared only, never followed
 };
 
-// The status line for an instrument: the product name while unlinked, "BAD PIN" while the PINs
-// differ, else the most urgent condition message or the activity text.
-QString statusTextFor(const Instrument& instrument);
+// The status line for an instrument at `nowMs` of the application clock: the product name while
+// unlinked, that it does not answer while silent, "BAD PIN" while the PINs differ, a lost
+// batch, that it is not in step, "Verified" for a moment after a read-back, else the most urgent
+// condition message or the activity text (each only once read on this connection).
+QString statusTextFor(const Instrument& instrument, qint64 nowMs = 0);
 
 }  // namespace orvex

@@ -1,6 +1,7 @@
 #include "core/link/connection.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/link/tcp_line_transport.h"
 #include "core/protocol/wire_format.h"
@@ -129,10 +130,8 @@ void Connection::readReplies(PassCause cause) {
                     handleLine(QString::fromLatin1(line));
                 continue;
             case LineTransport::ReadResult::Closed:
-                connected = false;
                 timeout = false;
-                commsInProgress = false;
-                transport_->reset();
+                dropConnection();
                 return;
             case LineTransport::ReadResult::NoData:
                 // Only the timer's passes measure silence: a pass woken by a partial line
@@ -191,12 +190,32 @@ void Connection::finishHead() {
 }
 
 void Connection::endExchange() {
+    const QueuedMessage done = std::move(sendBuffer.front());
     sendBuffer.pop_front();
     numSendTries = 0;
     numReceiveTries = 0;
     commsInProgress = false;
     ++completedExchanges;
+    if (parent) parent->messageFinished(done);
     if (exchangeEnded) exchangeEnded();
+}
+
+size_t Connection::removeBatch(quint64 batch) {
+    if (batch == 0) return 0;
+    // The command being answered stays: its reply is on its way.
+    const auto first = sendBuffer.begin() + (commsInProgress ? 1 : 0);
+    const auto kept = std::remove_if(first, sendBuffer.end(), [batch](const QueuedMessage& queued) {
+        return queued.batch == batch;
+    });
+    const size_t removed = size_t(sendBuffer.end() - kept);
+    sendBuffer.erase(kept, sendBuffer.end());
+    return removed;
+}
+
+size_t Connection::foregroundCount() const {
+    size_t count = 0;
+    for (const QueuedMessage& queued : sendBuffer) count += queued.background ? 0 : 1;
+    return count;
 }
 
 bool Connection::isQueued(const QString& message) const {
@@ -219,7 +238,13 @@ std::vector<QString> Connection::queuedLines() const {
 }
 
 void Connection::enqueue(QueuedMessage message) {
-    sendBuffer.push_back(std::move(message));
+    auto at = sendBuffer.end();
+    if (!message.background) {
+        // Background commands always wait at the end, so walking back over them is short.
+        const auto fixed = sendBuffer.begin() + (commsInProgress ? 1 : 0);
+        while (at != fixed && std::prev(at)->background) --at;
+    }
+    sendBuffer.insert(at, std::move(message));
     if (running_ && connected && !commsInProgress && !queuedTimer_.isActive()) {
         queuedTimer_.start();
     }
@@ -263,9 +288,11 @@ void Connection::armNextPass(int delayMs) {
 }
 
 void Connection::dropConnection() {
+    const bool wasConnected = connected;
     connected = false;
     commsInProgress = false;
     transport_->reset();
+    if (wasConnected && parent) parent->connectionLost();
 }
 
 void Connection::onConnected() {
@@ -274,10 +301,7 @@ void Connection::onConnected() {
     numSendTries = 0;
     numReceiveTries = 0;
     transport_->write(kLineEnd + kLineEnd);
-    if (parent) {
-        parent->getSerialNumber();
-        parent->getRevision();
-    }
+    if (parent) parent->connectionMade();
     if (attemptFinished) attemptFinished(true);
     if (inPass_) {
         connectedDuringPass_ = true;

@@ -13,12 +13,21 @@
 
 namespace orvex {
 
-// What the link asks of its owner after each successful connect.
+// What the link tells its owner and asks of it.
 class ConnectionOwner {
 public:
     virtual ~ConnectionOwner() = default;
     virtual void getSerialNumber() = 0;
     virtual void getRevision() = 0;
+    // After each successful connect; by default the serial number and revision are read.
+    virtual void connectionMade() {
+        getSerialNumber();
+        getRevision();
+    }
+    // The connection dropped; the queue is kept.
+    virtual void connectionLost() {}
+    // A command left the queue: its reply completed or was refused.
+    virtual void messageFinished(const QueuedMessage&) {}
 };
 
 struct Endpoint {
@@ -67,8 +76,11 @@ public:
     // does not re-arm the timer.
     void runPass(PassCause cause = PassCause::Timer);
     // Appends a command; an idle link writes it as soon as the caller returns to the event
-    // loop instead of at its next timer pass.
+    // loop instead of at its next timer pass. Background commands queue at the end; any other
+    // goes ahead of the background commands that wait, never ahead of the one being answered.
     void enqueue(QueuedMessage message);
+    // Takes the waiting commands of a batch out of the queue; returns how many.
+    size_t removeBatch(quint64 batch);
     void connect(std::optional<Endpoint> endpoint = std::nullopt);
     void clearReceiveBuffer();
     void reconnect();
@@ -87,6 +99,8 @@ public:
     size_t queuedCount() const { return sendBuffer.size(); }
     // Queued commands, the one being answered included, that are not status reads.
     size_t queuedWork() const;
+    // Waiting commands that are not background reads.
+    size_t foregroundCount() const;
     // Commands that left the queue since creation, answered or refused.
     quint64 finishedExchanges() const { return completedExchanges; }
     // The command written next (or being answered), or null when the queue is empty.

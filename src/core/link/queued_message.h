@@ -33,6 +33,13 @@ struct QueuedMessage {
     int rawReplyBytes = 0;
     // One of the instrument's own status reads, not work the user asked for.
     bool statusPoll = false;
+    // The batch of commands this one belongs to (0: none), so that its owner can tell when all
+    // of a batch was answered and what to send again after a lost connection.
+    quint64 batch = 0;
+    // Reads that check the instrument: every other command goes ahead of them in the queue.
+    bool background = false;
+    // The start that ends a batch; never sent again after a lost connection.
+    bool startsOutput = false;
 };
 
 }  // namespace orvex

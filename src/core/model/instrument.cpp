@@ -1,5 +1,7 @@
 #include "core/model/instrument.h"
 
+#include "core/model/device_reading.h"
+
 #include "core/protocol/menu_structure.h"
 #include "core/protocol/wire_format.h"
 #include "core/util/app_clock.h"
@@ -65,6 +67,14 @@ bool Instrument::queueMessage(QueuedMessage queued) {
         if (localPinNumber != PinNumber) return false;
         queued.message = formatWireNumber(localPinNumber) + " " + queued.message;
     }
+    if (openBatch_) {
+        queued.batch = openBatch_->id;
+        queued.background = openBatch_->kind == BatchKind::Check;
+        ++openBatch_->pending;
+        ++openBatch_->queued;
+        if (resentAfterDrop(openBatch_->kind)) openBatch_->commands.push_back(queued);
+    }
+    if (!queued.background && queued.message.contains("s m ")) ++settingWrites_;
     connection.enqueue(std::move(queued));
     return true;
 }
@@ -92,6 +102,9 @@ void Instrument::stopComms() {
     statusPollStarted_ = false;
     getStatusTimer->stop();
     connection.stop();
+    batches_.clear();
+    interrupted_.clear();
+    openBatch_ = nullptr;
 }
 
 void Instrument::pauseStatusPoll() {
@@ -111,7 +124,8 @@ void Instrument::getStatus() {
     const StatusReads reads(pollingStatus_);
     if (SerialNumber == QJsonValue(QString(""))) getSerialNumber();
     if (Revision == "M0,F0") getRevision();
-    if (connection.queuedCount() < kPollQueueLimit) {
+    // Background checks give way to everything else, so they do not hold the poll back.
+    if (connection.foregroundCount() < kPollQueueLimit) {
         getActive();
         getCondition();
         if (usesPin()) getPinNumber();
@@ -124,6 +138,7 @@ void Instrument::getActive() {
         "g a",
         [this](const ReplyValue& reply) {
             if (const QString* text = replyText(reply)) {
+                activityRead = true;
                 Active = *text;
                 running = *text == "Generating dangerous pulses" || *text == "Generating pulses";
             }
@@ -141,8 +156,10 @@ void Instrument::getCondition() {
     queued.listener = [this](const ReplyValue& reply) {
         // A reply too short to hold both bytes tells nothing: the flags stay as they were.
         const QString* text = replyText(reply);
-        if (text && text->size() >= 2)
+        if (text && text->size() >= 2) {
             condition.decode(text->at(0).unicode() & 0xff, text->at(1).unicode() & 0xff);
+            conditionRead = true;
+        }
     };
     queueMessage(std::move(queued));
 }

@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "core/link/connection.h"
+#include "core/model/batch.h"
 #include "core/model/change_flags.h"
 #include "core/model/condition_flags.h"
 #include "core/model/config.h"
 #include "core/model/event.h"
 #include "core/model/event_list.h"
 #include "core/model/field_table.h"
+#include "core/model/in_step.h"
 #include "core/model/point_list.h"
 #include "core/model/settings_snapshot.h"
 #include "core/model/train.h"
@@ -23,6 +25,7 @@ namespace orvex {
 inline constexpr int kDefaultPin = ORVEXQ7_DEFAULT_PIN;
 
 struct MenuStructure;
+class DeviceReading;
 
 // The model of one stimulator: identity, status, the four settings blocks and the link.
 class Instrument final : public ConnectionOwner {
@@ -63,6 +66,15 @@ public:
     ConditionFlags condition;
     // Raised by the screens that edit this instrument, taken by the one that sends the change.
     ChangeFlags changes;
+    // Whether the activity text and the condition flags were read since the connection began;
+    // what was never read means nothing.
+    bool activityRead = false;
+    bool conditionRead = false;
+    // Check after every new connection whether the instrument holds what the model does (the
+    // application's instruments do; a command-line run reads back only what it asks for).
+    bool checkInStep = false;
+    // Said once a batch was cut by a lost connection: "" or what happened.
+    QString linkDropNotice;
 
     Connection connection;
     const MenuStructure& menuStructure;
@@ -96,6 +108,38 @@ public:
     void getMenuVals();
     void setMenuVals(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
     SettingsSnapshot getSettings() const;
+
+    // Batches. Commands queued by `queue` belong to one batch of `kind` (or to the batch that
+    // is open already); `done` runs once all of them were answered, also after they were sent
+    // again on a new connection. Returns whether anything was queued; when nothing was,
+    // `done` never runs.
+    bool runBatch(BatchKind kind, const std::function<void()>& queue,
+                  std::function<void()> done = {});
+    // The upload button's sequence: stop, send every setting (the snapshot's, or the model's
+    // own), start; then the settings are read back and compared.
+    bool uploadSettings(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
+    // Every setting read into the model; the application's instruments then check again.
+    bool downloadSettings();
+    // What a changed train needs: stop, send train, configuration and list, start.
+    bool sendTrainChange();
+    // Event n sent, with a stop and start around it when the train plays it.
+    bool sendEvent(int n);
+    // An upload or download, its resending or its read-back is under way.
+    bool transferBusy() const;
+    // Some batch is queued, being sent again or being checked.
+    bool batchesPending() const { return !batches_.empty() || !interrupted_.empty(); }
+    // Batches cut by a lost connection since creation.
+    int droppedBatches() const { return droppedBatches_; }
+
+    // The in-step check: reads every setting into a device snapshot and compares it with the
+    // model. Runs after each connection of a checking instrument and after each upload.
+    void checkSettings(bool afterUpload = false);
+    const InStep& inStep() const { return inStep_; }
+
+    // The link's notices.
+    void connectionMade() override;
+    void connectionLost() override;
+    void messageFinished(const QueuedMessage& message) override;
 
     // The instrument's own fields that snapshots carry.
     static const FieldTable<Instrument, SettingsSnapshot>& identityFields();
@@ -139,9 +183,25 @@ private:
     void handleRunReply(const ReplyValue& reply);
     void queueTrigger(const QString& command, const QString& now, const QString& onReply);
 
+    Batch* findBatch(quint64 id);
+    void afterIdentity();
+    void resendInterrupted();
+    void finishCheck(bool afterUpload, quint64 writesAtStart);
+
     bool statusPollStarted_ = false;
     bool pollingStatus_ = false;  // the commands queued now are status reads
     ConsentRequest consentRequest_;
+    std::vector<Batch> batches_;
+    std::vector<Batch> interrupted_;  // waiting for the next connection
+    quint64 nextBatch_ = 1;
+    Batch* openBatch_ = nullptr;
+    int droppedBatches_ = 0;
+    quint64 settingWrites_ = 0;  // setting writes queued outside checks, ever
+    InStep inStep_;
+    std::unique_ptr<DeviceReading> reading_;
+    // What the last upload sent: its read-back compares with this, not with the model, which
+    // takes the instrument's answers.
+    std::optional<SettingsSnapshot> uploaded_;
 };
 
 }  // namespace orvex

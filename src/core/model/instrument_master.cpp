@@ -20,6 +20,7 @@ InstrumentMaster::InstrumentMaster() : InstrumentMaster(Options{}) {}
 
 InstrumentMaster::InstrumentMaster(Options options) : options_(std::move(options)) {
     active.push_back(makeInstrument());
+    active.front()->checkInStep = true;
     current_ = active.front().get();
 }
 
@@ -30,9 +31,14 @@ std::unique_ptr<Instrument> InstrumentMaster::makeInstrument() const {
     return std::make_unique<Instrument>(std::move(instrumentOptions));
 }
 
-Instrument& InstrumentMaster::addActive() {
+Instrument& InstrumentMaster::addActive(std::optional<Endpoint> endpoint) {
     active.push_back(makeInstrument());
     Instrument& instrument = *active.back();
+    instrument.checkInStep = true;
+    if (endpoint) {
+        instrument.connection.address = endpoint->address;
+        instrument.connection.port = endpoint->port;
+    }
     instrument.startComms();
     return instrument;
 }
@@ -142,20 +148,26 @@ void InstrumentMaster::applyActiveList(const QJsonObject& record) {
     closedActive_ = QJsonArray();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (!entries[i].isObject()) continue;
-        const bool open = size_t(i) < active.size();
-        if (!open && active.size() >= kMaxOpenInstruments) {
+        const bool adding = size_t(i) >= active.size();
+        if (adding && active.size() >= kMaxOpenInstruments) {
             // Kept as read, so that writing the file again loses none of them.
             closedActive_.append(entries[i]);
             continue;
         }
-        Instrument& instrument = open ? *active[size_t(i)] : addActive();
         const SettingsSnapshot snapshot = SettingsSnapshot::fromJson(entries[i].toObject());
-        instrument.setMenuVals(snapshot);
-        if (snapshot.connection) {
-            if (snapshot.connection->address)
-                instrument.connection.address = *snapshot.connection->address;
-            if (snapshot.connection->port) instrument.connection.port = *snapshot.connection->port;
+        // The saved endpoint comes first: the first attempt must not reach another instrument.
+        std::optional<Endpoint> endpoint;
+        if (snapshot.connection && (snapshot.connection->address || snapshot.connection->port)) {
+            Instrument::Options instrumentDefaults;
+            endpoint = Endpoint{snapshot.connection->address.value_or(instrumentDefaults.address),
+                                snapshot.connection->port.value_or(instrumentDefaults.port)};
         }
+        Instrument& instrument = adding ? addActive(endpoint) : *active[size_t(i)];
+        if (!adding && endpoint) {
+            instrument.connection.address = endpoint->address;
+            instrument.connection.port = endpoint->port;
+        }
+        instrument.setMenuVals(snapshot);
     }
 }
 

@@ -39,7 +39,8 @@ public:
     std::vector<std::unique_ptr<Instrument>> active;
     std::vector<std::unique_ptr<Instrument>> stored;
 
-    Instrument& addActive();
+    // The endpoint, when given, is the instrument's before its link starts.
+    Instrument& addActive(std::optional<Endpoint> endpoint = std::nullopt);
     // The last instrument is never removed. A removed instrument stops talking to its
     // stimulator at once. Removing the current one makes current the instrument before it, or
     // the next one when it was the first.

@@ -10,8 +10,11 @@ const QString kConfirmationLine = "or anything else to cancel";
 void Instrument::Run() {
     // No status read may reach the instrument while it waits for a confirmation.
     pauseStatusPoll();
-    const bool queued =
-        addMessageToBuffer("s a r", [this](const ReplyValue& reply) { handleRunReply(reply); });
+    QueuedMessage start;
+    start.message = "s a r";
+    start.listener = [this](const ReplyValue& reply) { handleRunReply(reply); };
+    start.startsOutput = true;
+    const bool queued = queueMessage(std::move(start));
     // Nothing will answer a start that was never sent: keep the status poll going.
     if (!queued) resumeStatusPoll();
 }
