@@ -30,6 +30,31 @@ cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
+echo "== package"
+# The Debian package, unpacked into a temporary root: its programs must run from there alone,
+# and its menu entry and metainfo must pass the desktop's own validators.
+rm -rf build/package
+(cd build && cpack -G DEB >/dev/null)
+deb=$(echo build/package/orvexq7-control_*.deb)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$deb" "$root"
+for tool in orvexq7ctl orvexq7sim orvexq7; do
+    env -u LD_LIBRARY_PATH "$root/usr/bin/$tool" --help >/dev/null
+done
+for file in share/man/man1/orvexq7ctl.1 share/man/man1/orvexq7sim.1 \
+    share/icons/hicolor/scalable/apps/org.orvexq7.Control.svg \
+    share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/org.orvexq7.Control.png; do
+    [ -s "$root/usr/$file" ] || { echo "package: /usr/$file is missing" >&2; exit 1; }
+done
+desktop-file-validate "$root/usr/share/applications/org.orvexq7.Control.desktop"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.orvexq7.Control.metainfo.xml" >/dev/null
+depends=$(dpkg-deb -f "$deb" Depends)
+if [[ "$depends" != *libqt6core6* ]] || [[ "$depends" == *fonts-open-sans* ]]; then
+    echo "package: unexpected Depends: $depends" >&2
+    exit 1
+fi
+
 echo "== build with sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEXQ7_SANITIZE=ON -DORVEXQ7_WERROR=ON \
     -DORVEXQ7_BUILD_BENCH=OFF >/dev/null

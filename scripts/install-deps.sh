@@ -13,6 +13,8 @@ packages=(
     locales
     # Dropbox: the system keychain, and a private Secret Service for its tests
     qtkeychain-qt6-dev dbus gnome-keyring libsecret-tools
+    # Installing and packaging: man pages, the Debian package and its checks
+    help2man dpkg-dev desktop-file-utils appstream
 )
 
 sudo=""

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QGraphicsView>
 #include <QScreen>
 #include <cstdio>
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvex Q7");
     QApplication::setOrganizationName("Orvex");
+    // Lets the desktop match the window to its menu entry and icon (Wayland uses the id).
+    QGuiApplication::setDesktopFileName("org.orvexq7.Control");
 
     const orvex::AppOptions appOptions = orvex::parseAppOptions(QApplication::arguments());
     if (appOptions.help) {
