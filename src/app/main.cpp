@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QGuiApplication>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QScreen>
 #include <cstdio>
 
