@@ -128,6 +128,7 @@ TEST_F(HomeDropboxTest, RefreshStoreAndDeleteKeepTheAppFolderInStep) {
     ASSERT_FALSE(made.isEmpty());
     const qsizetype before = standIn.requests.size();
     EXPECT_TRUE(scene().uploadProgress()->isVisible());
+    saveScreenshot("home_dropbox_uploading");
     ASSERT_TRUE(framesUntil([&] { return standIn.files.contains(made); }));
     for (qsizetype i = before; i < qsizetype(standIn.requests.size()); ++i) {
         EXPECT_EQ(standIn.requests[size_t(i)].path, "/2/files/upload");
