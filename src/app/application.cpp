@@ -28,6 +28,7 @@
 #include "display/group.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"
+#include "dropbox/dropbox_export.h"
 
 namespace orvex {
 
@@ -57,6 +58,7 @@ Application::~Application() {
     scenes_.reset();
     stage_.reset();
     exportFunctions::setOpener({});
+    setDropboxOpenUrl({});
     resetMyData();
     resetAppData();
 }
@@ -81,6 +83,7 @@ void Application::start() {
     // Files and folders open in the desktop's default program.
     exportFunctions::setOpener(
         [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    setDropboxOpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     registerScenes();
     if (!options_.app.screenshot.isEmpty()) watchForScreenshot();
     if (options_.realTime) stage_->clock().startRealTime();

@@ -15,6 +15,8 @@
 #include "display/scene_manager.h"
 #include "display/stage.h"
 #include "display/stage_fixture.h"
+#include "dropbox/dropbox_export.h"
+#include "dropbox/token_store.h"
 
 namespace orvex::test {
 
@@ -38,9 +40,13 @@ protected:
     AppTest() : previousHome_(qEnvironmentVariable("HOME")) {
         qputenv("HOME", home_.path().toUtf8());
         QDir(home_.path()).mkpath("Documents");
+        // Never the real keychain or browser: a Dropbox client without an app key, tokens in
+        // memory. Tests of the Dropbox location set up their own.
+        resetDropboxClient(DropboxClientSetup{{}, &noTokens_, [](const QUrl&) { return false; }});
     }
     ~AppTest() override {
         app.reset();
+        resetDropboxClient();
         qputenv("HOME", previousHome_.toUtf8());
         QDir::setCurrent(QDir::tempPath());
     }
@@ -78,6 +84,7 @@ protected:
 private:
     QTemporaryDir home_;
     QString previousHome_;
+    dropbox::MemoryTokenStore noTokens_;
 };
 
 }  // namespace orvex::test

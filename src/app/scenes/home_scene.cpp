@@ -7,6 +7,7 @@
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/storage/file_view.h"
+#include "app/storage/storage_locations.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/menu_tooltip.h"
@@ -14,6 +15,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "core/app/dprint.h"
 #include "core/app/my_data.h"
+#include "core/app/status_notices.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
@@ -96,7 +98,7 @@ void HomeScene::create(const SceneParams&) {
     if (!instrument_) return;
     myData().state.fileview = QString("internalSave");
     documentsDir_ = documentsDirectory();
-    dropboxDir_ = exportFunctions::getDropboxDirectory();
+    dropboxDir_ = storageLocations::dropboxDirectory();
     staged_ = std::make_unique<Instrument>();
 
     drawBanner();
@@ -105,6 +107,7 @@ void HomeScene::create(const SceneParams&) {
     drawIcons();
     drawCurrentTile();
     drawList();
+    drawDropboxControls();
     dragLayer_ = view().add<Group>();
     dragLayer_->setName("dragLayer");
     tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
@@ -176,6 +179,9 @@ void HomeScene::drawList() {
                                                    : onStoredTouch(number, event);
     };
     options.withFolders = [] { return myData().state.fileview == "localExport"; };
+    options.remove = [this](const QString& folder, const QString& filename) {
+        removeStored(folder, filename);
+    };
     fileView_ = view().add<FileView>(std::move(options));
     fileView_->scanDirectory();
     fileView_->generateView();
@@ -243,6 +249,46 @@ void HomeScene::drawCurrentTile() {
     nameLabel_->setAnchor(1, 0.5);
 }
 
+void HomeScene::drawDropboxControls() {
+    const AppData& data = appData();
+    const double W = data.screenW;
+    const double H = data.screenH;
+    // Over the list, which is empty while the local copy waits for the sign-in.
+    cancelSignIn_ = view().add<RoundedRect>(0.365 * W, 0.525 * H, 0.22 * W, 0.08 * H, 0.01 * H);
+    cancelSignIn_->setName("cancelSignIn");
+    cancelSignIn_->setFill(Color(0.93, 0.93, 0.93, 1));
+    cancelSignIn_->setStroke(Paint(kThumbColor));
+    cancelSignIn_->setStrokeWidth(2);
+    cancelSignIn_->addTapListener([](const TapEvent&) {
+        cancelDropboxSignIn();
+        return true;
+    });
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = data.defaultFontSize;
+    style.color = Color(0, 0, 0);
+    cancelSignInText_ =
+        view().add<Text>("Cancel sign-in", cancelSignIn_->x(), cancelSignIn_->y(), style);
+    cancelSignInText_->setTouchEnabled(false);
+    cancelSignIn_->setVisible(false);
+    cancelSignInText_->setVisible(false);
+
+    Image* dropbox = icon("dropbox");
+    if (!dropbox) return;
+    const double size = kIconSize * H;
+    const double y = dropbox->y() + 0.72 * size;
+    uploadTrack_ = view().add<Rect>(dropbox->x(), y, size, 0.08 * size);
+    uploadTrack_->setFill(kTrackColor);
+    uploadTrack_->setTouchEnabled(false);
+    uploadBar_ = view().add<Rect>(dropbox->x() - size / 2, y, 0, 0.08 * size);
+    uploadBar_->setAnchor(0, 0.5);
+    uploadBar_->setFill(kThumbColor);
+    uploadBar_->setName("uploadProgress");
+    uploadBar_->setTouchEnabled(false);
+    uploadTrack_->setVisible(false);
+    uploadBar_->setVisible(false);
+}
+
 void HomeScene::drawCommitArea() {
     const double H = appData().screenH;
     commitArea_ = view().add<Rect>(0.075 * H, 0.05 * H, 0.1 * H, 0.1 * H);
@@ -305,6 +351,7 @@ void HomeScene::selectLocation(const QString& id) {
         if (icon.mark) icon.mark->setVisible(icon.option.id == id);
     }
     myData().state.fileview = id;
+    if (id == "dropbox") refreshDropbox();
 }
 
 // ---- Drags --------------------------------------------------------------------------------
@@ -462,7 +509,7 @@ void HomeScene::enterFolder(const QString& name) {
 void HomeScene::storeInLocation(const SettingsSnapshot& snapshot) {
     const QString location = myData().state.fileview.value_or("internalSave");
     if (location == "dropbox") {
-        report(exportFunctions::dropboxExport(snapshot));
+        storeInDropbox(snapshot);
     } else if (location == "localExport") {
         report(exportFunctions::localExport(snapshot));
     } else {
@@ -476,7 +523,7 @@ void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
         const QString& id = icon.option.id;
         dprint("Current rect dropped over " + id);
         if (id == "dropbox") {
-            report(exportFunctions::dropboxExport(snapshot));
+            storeInDropbox(snapshot);
         } else if (id == "localExport") {
             report(exportFunctions::localExport(snapshot));
         } else if (id == "openNative") {
@@ -488,6 +535,60 @@ void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
         }
         return;
     }
+}
+
+// ---- Dropbox ------------------------------------------------------------------------------
+
+DropboxListener HomeScene::dropboxListener(
+    std::function<void(HomeScene&, const DropboxResult&)> then) {
+    return [alive = std::weak_ptr<HomeScene*>(alive_), then](const DropboxResult& result) {
+        if (!result.message.isEmpty()) StatusNotices::post(result.message);
+        if (const auto scene = alive.lock()) then(**scene, result);
+    };
+}
+
+void HomeScene::refreshDropbox() {
+    if (!dropboxWebClientInUse() || refreshingDropbox_) return;
+    refreshingDropbox_ = true;
+    storageLocations::refreshDropbox(dropboxListener([](HomeScene& scene, const DropboxResult&) {
+        scene.refreshingDropbox_ = false;
+        // Relisted now rather than at the next refresh tick.
+        scene.refresh();
+    }));
+}
+
+void HomeScene::storeInDropbox(const SettingsSnapshot& snapshot) {
+    const bool uploads = dropboxWebClientInUse();
+    auto alive = std::weak_ptr<HomeScene*>(alive_);
+    const auto result = storageLocations::dropboxExport(
+        snapshot, dropboxListener([](HomeScene& scene, const DropboxResult&) {
+            if (--scene.uploads_ == 0) {
+                scene.uploadTrack_->setVisible(false);
+                scene.uploadBar_->setVisible(false);
+            }
+        }),
+        [alive](qint64 sent, qint64 total) {
+            if (const auto scene = alive.lock()) (*scene)->showUploadProgress(sent, total);
+        });
+    if (uploads) {
+        ++uploads_;
+        showUploadProgress(0, 1);
+    }
+    report(result);
+}
+
+void HomeScene::showUploadProgress(qint64 sent, qint64 total) {
+    if (!uploadBar_) return;
+    const double size = uploadTrack_->width();
+    const double share = total > 0 ? std::clamp(double(sent) / double(total), 0.0, 1.0) : 0.0;
+    uploadBar_->setSize(share * size, uploadBar_->height());
+    uploadTrack_->setVisible(true);
+    uploadBar_->setVisible(true);
+}
+
+void HomeScene::removeStored(const QString& folder, const QString& filename) {
+    storageLocations::removeFile(folder, filename,
+                                 dropboxListener([](HomeScene&, const DropboxResult&) {}));
 }
 
 void HomeScene::report(const exportFunctions::StoreResult& result) {
@@ -612,6 +713,9 @@ void HomeScene::onFrame() {
         }
         return targets;
     }());
+    const bool signingIn = dropboxSigningIn();
+    cancelSignIn_->setVisible(signingIn);
+    cancelSignInText_->setVisible(signingIn);
     nameLabel_->setText(instrument_->InstrumentName + ":");
     directoryText_->setText(locationDirectory());
     sendChanges();

@@ -10,6 +10,7 @@
 #include "core/storage/export_functions.h"
 #include "display/frame_clock.h"
 #include "display/scene.h"
+#include "dropbox/dropbox_export.h"
 
 namespace orvex {
 
@@ -54,6 +55,10 @@ public:
     Text* nameLabel() const { return nameLabel_; }
     Group* dragLayer() const { return dragLayer_; }
     MenuTooltip* tooltip() const { return tooltip_; }
+    // Shown while a Dropbox sign-in waits for the browser; a tap cancels it.
+    Rect* cancelSignIn() const { return cancelSignIn_; }
+    // Under the Dropbox icon while uploads run; as wide as the latest one's share sent.
+    Rect* uploadProgress() const { return uploadBar_; }
     int dragCopies() const;
     const Instrument* stagedInstrument() const { return staged_.get(); }
     bool needsCommit() const { return needsCommit_; }
@@ -89,6 +94,7 @@ private:
     void drawList();
     void drawCurrentTile();
     void drawCommitArea();
+    void drawDropboxControls();
 
     bool onIconTouch(Icon& icon, const TouchEvent& event);
     void selectLocation(const QString& id);
@@ -104,6 +110,13 @@ private:
     void enterFolder(const QString& name);
 
     void storeInLocation(const SettingsSnapshot& snapshot);
+    void storeInDropbox(const SettingsSnapshot& snapshot);
+    void refreshDropbox();
+    void removeStored(const QString& folder, const QString& filename);
+    void showUploadProgress(qint64 sent, qint64 total);
+    // A listener that posts the result's message to the status line, then runs `then` if this
+    // screen still exists: Dropbox answers may come after it was left.
+    DropboxListener dropboxListener(std::function<void(HomeScene&, const DropboxResult&)> then);
     void dropOnIcons(QPointF point, const SettingsSnapshot& snapshot);
     void report(const exportFunctions::StoreResult& result);
     void commit();
@@ -127,6 +140,10 @@ private:
     Rect* commitArea_ = nullptr;
     Group* dragLayer_ = nullptr;
     MenuTooltip* tooltip_ = nullptr;
+    Rect* cancelSignIn_ = nullptr;
+    Text* cancelSignInText_ = nullptr;
+    Rect* uploadTrack_ = nullptr;
+    Rect* uploadBar_ = nullptr;
     std::vector<Icon> icons_;
     double listTop_ = 0, listHeight_ = 0, thumbHeight_ = 0;
 
@@ -139,6 +156,9 @@ private:
     int holdingFolder_ = 0;
 
     QString documentsDir_, dropboxDir_;
+    bool refreshingDropbox_ = false;
+    int uploads_ = 0;
+    std::shared_ptr<HomeScene*> alive_ = std::make_shared<HomeScene*>(this);
     QString message_;
     double messageUntil_ = 0;
 

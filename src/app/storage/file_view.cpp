@@ -159,7 +159,10 @@ bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event)
             if (!button.contentBounds().contains(QPointF(event.x, event.y))) return true;
             if (number > count()) return true;
             const ScanEntry& scan = entry(number).scan;
-            exportFunctions::removeFile(scan.folder, scan.filename);
+            if (options_.remove)
+                options_.remove(scan.folder, scan.filename);
+            else
+                exportFunctions::removeFile(scan.folder, scan.filename);
             // The button goes with the tiles; it is released once this touch is over.
             regenerateView();
             return true;

@@ -38,6 +38,9 @@ public:
         Listener listener;
         // Whether folder tiles are listed; asked at every scan.
         std::function<bool()> withFolders;
+        // Removes the file of a delete button; the list is rebuilt right after.
+        // exportFunctions::removeFile when empty.
+        std::function<void(const QString& folder, const QString& filename)> remove;
     };
 
     struct Entry {
