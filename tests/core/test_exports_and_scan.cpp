@@ -271,7 +271,7 @@ TEST(Exports, ALongDescriptionIsShortenedKeepingDateAndExtension) {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
     const QString longText = QString(300, QChar(0x00e9));  // two bytes each
     const QString name = ex::fittedFilename(snapshotNamed(longText), ".txt", when);
-    EXPECT_LE(name.toUtf8().size(), ex::kMaxFilenameBytes);
+    EXPECT_LE(name.toUtf8().size(), configFile::kMaxFileNameBytes);
     EXPECT_TRUE(name.endsWith("-20260304-050607.orvexq7.txt")) << name.toStdString();
     EXPECT_TRUE(name.startsWith(QString(10, QChar(0x00e9))));
     EXPECT_EQ(ex::fittedFilename(snapshotNamed("Short"), {}, when),

@@ -31,8 +31,9 @@ QString safeFileNamePart(const QString& text) {
     return safe;
 }
 
-QString generateFilename(const SettingsSnapshot& snapshot, const QDateTime& now) {
-    const QString ending = "-" + now.toString("yyyyMMdd-HHmmss") + kExtension;
+QString generateFilename(const SettingsSnapshot& snapshot, const QDateTime& now,
+                         const QString& suffix) {
+    const QString ending = "-" + now.toString("yyyyMMdd-HHmmss") + kExtension + suffix;
     QString description = safeFileNamePart(snapshot.Description.value_or(QString()));
     const qsizetype room = kMaxFileNameBytes - kNameReserveBytes - ending.toUtf8().size();
     // Cut whole characters only: a surrogate pair stays together.

@@ -21,8 +21,10 @@ inline constexpr qsizetype kNameReserveBytes = 6;
 
 // "<description>-YYYYmmdd-HHMMSS.orvexq7", the description made safe to stand in a file name
 // and shortened, never dropped, when the name would be too long.
+// `suffix` (such as ".txt") is appended and counted in the length.
 QString generateFilename(const SettingsSnapshot& snapshot,
-                         const QDateTime& now = QDateTime::currentDateTime());
+                         const QDateTime& now = QDateTime::currentDateTime(),
+                         const QString& suffix = {});
 // Replaces what cannot stand in a file name (path separators among them) by "_".
 QString safeFileNamePart(const QString& text);
 

@@ -39,15 +39,7 @@ bool openWithDesktop(const QString& path) {
 
 QString fittedFilename(const SettingsSnapshot& snapshot, const QString& suffix,
                        const QDateTime& now) {
-    SettingsSnapshot fitted = snapshot;
-    QString description = snapshot.Description.value_or(QString());
-    QString name = configFile::generateFilename(fitted, now) + suffix;
-    while (name.toUtf8().size() > kMaxFilenameBytes && !description.isEmpty()) {
-        description.chop(description.size() > 1 && description.back().isLowSurrogate() ? 2 : 1);
-        fitted.Description = description;
-        name = configFile::generateFilename(fitted, now) + suffix;
-    }
-    return name;
+    return configFile::generateFilename(snapshot, now, suffix);
 }
 
 QString getDropboxDirectory() {

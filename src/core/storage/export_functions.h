@@ -8,9 +8,6 @@
 
 namespace orvex::exportFunctions {
 
-// A generated name longer than this (in UTF-8 bytes) has its description shortened, leaving
-// room under the file systems' 255 for the writer's temporary name.
-inline constexpr int kMaxFilenameBytes = 200;
 inline const QString kEmailSubject = "Orvex Q7 Instrument Settings";
 inline const QString kMailProgram = "xdg-email";
 
@@ -28,7 +25,7 @@ void setOpener(Opener opener);
 bool openWithDesktop(const QString& path);
 
 // The configuration file name, its description shortened (date, time and extension kept) when
-// the whole would be longer than kMaxFilenameBytes with `suffix` appended.
+// the whole would be too long for the file system with `suffix` appended.
 QString fittedFilename(const SettingsSnapshot& snapshot, const QString& suffix = {},
                        const QDateTime& now = QDateTime::currentDateTime());
 
