@@ -29,7 +29,9 @@ def mean_seconds(work):
 
 
 def main():
-    sim = subprocess.Popen([SIM, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    sim = subprocess.Popen(
+        [SIM, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True
+    )
     try:
         port = int(re.match(r"listening on [^:]+:(\d+)", sim.stdout.readline()).group(1))
         folder = tempfile.mkdtemp()

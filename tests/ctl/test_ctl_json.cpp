@@ -12,7 +12,7 @@
 namespace orvex {
 namespace {
 
-struct Run {
+struct CtlOutput {
     int exitCode = -1;
     QByteArray out;
 };
@@ -24,11 +24,11 @@ protected:
         ASSERT_NE(sim_.port(), 0) << "the simulator did not start";
     }
 
-    Run ctl(const QStringList& arguments) {
+    CtlOutput ctl(const QStringList& arguments) {
         QProcess ctl;
         ctl.start(QStringLiteral(ORVEXQ7CTL_PATH),
                   QStringList{"--port", QString::number(sim_.port())} + arguments);
-        Run run;
+        CtlOutput run;
         if (!ctl.waitForFinished(20000)) {
             ctl.kill();
             ctl.waitForFinished(5000);
@@ -41,7 +41,7 @@ protected:
     }
 
     // The one object of a --json run: a single line that parses.
-    QJsonObject object(const Run& run) {
+    QJsonObject object(const CtlOutput& run) {
         EXPECT_EQ(run.out.count('\n'), 1) << run.out.toStdString();
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(CtlJson, StatusHoldsEveryLineOfTheTextUnderItsKey) {
-    const Run text = ctl({"status"});
+    const CtlOutput text = ctl({"status"});
     const QJsonObject json = object(ctl({"--json", "status"}));
     ASSERT_EQ(text.exitCode, 0);
     const QStringList lines = QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts);
@@ -72,8 +72,8 @@ TEST_F(CtlJson, StatusHoldsEveryLineOfTheTextUnderItsKey) {
 }
 
 TEST_F(CtlJson, DownloadIsTheSnapshotOfTheConfigurationFile) {
-    const Run text = ctl({"download"});
-    const Run json = ctl({"--json", "download"});
+    const CtlOutput text = ctl({"download"});
+    const CtlOutput json = ctl({"--json", "download"});
     ASSERT_EQ(json.exitCode, 0);
     const auto fromFile = configFile::decode(text.out);
     ASSERT_TRUE(fromFile.has_value());
@@ -94,8 +94,8 @@ TEST_F(CtlJson, DiffListsTheSameDifferencesAsTheText) {
     other.Train->Delay = 7000;
     ASSERT_TRUE(configFile::saveTable(other, "other.orvexq7", dir_.path()));
     const QString otherFile = dir_.filePath("other.orvexq7");
-    const Run text = ctl({"diff", otherFile});
-    const Run json = ctl({"--json", "diff", otherFile});
+    const CtlOutput text = ctl({"diff", otherFile});
+    const CtlOutput json = ctl({"--json", "diff", otherFile});
     EXPECT_EQ(text.exitCode, 9);
     EXPECT_EQ(json.exitCode, 9);
     const QJsonObject differs = object(json);
