@@ -24,7 +24,9 @@ if grep -rn '#include "app/' src/core src/display || grep -rn '#include "core/' 
 fi
 
 echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEXQ7_WERROR=ON >/dev/null
+# The Python module is built for Debian's own python3, whichever python3 comes first in PATH.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEXQ7_WERROR=ON \
+    -DORVEXQ7_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== tests"
@@ -47,6 +49,13 @@ for file in share/man/man1/orvexq7ctl.1 share/man/man1/orvexq7sim.1 \
     share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/org.orvexq7.Control.png; do
     [ -s "$root/usr/$file" ] || { echo "package: /usr/$file is missing" >&2; exit 1; }
 done
+# The installed module, imported from the unpacked root alone.
+env -u LD_LIBRARY_PATH PYTHONPATH="$root/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
+    'import orvexq7, sys; sys.exit(not orvexq7.__file__.startswith(sys.argv[1]))' "$root"
+[ -s "$root/usr/lib/python3/dist-packages/orvexq7.pyi" ] || {
+    echo "package: the module's stub is missing" >&2
+    exit 1
+}
 desktop-file-validate "$root/usr/share/applications/org.orvexq7.Control.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.orvexq7.Control.metainfo.xml" >/dev/null
 depends=$(dpkg-deb -f "$deb" Depends)

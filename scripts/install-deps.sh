@@ -15,6 +15,8 @@ packages=(
     qtkeychain-qt6-dev dbus gnome-keyring libsecret-tools
     # Installing and packaging: man pages, the Debian package and its checks
     help2man dpkg-dev desktop-file-utils appstream
+    # The Python module and its tests
+    pybind11-dev python3-dev python3-pytest
 )
 
 sudo=""

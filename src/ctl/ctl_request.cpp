@@ -29,10 +29,22 @@ std::optional<QString> argumentProblem(const QString& command, const QStringList
     return "unknown command: " + command;
 }
 
+// The object goes to standard output, so a download with --json writes no file.
+std::optional<QString> jsonProblem(const CtlRequest& request) {
+    if (!request.json) return std::nullopt;
+    const QString& command = request.command;
+    if (command == "download" && !request.args.isEmpty()) {
+        return QString("--json prints to standard output: download takes no FILE with it");
+    }
+    if (command == "status" || command == "download" || command == "diff") return std::nullopt;
+    return "--json goes with status, download or diff, not " + command;
+}
+
 }  // namespace
 
 std::optional<QString> requestProblem(const CtlRequest& request) {
     if (auto problem = argumentProblem(request.command, request.args)) return problem;
+    if (auto problem = jsonProblem(request)) return problem;
     if (!isValidInstrumentAddress(request.address)) return "invalid address: " + request.address;
     if (request.port < 1 || request.port > 65535) {
         return QString("--port takes 1 to 65535, got %1").arg(request.port);

@@ -15,6 +15,7 @@ struct CtlRequest {
     double pin = kDefaultPin;
     double timeoutSeconds = 10;
     bool allowDangerousOutput = false;
+    bool json = false;  // one JSON object on standard output instead of text
     QString command;
     QStringList args;
 };

@@ -3,6 +3,7 @@
 #include "core/protocol/wire_format.h"
 #include "core/storage/config_file.h"
 #include "core/storage/json_store.h"
+#include "ctl/ctl_json.h"
 
 namespace orvex {
 
@@ -176,7 +177,9 @@ void CtlSession::report() {
             return finish(CtlExit::SettingsDiffer);
         }
     }
-    if (request_.command == "status") {
+    if (request_.json && request_.command == "diff") {
+        printDifferences();
+    } else if (request_.command == "status") {
         printStatus();
     } else if (request_.command == "download") {
         if (!writeDownload()) return;
@@ -185,7 +188,9 @@ void CtlSession::report() {
 }
 
 bool CtlSession::writeDownload() {
-    const QByteArray file = configFile::encode(instrument_->getSettings());
+    const SettingsSnapshot snapshot = instrument_->getSettings();
+    const QByteArray file =
+        request_.json ? ctlJson::line(snapshot.toJson()) : configFile::encode(snapshot);
     if (request_.args.isEmpty()) {
         out_ << QString::fromUtf8(file);
         out_.flush();
@@ -203,6 +208,10 @@ bool CtlSession::writeDownload() {
 
 void CtlSession::printDifferences() {
     const InStep& inStep = instrument_->inStep();
+    if (request_.json) {
+        out_ << QString::fromUtf8(ctlJson::line(ctlJson::differences(inStep)));
+        return;
+    }
     if (inStep.state != InStep::State::NotInStep) {
         if (inStep.state != InStep::State::InStep) out_ << "settings not read back\n";
         return;
@@ -214,6 +223,10 @@ void CtlSession::printDifferences() {
 }
 
 void CtlSession::printStatus() {
+    if (request_.json) {
+        out_ << QString::fromUtf8(ctlJson::line(ctlJson::status(*instrument_)));
+        return;
+    }
     const Instrument& instrument = *instrument_;
     const QJsonValue& serial = instrument.SerialNumber;
     const ConditionFlags& flags = instrument.condition;

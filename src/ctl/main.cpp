@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
          QString::number(defaults.pin)},
         {"timeout", "Give up after S seconds (10).", "S", QString::number(defaults.timeoutSeconds)},
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
+        {"json", "Print one JSON object instead of text (status, download, diff)."},
     });
     parser.addPositionalArgument("command",
                                  "status, download, upload, diff, run, stop, trigger, relay");
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     request.pin = parser.value("pin").toInt(&pinOk);
     request.timeoutSeconds = parser.value("timeout").toDouble(&timeoutOk);
     request.allowDangerousOutput = parser.isSet("allow-dangerous-output");
+    request.json = parser.isSet("json");
     if (!portOk) return usageError("--port takes a number, got " + parser.value("port"));
     if (!pinOk) return usageError("--pin takes a number, got " + parser.value("pin"));
     if (!timeoutOk) return usageError("--timeout takes seconds, got " + parser.value("timeout"));

@@ -14,7 +14,7 @@ EventList::EventList(BlockOptions blockOptions)
 
 Listener EventList::uniformListener() {
     return [this](const ReplyValue& reply) {
-        if (const double* number = replyNumber(reply)) Uniform = std::clamp(*number, 1.0, 20.0);
+        if (const double* number = replyNumber(reply)) Uniform = clampUniform(*number);
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 #include "core/link/queued_message.h"
@@ -29,6 +30,8 @@ public:
     void set(const std::optional<EventListRecord>& record = std::nullopt);
 
     static bool isEventSlot(double value) { return value > 0; }
+    // The uniform train plays one of the twenty events.
+    static double clampUniform(double number) { return std::clamp(number, 1.0, 20.0); }
 
 private:
     Listener uniformListener();

@@ -1,0 +1,62 @@
+#include "errors.h"
+
+#include <map>
+
+#include "script_error.h"
+
+namespace py = pybind11;
+
+namespace orvex::script {
+
+namespace {
+
+// The classes live as long as the interpreter; they are never released.
+std::map<ErrorKind, PyObject*>& classes() {
+    static std::map<ErrorKind, PyObject*> byKind;
+    return byKind;
+}
+
+PyObject* addClass(py::module_& m, const char* name, PyObject* base, const char* doc) {
+    const std::string qualified = std::string("orvexq7.") + name;
+    PyObject* type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, base, nullptr);
+    if (!type) throw py::error_already_set();
+    m.attr(name) = py::handle(type);
+    return type;
+}
+
+}  // namespace
+
+void bindErrors(py::module_& m) {
+    PyObject* base = addClass(m, "Orvexq7Error", PyExc_RuntimeError,
+                              "Any failure of an instrument call; its text is orvexq7ctl's.");
+    auto& byKind = classes();
+    byKind[ErrorKind::General] = base;
+    byKind[ErrorKind::BadPin] =
+        addClass(m, "BadPin", base, "The instrument takes another PIN (\"BAD PIN\").");
+    byKind[ErrorKind::Unreachable] =
+        addClass(m, "Unreachable", base, "Nothing answers at the address and port.");
+    byKind[ErrorKind::Timeout] = addClass(
+        m, "Timeout", base, "The call was not done within the timeout; the link is closed.");
+    byKind[ErrorKind::NotConfirmed] = addClass(
+        m, "NotConfirmed", base,
+        "The instrument calls the output dangerous and allow_dangerous_output was not given.");
+    byKind[ErrorKind::InterruptedUpload] =
+        addClass(m, "InterruptedUpload", base,
+                 "The link dropped during an upload: every setting was sent again on the new "
+                 "connection, but the output was not restarted.");
+    byKind[ErrorKind::SettingsDiffer] =
+        addClass(m, "SettingsDiffer", base,
+                 "The read-back after an upload found other settings; the text lists them.");
+    byKind[ErrorKind::NotConfigurationFile] =
+        addClass(m, "NotConfigurationFile", base, "load() was given another kind of file.");
+
+    py::register_exception_translator([](std::exception_ptr error) {
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const ScriptError& e) {
+            PyErr_SetString(classes().at(e.kind()), e.what());
+        }
+    });
+}
+
+}  // namespace orvex::script

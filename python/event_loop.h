@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <functional>
+
+namespace orvex::script {
+
+// The module's Qt event loop, hidden inside each blocking call: a QCoreApplication is made on
+// first use (unless the host made one), and a call runs a local event loop until it is done.
+void ensureApplication();
+
+// Runs a local event loop until `done` holds or the deadline passes; `wake` is set for the
+// duration, for the callers' callbacks to ask for `done` to be looked at again. Returns
+// whether `done` held.
+bool runUntil(const std::function<bool()>& done, QDeadlineTimer deadline,
+              std::function<void()>& wake);
+
+}  // namespace orvex::script

@@ -1,0 +1,113 @@
+#include "instrument_bindings.h"
+
+#include "ctl/ctl_request.h"
+#include "python_values.h"
+#include "script_instrument.h"
+#include "settings_bindings.h"
+
+namespace py = pybind11;
+
+namespace orvex::script {
+
+namespace {
+
+std::unique_ptr<ScriptInstrument> connectTo(const std::string& address, int port, int pin,
+                                            double timeout) {
+    // The tool's own limits, with its texts.
+    if (port < 1 || port > 65535)
+        throw py::value_error("port takes 1 to 65535, got " + std::to_string(port));
+    if (pin < 0 || pin > kMaxPin)
+        throw py::value_error("pin takes 0 to " + std::to_string(kMaxPin));
+    if (!(timeout > 0 && timeout <= kMaxTimeoutSeconds))
+        throw py::value_error("timeout takes more than 0 and at most 86400 seconds");
+    ScriptInstrument::Options options;
+    options.address = QString::fromStdString(address);
+    options.port = port;
+    options.pin = pin;
+    options.timeoutSeconds = timeout;
+    py::gil_scoped_release release;
+    return std::make_unique<ScriptInstrument>(std::move(options));
+}
+
+}  // namespace
+
+void bindInstrument(py::module_& m) {
+    // Nothing that runs inside the event loop calls back into Python, so the calls let other
+    // Python threads run meanwhile.
+    using Release = py::call_guard<py::gil_scoped_release>;
+    py::class_<ScriptInstrument>(m, "Instrument",
+                                 "A connected instrument; made by connect(). Each call blocks "
+                                 "until the instrument has answered, or raises.")
+        .def(
+            "status",
+            [](ScriptInstrument& i) {
+                QJsonObject status;
+                {
+                    py::gil_scoped_release release;
+                    status = i.status();
+                }
+                return toPython(status);
+            },
+            "Revision, serial number, activity and condition flags, as orvexq7ctl status "
+            "--json prints them.")
+        .def(
+            "download",
+            [](ScriptInstrument& i) {
+                SettingsSnapshot snapshot;
+                {
+                    py::gil_scoped_release release;
+                    snapshot = i.download();
+                }
+                return Settings::of(snapshot);
+            },
+            "Reads every setting.")
+        .def(
+            "upload",
+            [](ScriptInstrument& i, const Settings& settings, bool allowDangerousOutput) {
+                const SettingsSnapshot snapshot = settings.snapshot();
+                py::gil_scoped_release release;
+                i.upload(snapshot, allowDangerousOutput);
+            },
+            py::arg("settings"), py::arg("allow_dangerous_output") = false,
+            "Stops the output, sends every setting, starts again and reads them back; raises "
+            "SettingsDiffer when the instrument holds others.")
+        .def("run", &ScriptInstrument::run, py::arg("allow_dangerous_output") = false, Release(),
+             "Starts the output.")
+        .def("stop", &ScriptInstrument::stop, Release(), "Stops the output.")
+        .def(
+            "trigger",
+            [](ScriptInstrument& i, const std::string& mode) {
+                const QString text = QString::fromStdString(mode);
+                py::gil_scoped_release release;
+                i.trigger(text);
+            },
+            py::arg("mode"), "Trigger mode: \"none\", \"once\", \"freerun\" or \"stop\".")
+        .def(
+            "relay",
+            [](ScriptInstrument& i, const std::string& position) {
+                const QString text = QString::fromStdString(position);
+                py::gil_scoped_release release;
+                i.relay(text);
+            },
+            py::arg("position"), "Output relay: \"open\" or \"close\".")
+        .def("close", &ScriptInstrument::close, Release(), "Closes the connection.")
+        .def_property_readonly("closed", [](const ScriptInstrument& i) { return !i.isOpen(); })
+        .def(
+            "__enter__", [](ScriptInstrument& i) -> ScriptInstrument& { return i; },
+            py::return_value_policy::reference)
+        .def("__exit__",
+             [](ScriptInstrument& i, const py::args&) {
+                 py::gil_scoped_release release;
+                 i.close();
+             })
+        .def("__repr__", [](const ScriptInstrument& i) {
+            return "<orvexq7.Instrument " + i.endpointText().toStdString() + ">";
+        });
+
+    m.def("connect", &connectTo, py::arg("address"), py::arg("port") = 23,
+          py::arg("pin") = kDefaultPin, py::arg("timeout") = 10.0,
+          "Connects to the instrument, reads its identity and checks the PIN. `timeout` (in "
+          "seconds) bounds the connection and each later call.");
+}
+
+}  // namespace orvex::script

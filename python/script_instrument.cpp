@@ -1,0 +1,195 @@
+#include "script_instrument.h"
+
+#include <map>
+
+#include "ctl/ctl_json.h"
+#include "event_loop.h"
+
+namespace orvex::script {
+
+namespace {
+
+// The revision before any answer, and the one an instrument that never answers keeps.
+const QString kNotRead = "M0,F0";
+const QString kNoAnswer = "Orvex Q7";
+
+}  // namespace
+
+ScriptInstrument::ScriptInstrument(Options options) : options_(std::move(options)) {
+    ensureApplication();
+    if (!isValidInstrumentAddress(options_.address))
+        fail(ErrorKind::Unreachable, "invalid address: " + options_.address);
+    connectAndIdentify();
+}
+
+ScriptInstrument::~ScriptInstrument() {
+    close();
+}
+
+void ScriptInstrument::close() {
+    if (instrument_) instrument_->stopComms();
+    instrument_.reset();
+    context_.reset();
+}
+
+QString ScriptInstrument::endpointText() const {
+    return options_.address + ":" + QString::number(options_.port);
+}
+
+QDeadlineTimer ScriptInstrument::callDeadline() const {
+    return QDeadlineTimer(qint64(options_.timeoutSeconds * 1000), Qt::PreciseTimer);
+}
+
+bool ScriptInstrument::linkUp() const {
+    return instrument_ && instrument_->connection.connected;
+}
+
+bool ScriptInstrument::queueDrained() const {
+    // A batch cut by a lost connection is sent again once the link is back.
+    return instrument_->connection.isIdle() && !instrument_->batchesPending();
+}
+
+void ScriptInstrument::fail(ErrorKind kind, const QString& message) {
+    // After these the instrument answered every command and the link is up; after the others
+    // what is still queued must not reach the instrument later.
+    const bool answered = kind == ErrorKind::SettingsDiffer || kind == ErrorKind::NotConfirmed ||
+                          kind == ErrorKind::InterruptedUpload;
+    if (!answered) close();
+    throw ScriptError(kind, message);
+}
+
+void ScriptInstrument::waitFor(const std::function<bool()>& done, QDeadlineTimer deadline) {
+    if (!runUntil(done, deadline, wake_)) fail(ErrorKind::Timeout, "timeout");
+}
+
+void ScriptInstrument::connectAndIdentify() {
+    context_ = std::make_unique<QObject>();
+    Instrument::Options options;
+    options.address = options_.address;
+    options.port = options_.port;
+    instrument_ = std::make_unique<Instrument>(std::move(options));
+    instrument_->localPinNumber = options_.pin;
+    instrument_->setConsentRequest([this](Instrument&, std::function<void(bool)> answer) {
+        if (!allowDangerousOutput_) consentRefused_ = true;
+        answer(allowDangerousOutput_);
+    });
+    // Looked at again once the link's pass is over, as the tool does.
+    const auto wakeLater = [this] {
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this] {
+                if (wake_) wake_();
+            },
+            Qt::QueuedConnection);
+    };
+    instrument_->connection.attemptFinished = [this, wakeLater](bool connected) {
+        if (!firstAttemptConnected_) firstAttemptConnected_ = connected;
+        wakeLater();
+    };
+    instrument_->connection.exchangeEnded = wakeLater;
+    // The link loop alone, without the status poll: only the calls' own traffic goes out.
+    instrument_->connection.sendReceive();
+
+    const QDeadlineTimer deadline = callDeadline();
+    waitFor([this] { return firstAttemptConnected_.has_value(); }, deadline);
+    if (!*firstAttemptConnected_)
+        fail(ErrorKind::Unreachable, "instrument not reachable at " + endpointText());
+    waitFor(
+        [this] {
+            return instrument_->Revision == kNoAnswer ||
+                   (instrument_->Revision != kNotRead && linkUp());
+        },
+        deadline);
+    if (instrument_->Revision == kNoAnswer)
+        fail(ErrorKind::General, "no revision from the instrument at " + endpointText());
+    if (!instrument_->usesPin()) return;
+    instrument_->getPinNumber();
+    waitFor([this] { return queueDrained(); }, deadline);
+    if (instrument_->pinMismatch()) fail(ErrorKind::BadPin, "BAD PIN");
+}
+
+void ScriptInstrument::runCommand(const std::function<void()>& queue, bool allowDangerousOutput) {
+    if (!instrument_) throw ScriptError(ErrorKind::General, "the connection is closed");
+    const QDeadlineTimer deadline = callDeadline();
+    // Commands made while the link is down are dropped: wait for it to come back first.
+    waitFor([this] { return linkUp() && queueDrained(); }, deadline);
+    allowDangerousOutput_ = allowDangerousOutput;
+    consentRefused_ = false;
+    queue();
+    waitFor([this] { return queueDrained(); }, deadline);
+    if (consentRefused_) {
+        fail(ErrorKind::NotConfirmed,
+             "dangerous output not confirmed: pass allow_dangerous_output=True to start it");
+    }
+}
+
+QJsonObject ScriptInstrument::status() {
+    runCommand(
+        [this] {
+            instrument_->getActive();
+            instrument_->getCondition();
+        },
+        false);
+    return ctlJson::status(*instrument_);
+}
+
+SettingsSnapshot ScriptInstrument::download() {
+    // A download cut by a lost connection was read again whole: its result stands.
+    runCommand([this] { instrument_->downloadSettings(); }, false);
+    return instrument_->getSettings();
+}
+
+void ScriptInstrument::upload(const SettingsSnapshot& snapshot, bool allowDangerousOutput) {
+    const int droppedBefore = instrument_ ? instrument_->droppedBatches() : 0;
+    runCommand([&] { instrument_->uploadSettings(snapshot); }, allowDangerousOutput);
+    if (instrument_->droppedBatches() > droppedBefore) {
+        fail(ErrorKind::InterruptedUpload,
+             "the link dropped during the upload: every setting was sent again, the output was "
+             "not restarted");
+    }
+    const InStep& inStep = instrument_->inStep();
+    if (inStep.state == InStep::State::InStep) return;
+    QString message = "the instrument holds other settings";
+    if (inStep.state != InStep::State::NotInStep) message = "settings not read back";
+    for (const SettingDifference& d : inStep.differences) {
+        message += "\n" + d.block + " " + d.key + ": " + d.screen + QStringLiteral(" \u2014 ") +
+                   d.instrument;
+    }
+    fail(ErrorKind::SettingsDiffer, message);
+}
+
+void ScriptInstrument::run(bool allowDangerousOutput) {
+    runCommand([this] { instrument_->Run(); }, allowDangerousOutput);
+}
+
+void ScriptInstrument::stop() {
+    runCommand([this] { instrument_->Stop(); }, false);
+}
+
+void ScriptInstrument::trigger(const QString& mode) {
+    const std::map<QString, void (Instrument::*)()> commands = {
+        {"none", &Instrument::TriggerNone},
+        {"once", &Instrument::TriggerOnce},
+        {"freerun", &Instrument::TriggerFreeRun},
+        {"stop", &Instrument::TriggerStop},
+    };
+    const auto command = commands.find(mode);
+    if (command == commands.end())
+        throw std::invalid_argument("trigger takes one of: none, once, freerun, stop");
+    runCommand([&] { (*instrument_.*command->second)(); }, false);
+}
+
+void ScriptInstrument::relay(const QString& position) {
+    if (position != "open" && position != "close")
+        throw std::invalid_argument("relay takes one of: open, close");
+    runCommand(
+        [&] {
+            if (position == "open")
+                instrument_->OpenRelay();
+            else
+                instrument_->CloseRelay();
+        },
+        false);
+}
+
+}  // namespace orvex::script

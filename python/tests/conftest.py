@@ -1,0 +1,65 @@
+"""The simulator as a fixture: orvexq7sim on a free port, for one test."""
+
+import os
+import re
+import subprocess
+
+import pytest
+
+SIM = os.environ.get("ORVEXQ7SIM", "orvexq7sim")
+CTL = os.environ.get("ORVEXQ7CTL", "orvexq7ctl")
+DEFAULT_PIN = int(os.environ.get("ORVEXQ7_DEFAULT_PIN", "1234"))
+
+
+class Simulator:
+    def __init__(self, *options):
+        self.process = subprocess.Popen(
+            [SIM, "--port", "0", *options], stdout=subprocess.PIPE, text=True
+        )
+        line = self.process.stdout.readline()
+        match = re.match(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not match:
+            self.stop()
+            raise RuntimeError(f"the simulator did not start: {line!r}")
+        self.port = int(match.group(1))
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait(timeout=10)
+
+
+@pytest.fixture
+def simulator():
+    """Starts simulators with the given fault options; all are stopped after the test."""
+    started = []
+
+    def start(*options):
+        sim = Simulator(*options)
+        started.append(sim)
+        return sim
+
+    yield start
+    for sim in started:
+        sim.stop()
+
+
+@pytest.fixture
+def sim(simulator):
+    return simulator()
+
+
+@pytest.fixture
+def unused_port():
+    import socket
+
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run_ctl(port, *arguments):
+    """orvexq7ctl against the port, as (exit code, stdout, stderr)."""
+    done = subprocess.run(
+        [CTL, "--port", str(port), *arguments], capture_output=True, text=True, timeout=60
+    )
+    return done.returncode, done.stdout, done.stderr

@@ -1,0 +1,129 @@
+"""The module against the simulator: the blocking calls and their failures."""
+
+import pytest
+
+import orvexq7
+from conftest import DEFAULT_PIN, run_ctl
+
+
+def connect(sim, **options):
+    return orvexq7.connect("127.0.0.1", port=sim.port, pin=DEFAULT_PIN, **options)
+
+
+def test_an_upload_comes_back_from_a_download(sim):
+    with connect(sim) as inst:
+        settings = inst.download()
+        assert settings.train.delay == 5000
+        settings.train.delay = 7000
+        settings.events[2].type = "monophasic"
+        settings.events[2].amp1 = -2500000
+        settings.event_list.uniform = 3
+        inst.upload(settings)
+        back = inst.download()
+    assert back == settings
+    assert back.train.delay == 7000
+    assert back.events[2].type == "monophasic"
+    assert back.events[2].amp1 == -2500000
+    assert back.event_list.uniform == 3
+
+
+def test_status_is_the_tools_status_as_a_dict(sim):
+    with connect(sim) as inst:
+        status = inst.status()
+    code, out, _ = run_ctl(sim.port, "status")
+    assert code == 0
+    shown = {k: ("true" if v is True else "false" if v is False else v) for k, v in status.items()}
+    assert sorted(f"{k}: {v}" for k, v in shown.items()) == sorted(out.splitlines())
+    assert status["Enable"] is True
+
+
+def test_output_trigger_and_relay_reach_the_instrument(sim):
+    with connect(sim) as inst:
+        inst.run()
+        assert inst.status()["active"] != "Stopped"
+        inst.stop()
+        assert inst.status()["active"] == "Stopped"
+        inst.trigger("once")
+        inst.relay("open")
+        assert inst.status()["RelayClosed"] is False
+        inst.relay("close")
+        assert inst.status()["RelayClosed"] is True
+        with pytest.raises(ValueError, match="trigger takes one of"):
+            inst.trigger("twice")
+
+
+def test_dangerous_output_starts_only_when_allowed(sim):
+    with connect(sim) as inst:
+        settings = inst.download()
+        settings.train.level = 40000000  # 40 V
+        with pytest.raises(orvexq7.NotConfirmed, match="^dangerous output not confirmed"):
+            inst.upload(settings)
+        assert inst.status()["active"] == "Stopped"
+        inst.upload(settings, allow_dangerous_output=True)
+        assert inst.status()["active"] == "Generating dangerous pulses"
+
+
+# Each failure with the message orvexq7ctl prints for it.
+FAULTS = [
+    ("wrong_pin", [], {"pin": DEFAULT_PIN + 1 if DEFAULT_PIN < 99999 else 1}, orvexq7.BadPin,
+     "BAD PIN"),
+    ("silent", ["--silent-at", "1"], {"timeout": 1}, orvexq7.Timeout, "timeout"),
+]
+
+
+@pytest.mark.parametrize("options, connect_options, error, message",
+                         [f[1:] for f in FAULTS], ids=[f[0] for f in FAULTS])
+def test_connecting_fails_as_the_tool_does(simulator, options, connect_options, error, message):
+    sim = simulator(*options)
+    arguments = {"pin": DEFAULT_PIN, "timeout": 10, **connect_options}
+    with pytest.raises(error) as raised:
+        orvexq7.connect("127.0.0.1", port=sim.port, **arguments)
+    assert str(raised.value) == message
+    assert isinstance(raised.value, orvexq7.Orvexq7Error)
+    code, _, err = run_ctl(sim.port, "--pin", str(arguments["pin"]), "--timeout",
+                           str(arguments["timeout"]), "status")
+    assert err == message + "\n"
+
+
+def test_nobody_listening_is_unreachable(unused_port):
+    with pytest.raises(orvexq7.Unreachable) as raised:
+        orvexq7.connect("127.0.0.1", port=unused_port, timeout=5)
+    assert str(raised.value) == f"instrument not reachable at 127.0.0.1:{unused_port}"
+
+
+def test_a_call_that_gets_no_answer_times_out_and_closes(simulator):
+    # Identity and PIN take the first few commands; the download's reads go unanswered.
+    sim = simulator("--silent-at", "6")
+    inst = orvexq7.connect("127.0.0.1", port=sim.port, pin=DEFAULT_PIN, timeout=1)
+    with pytest.raises(orvexq7.Timeout, match="^timeout$"):
+        inst.download()
+    assert inst.closed
+    with pytest.raises(orvexq7.Orvexq7Error, match="closed"):
+        inst.status()
+
+
+def test_a_link_cut_during_an_upload_is_reported(simulator):
+    sim = simulator("--close-at", "40")
+    with connect(sim) as inst:
+        settings = orvexq7.Settings()
+        with pytest.raises(orvexq7.InterruptedUpload) as raised:
+            inst.upload(settings)
+        assert str(raised.value).startswith("the link dropped during the upload")
+        # A new Settings names no instrument; every setting came through.
+        assert [d for d in inst.download().differences(settings) if d[0] != "Instrument"] == []
+
+
+def test_an_instrument_that_keeps_other_values_differs(simulator):
+    sim = simulator("--clamp-train-delay", "6000")
+    with connect(sim) as inst:
+        settings = inst.download()
+        settings.train.delay = 7000
+        with pytest.raises(orvexq7.SettingsDiffer, match="Train Delay: "):
+            inst.upload(settings)
+
+
+def test_connect_checks_its_arguments():
+    with pytest.raises(ValueError, match="port takes 1 to 65535"):
+        orvexq7.connect("127.0.0.1", port=0)
+    with pytest.raises(ValueError, match="timeout takes"):
+        orvexq7.connect("127.0.0.1", timeout=0)

@@ -1,0 +1,91 @@
+"""Settings without an instrument: names, clamps on assignment, files."""
+
+import pytest
+
+import orvexq7
+
+
+def test_blocks_carry_the_models_names_and_defaults():
+    s = orvexq7.Settings()
+    assert s.train.type == "mixed"
+    assert s.train.offset_or_hold == "hold"
+    assert s.config.mode == "intVolt"
+    assert s.events[1].type == "biphasic"
+    assert s.events[20].number == 20
+    assert len(s.events) == 20 and [e.number for e in s.events] == list(range(1, 21))
+    assert len(s.event_list.mixed) == 20
+    with pytest.raises(IndexError):
+        s.events[0]
+
+
+CLAMPS = [
+    ("train_quantity", lambda s: s.train, "quantity", 0, 1),
+    ("event_delay_beyond_26_hours", lambda s: s.events[2], "delay", 1e12, 93600000000.0),
+    ("uniform_event_number", lambda s: s.event_list, "uniform", 25, 20),
+]
+
+
+@pytest.mark.parametrize("block, name, given, kept", [c[1:] for c in CLAMPS],
+                         ids=[c[0] for c in CLAMPS])
+def test_assignment_clamps_as_the_instrument_does(block, name, given, kept):
+    s = orvexq7.Settings()
+    setattr(block(s), name, given)
+    assert getattr(block(s), name) == kept
+
+
+def test_a_biphasic_events_second_phase_follows_the_first():
+    s = orvexq7.Settings()
+    s.events[3].dur1 = 2500
+    s.events[3].dur2 = 100
+    assert s.events[3].dur2 == 2500
+
+
+def test_assignment_refuses_what_the_setting_cannot_hold():
+    s = orvexq7.Settings()
+    with pytest.raises(ValueError, match="type takes one of: .*monophasic"):
+        s.events[1].type = "triphasic"
+    assert s.events[1].type == "biphasic"
+    with pytest.raises(TypeError, match="delay takes a number"):
+        s.train.delay = "soon"
+    with pytest.raises(AttributeError):
+        s.train.nonsense = 1
+
+
+def test_mixed_slots_are_event_numbers_or_none():
+    s = orvexq7.Settings()
+    s.event_list.mixed = [1, 2, None, 4]
+    assert s.event_list.mixed[:5] == [1, 2, None, 4, None]
+    with pytest.raises(ValueError):
+        s.event_list.mixed = [1] * 21
+
+
+def test_save_and_load_round_trip(tmp_path):
+    s = orvexq7.Settings()
+    s.description = "pilot"
+    s.train.delay = 7000
+    s.events[4].amp1 = 250000
+    s.event_list.mixed = [4, 1]
+    path = tmp_path / "pilot.orvexq7"
+    s.save(str(path))
+    loaded = orvexq7.load(str(path))
+    assert loaded == s
+    assert loaded.differences(s) == []
+    assert loaded.description == "pilot"
+    assert loaded.to_dict() == s.to_dict()
+    assert path.read_text().startswith("Orvex Model Q7 Configuration File")
+
+
+def test_copies_are_independent_and_differences_name_the_setting():
+    s = orvexq7.Settings()
+    other = s.copy()
+    other.train.delay = 7000
+    assert other != s
+    assert [d[:2] for d in s.differences(other)] == [("Train", "Delay")]
+    assert s.train.delay == 5000
+
+
+def test_loading_another_file_raises(tmp_path):
+    path = tmp_path / "notes.orvexq7"
+    path.write_text("not settings\n")
+    with pytest.raises(orvexq7.NotConfigurationFile, match="^not a configuration file: "):
+        orvexq7.load(str(path))
