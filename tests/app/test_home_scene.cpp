@@ -15,6 +15,7 @@
 #include "app/scenes/scene_names.h"
 #include "app/storage/file_view.h"
 #include "app/ui/menu_tooltip.h"
+#include "app/ui/panel_style.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
@@ -571,6 +572,28 @@ TEST_F(HomeScreenTest, TheKeypadClosingRaisesUpdateHomeAndTheScreenSendsTheConfi
     const std::vector<QString> commands = sent();
     EXPECT_FALSE(commands.empty());
     EXPECT_FALSE(has(commands, "s a s"));  // the configuration alone: the output keeps running
+}
+
+TEST_F(HomeScreenTest, ACodeWithoutANameShowsRedUntilACycleReplacesIt) {
+    connect();
+    peer->responder = [](const QByteArray& command) {
+        QList<QByteArray> reply{command};
+        reply << (command.startsWith("g m ") ? "7" : command.split(' ').last()) << "*";
+        return reply;
+    };
+    instrument().Config.getTrigger();
+    sent();
+    ASSERT_EQ(instrument().Config.Trigger, "#7");
+    frame();
+    const Text& text = *scene().banner()->value("Trigger")->text;
+    EXPECT_EQ(text.text(), "#7");
+    EXPECT_EQ(text.style().color, panelStyle::kDanger);
+
+    tap(boxOf(*scene().banner(), "Trigger"));
+    EXPECT_EQ(instrument().Config.Trigger, "rising");
+    frame();
+    EXPECT_EQ(text.text(), "Rising");
+    EXPECT_NE(text.style().color, panelStyle::kDanger);
 }
 
 }  // namespace
