@@ -2,14 +2,19 @@
 
 #include <QFile>
 
+#include "app/banner/banner.h"
+#include "app/keypad/keypad.h"
+#include "app/keypad/keypad_key.h"
 #include "app/scenes/help_scene.h"
 #include "app/scenes/help_tables.h"
+#include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
 #include "display/alert.h"
 #include "display/image.h"
+#include "display/rounded_rect.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
 
@@ -165,6 +170,73 @@ TEST_F(HelpScreenTest, ATabSwitchShowsTheOtherInstrument) {
     frame();
     EXPECT_EQ(value(0, 0), "Current");
 }
+
+// ---- The banner in its help form --------------------------------------------------------
+
+TEST_F(HelpScreenTest, TheBannerShowsTheHelpRowsClearOfTheSummary) {
+    Banner* banner = scene().banner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->screen(), BannerScreen::Help);
+    instrument().localPinNumber = 4321;
+    frame();
+    EXPECT_EQ(banner->value("Local Pin")->text->text(), "4321");
+    EXPECT_EQ(banner->value("Address")->text->text(), instrument().connection.address);
+    std::vector<QRectF> content = {scene().loadDefaultsText()->contentBounds()};
+    for (Text* paragraph : scene().paragraphs()) content.push_back(paragraph->contentBounds());
+    for (int c = 0; c < HelpScene::kColumns; ++c) {
+        for (int r = 0; r < kHelpRows; ++r) {
+            if (Text* value = scene().valueText(c, r)) content.push_back(value->contentBounds());
+        }
+    }
+    for (const char* id : {"App. Rev.", "Local Pin", "Address", "Comms", "Amp. Step"}) {
+        const QRectF box = banner->value(id)->rect->contentBounds();
+        for (const QRectF& area : content) EXPECT_FALSE(box.intersects(area)) << id;
+    }
+    saveScreenshot("help_banner");
+}
+
+struct PinCase {
+    const char* name;
+    QStringList keys;
+    double expected;
+};
+
+class HelpPinTest : public HelpScreenTest, public ::testing::WithParamInterface<PinCase> {};
+
+TEST_P(HelpPinTest, TheLocalPinTakesZeroTo99999) {
+    const PinCase& c = GetParam();
+    instrument().localPinNumber = 777;
+    frame();
+    Banner* banner = scene().banner();
+    ASSERT_NE(banner, nullptr);
+    const QPointF box = banner->value("Local Pin")->rect->contentBounds().center();
+    touch->tapAt(box.x(), box.y());
+    step(KeyboardScene::kFadeMs + 50);
+    auto* overlay = dynamic_cast<KeyboardScene*>(app->scenes().overlay());
+    ASSERT_NE(overlay, nullptr);
+    for (const QString& label : c.keys) {
+        KeypadKey* key = overlay->keypad()->key(label);
+        ASSERT_NE(key, nullptr) << label.toStdString();
+        const QPointF at = key->face().contentBounds().center();
+        touch->tapAt(at.x(), at.y());
+    }
+    step(KeyboardScene::kFadeMs + 50);
+    EXPECT_EQ(app->scenes().overlay(), nullptr);
+    EXPECT_EQ(instrument().localPinNumber, c.expected);
+    frame();
+    EXPECT_EQ(banner->value("Local Pin")->text->text(), QString::number(c.expected));
+    // The keypad raises no flags over the configure screen.
+    EXPECT_FALSE(instrument().changes.isRaised(ChangeFlag::updateTrain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pins, HelpPinTest,
+    ::testing::Values(PinCase{"Zero", {"0", "OK"}, 0},
+                      PinCase{"FiveDigits", {"1", "2", "3", "4", "5", "OK"}, 12345},
+                      PinCase{"Highest", {"9", "9", "9", "9", "9", "OK"}, 99999},
+                      PinCase{"SixDigitsRefused", {"1", "0", "0", "0", "0", "0", "OK"}, 777},
+                      PinCase{"CancelKeeps", {"4", "Cancel"}, 777}),
+    [](const ::testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvex

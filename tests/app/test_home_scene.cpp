@@ -6,11 +6,16 @@
 #include <QProcess>
 
 #include "app/app_data.h"
+#include "app/banner/banner.h"
 #include "app/charts/pulse_glyph.h"
+#include "app/keypad/keypad.h"
+#include "app/keypad/keypad_key.h"
 #include "app/scenes/home_scene.h"
+#include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/storage/file_view.h"
 #include "app/ui/menu_tooltip.h"
+#include "app/ui/panel_style.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
@@ -18,6 +23,7 @@
 #include "core/storage/export_functions.h"
 #include "display/image.h"
 #include "display/rect.h"
+#include "display/rounded_rect.h"
 #include "display/scroll_view.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
@@ -495,6 +501,99 @@ TEST_F(HomeScreenTest, ADragInProgressFollowsTheFinger) {
     saveScreenshot("home_drag");
     touch->releaseAt(from.x() + 130, from.y() + 120);
     EXPECT_EQ(scene().dragCopies(), 0);
+}
+
+// ---- The banner in its home form --------------------------------------------------------
+
+QPointF boxOf(const Banner& banner, const QString& id) {
+    const Banner::Value* value = banner.value(id);
+    EXPECT_NE(value, nullptr) << id.toStdString();
+    return value ? value->rect->contentBounds().center() : QPointF();
+}
+
+TEST_F(HomeScreenTest, TheBannerShowsTheHomeRowsClearOfTheList) {
+    Banner* banner = scene().banner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->screen(), BannerScreen::Home);
+    instrument().InstrumentName = "Bench Q7";
+    instrument().Config.Trigger = QString("falling");
+    frame();
+    EXPECT_EQ(banner->value("Name")->text->text(), "Bench Q7");
+    EXPECT_EQ(banner->value("Trigger")->text->text(), "Falling");
+    EXPECT_EQ(banner->value("Delay"), nullptr);
+    // The panel leaves the list, its folder line, the icons and the current tile free.
+    std::vector<QRectF> content = {scene().listArea(), scene().currentTile()->contentBounds(),
+                                   scene().nameLabel()->contentBounds()};
+    for (const char* id : {"internalSave", "localExport", "dropbox", "email", "openNative"}) {
+        if (scene().icon(id)) content.push_back(scene().icon(id)->contentBounds());
+    }
+    for (const char* id : {"Name", "Protocol", "Per/Freq", "Mode", "Output", "Amp. Step"}) {
+        const QRectF box = banner->value(id)->rect->contentBounds();
+        for (const QRectF& area : content) EXPECT_FALSE(box.intersects(area)) << id;
+    }
+    saveScreenshot("home_banner");
+}
+
+TEST_F(HomeScreenTest, ACycledRowRaisesTheHomeFlagsAndTheScreenSendsTheTrain) {
+    connect();
+    instrument().Config.PeriodOrFreq = QString("period");
+    tap(boxOf(*scene().banner(), "Per/Freq"));
+    EXPECT_EQ(instrument().Config.PeriodOrFreq, "frequency");
+    ChangeFlags& flags = instrument().changes;
+    EXPECT_TRUE(flags.isRaised(ChangeFlag::updateTrain));
+    EXPECT_TRUE(flags.isRaised(ChangeFlag::updateConfig));
+    EXPECT_TRUE(flags.isRaised(ChangeFlag::updatePeriods));
+    frame();
+    EXPECT_FALSE(flags.isRaised(ChangeFlag::updateTrain));
+    EXPECT_FALSE(flags.isRaised(ChangeFlag::updatePeriods));
+    // The periods first, then the stopped train, configuration and list, started again.
+    const std::vector<QString> commands = sent();
+    const auto stop = std::find(commands.begin(), commands.end(), "s a s");
+    ASSERT_NE(stop, commands.end());
+    EXPECT_TRUE(std::all_of(commands.begin(), stop, [](const QString& c) {
+        return c.startsWith("s m ") && c.split(' ')[3] == (c.split(' ')[2] == "7" ? "3" : "5");
+    }));
+    EXPECT_EQ(stop - commands.begin(), 21);  // the train's period and those of the 20 events
+    EXPECT_EQ(commands.back(), "s a r");
+}
+
+TEST_F(HomeScreenTest, TheKeypadClosingRaisesUpdateHomeAndTheScreenSendsTheConfiguration) {
+    connect();
+    tap(boxOf(*scene().banner(), "Time Step"));
+    step(KeyboardScene::kFadeMs + 50);
+    auto* overlay = dynamic_cast<KeyboardScene*>(app->scenes().overlay());
+    ASSERT_NE(overlay, nullptr);
+    for (const char* label : {"5", "OK"}) {
+        tap(overlay->keypad()->key(label)->face().contentBounds().center());
+    }
+    EXPECT_TRUE(instrument().changes.isRaised(ChangeFlag::updateHome));
+    step(KeyboardScene::kFadeMs + 50);
+    EXPECT_FALSE(instrument().changes.isRaised(ChangeFlag::updateHome));
+    const std::vector<QString> commands = sent();
+    EXPECT_FALSE(commands.empty());
+    EXPECT_FALSE(has(commands, "s a s"));  // the configuration alone: the output keeps running
+}
+
+TEST_F(HomeScreenTest, ACodeWithoutANameShowsRedUntilACycleReplacesIt) {
+    connect();
+    peer->responder = [](const QByteArray& command) {
+        QList<QByteArray> reply{command};
+        reply << (command.startsWith("g m ") ? "7" : command.split(' ').last()) << "*";
+        return reply;
+    };
+    instrument().Config.getTrigger();
+    sent();
+    ASSERT_EQ(instrument().Config.Trigger, "#7");
+    frame();
+    const Text& text = *scene().banner()->value("Trigger")->text;
+    EXPECT_EQ(text.text(), "#7");
+    EXPECT_EQ(text.style().color, panelStyle::kDanger);
+
+    tap(boxOf(*scene().banner(), "Trigger"));
+    EXPECT_EQ(instrument().Config.Trigger, "rising");
+    frame();
+    EXPECT_EQ(text.text(), "Rising");
+    EXPECT_NE(text.style().color, panelStyle::kDanger);
 }
 
 }  // namespace

@@ -67,5 +67,70 @@ TEST_F(BatchTest, DownloadCutByALostConnectionIsReadAgainWhole) {
     EXPECT_FALSE(instrument->batchesPending());
 }
 
+TEST_F(BatchTest, EventSendCutByALostConnectionIsSentAgainWholeWithoutItsStart) {
+    connect();
+    instrument->Train.Type = QString("uniform");
+    instrument->EventList.Uniform = 3;
+    instrument->event(3).Dur1 = 250;
+    ASSERT_TRUE(instrument->sendEvent(3));
+    std::vector<QString> event;
+    for (const QString& line : instrument->connection.queuedLines()) {
+        if (line.contains("s m 12 ")) event.push_back(line.mid(line.indexOf("s m 12 ")));
+    }
+    ASSERT_EQ(event.size(), 9u);
+    for (int i = 0; i < 4; ++i) instrument->connection.runPass();
+    peer->closedByPeer = true;
+    instrument->connection.runPass();
+    ASSERT_FALSE(instrument->connection.connected);
+    EXPECT_EQ(instrument->droppedBatches(), 1);
+    peer->closedByPeer = false;
+    peer->commands.clear();
+    instrument->connection.runPass();  // connects again
+    ASSERT_TRUE(instrument->connection.connected);
+    drain();
+    std::vector<QString> resent;
+    for (const QString& line : commands()) {
+        if (line.contains("s m 12 ")) resent.push_back(line.mid(line.indexOf("s m 12 ")));
+    }
+    EXPECT_EQ(resent, event);
+    const std::vector<QString> sent = commands();
+    EXPECT_EQ(countOf(sent, "s a s"), 1u);
+    EXPECT_EQ(countOf(sent, "s a r"), 0u);  // never started by a reconnect
+    EXPECT_FALSE(instrument->batchesPending());
+}
+
+TEST_F(BatchTest, AnEventSendStopsAndStartsOnlyForAnEventTheTrainPlays) {
+    connect();
+    struct Case {
+        const char* type;
+        double uniform;
+        std::vector<double> mixed;
+        bool restarts;
+    };
+    const std::vector<Case> cases = {{"uniform", 3, {}, true},
+                                     {"uniform", 2, {3}, false},
+                                     {"mixed", 1, {5, 3}, true},
+                                     {"mixed", 3, {5}, false}};
+    for (const Case& c : cases) {
+        instrument->Train.Type = QString(c.type);
+        instrument->EventList.Uniform = c.uniform;
+        instrument->EventList.Mixed.fill(-1);
+        std::copy(c.mixed.begin(), c.mixed.end(), instrument->EventList.Mixed.begin());
+        peer->commands.clear();
+        instrument->sendEvent(3);
+        drain();
+        const std::vector<QString> sent = commands();
+        ASSERT_GE(sent.size(), 9u);
+        EXPECT_EQ(sent.size(), c.restarts ? 11u : 9u) << c.type << " " << c.uniform;
+        if (c.restarts) {
+            // The event goes out first, then the output stops and starts again.
+            EXPECT_TRUE(sent[9].endsWith("s a s"));
+            EXPECT_TRUE(sent[10].endsWith("s a r"));
+        }
+    }
+    EXPECT_FALSE(instrument->sendEvent(0));
+    EXPECT_FALSE(instrument->sendEvent(21));
+}
+
 }  // namespace
 }  // namespace orvex

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "instrument_fixture.h"
 
 namespace orvex {
@@ -89,7 +91,7 @@ TEST_F(BlocksTest, CurrentModeClampsAmplitudesAndLevelToMilliamps) {
     EXPECT_EQ(commands(), (std::vector<QString>{"s m 7 6 100000", "s m 11 7 -100000"}));
 }
 
-TEST_F(BlocksTest, ReadsTranslateNumbersToNamesAndUnknownNumbersToAbsent) {
+TEST_F(BlocksTest, ReadsTranslateNumbersToNamesAndKeepUnknownNumbersAsTheirCode) {
     values["g m 0 0"] = "1";
     values["g m 0 1"] = "9";
     values["g m 7 5"] = "1";
@@ -100,9 +102,25 @@ TEST_F(BlocksTest, ReadsTranslateNumbersToNamesAndUnknownNumbersToAbsent) {
     instrument->event(1).getType();
     drain();
     EXPECT_EQ(instrument->Config.Mode, "intCurrent");
-    EXPECT_EQ(instrument->Config.Monitor, std::nullopt);
+    EXPECT_EQ(instrument->Config.Monitor, "#9");
     EXPECT_EQ(instrument->Train.OffsetOrHold, "offset");
-    EXPECT_EQ(instrument->event(1).Type, std::nullopt);
+    EXPECT_EQ(instrument->event(1).Type, "#7");
+
+    // A code names no member: sending it queues nothing and keeps the code.
+    EXPECT_TRUE(queuedBy([](Instrument& i) { i.Config.setMonitor("#9"); }).empty());
+    EXPECT_TRUE(queuedBy([](Instrument& i) { i.event(1).setType("#7"); }).empty());
+    EXPECT_EQ(instrument->Config.Monitor, "#9");
+    // Files keep it as it was read.
+    const QJsonObject file = instrument->getSettings().toJson();
+    EXPECT_EQ(file["Config"].toObject()["Monitor"].toString(), "#9");
+    const SettingsSnapshot read = SettingsSnapshot::fromJson(file);
+    EXPECT_EQ(read.Config->Monitor, "#9");
+    EXPECT_EQ((*read.Event)[0]->Type, "#7");
+    // An upload of it sends the known settings around it and nothing for the code.
+    const auto upload = queuedBy([&](Instrument& i) { i.Config.setMenuVals(*read.Config); });
+    EXPECT_TRUE(std::none_of(upload.begin(), upload.end(),
+                             [](const QString& line) { return line.startsWith("s m 0 1 "); }));
+    EXPECT_FALSE(upload.empty());
 }
 
 TEST_F(BlocksTest, FrequencyReportedByTheInstrumentIsShownAndPutBackToPeriods) {

@@ -89,12 +89,34 @@ TEST_F(ConnectionTest, FailedAttemptRetriesAfterTwoSeconds) {
 
 TEST_F(ConnectionTest, InvalidAddressesMakeNoAttempt) {
     for (const char* address :
-         {"192.168.1.300", "192.168.1", "a.b.c.d", "", "1..2.3", "-1.0.0.1"}) {
+         {"192.168.1.300", "192.168.1", "",           "1..2.3",    "-1.0.0.1",
+          "300.1.2.3",     "lab orvex", "a_b",        "q7;rm",     "lab..orvex",
+          ".lab",          "lab.",      "-lab",       "lab-",      "1.2.3.4:23",
+          "[::1]",         ":::",       "fe80::1::2", "caf\u00e9", "http://q7"}) {
         link->connect(Endpoint{address, 23});
         EXPECT_TRUE(peer->attempts.empty()) << address;
     }
-    link->connect(Endpoint{"192.168.1.20.99", 23});  // pieces after the fourth are not examined
-    EXPECT_EQ(peer->attempts.size(), 1u);
+    const QString longLabel(64, 'a');
+    const QString longName = (QString(62, 'a') + ".").repeated(4) + "ab";  // 254 characters
+    for (const QString& address : {longLabel, longName}) {
+        link->connect(Endpoint{address, 23});
+        EXPECT_TRUE(peer->attempts.empty()) << address.size();
+    }
+}
+
+TEST_F(ConnectionTest, Ipv4Ipv6AndHostNamesAreTriedAsGiven) {
+    const QStringList addresses = {
+        "10.0.0.7", "192.168.1.20.99",  // pieces after the fourth are not examined
+        "::1",      "fe80::1%lo",      "2001:db8::7",      "localhost",     "orvex-lab.local",
+        "q7",       "a.b.c.d",         "q7-1.lab.example", QString(63, 'a')};
+    for (const QString& address : addresses) {
+        link->connect(Endpoint{address, 23});
+        ASSERT_FALSE(peer->attempts.empty()) << address.toStdString();
+        EXPECT_EQ(peer->attempts.back().address, address);
+        EXPECT_EQ(peer->attempts.back().timeoutMs, 100);
+        peer->refuse();
+    }
+    EXPECT_EQ(peer->attempts.size(), size_t(addresses.size()));
 }
 
 TEST_F(ConnectionTest, RepliesReachTheListener) {

@@ -221,7 +221,7 @@ TEST_F(InstrumentTest, DownloadStoresWhatTheInstrumentHolds) {
     instrument->getMenuVals();
     drain();
     EXPECT_EQ(instrument->Config.Mode, "intCurrent");
-    EXPECT_FALSE(instrument->Config.Monitor.has_value());
+    EXPECT_EQ(instrument->Config.Monitor, "#9");  // kept as its code
     EXPECT_EQ(instrument->Train.Delay, 93600000000.0);
     EXPECT_EQ(instrument->event(20).Period, 20000);
     EXPECT_EQ(instrument->event(20).Frequency, 50);

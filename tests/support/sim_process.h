@@ -15,7 +15,8 @@ public:
     explicit SimProcess(const QStringList& arguments = {}) {
         process_.start(QStringLiteral(ORVEXQ7SIM_PATH), QStringList{"--port", "0"} + arguments);
         if (!process_.waitForStarted(10000)) return;
-        const QRegularExpression listening(R"(listening on 127\.0\.0\.1:(\d+)\n)");
+        // Any address it was given: "127.0.0.2", "[::1]".
+        const QRegularExpression listening(R"(listening on \S+:(\d+)\n)");
         const QDeadlineTimer deadline(10000);
         QByteArray output;
         while (!deadline.hasExpired() && process_.state() == QProcess::Running) {

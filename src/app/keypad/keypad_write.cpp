@@ -1,10 +1,9 @@
 #include "app/keypad/keypad_write.h"
 
-#include <QHostAddress>
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "core/app/my_data.h"
+#include "core/link/connection.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "core/storage/settings_file.h"
@@ -83,14 +82,8 @@ QString limitText(const QString& text) {
 }
 
 bool isValidAddress(const QString& text) {
-    if (text.isEmpty()) return false;
-    QHostAddress address;
-    if (address.setAddress(text)) return true;
-    // Dotted digits that are no IPv4 address ("300.1.2.3") are no host name either.
-    static const QRegularExpression digitsAndDots(R"(^[0-9.]+$)");
-    if (digitsAndDots.match(text).hasMatch()) return false;
-    static const QRegularExpression hostName(R"(^[A-Za-z0-9.\-]+$)");
-    return hostName.match(text).hasMatch();
+    // The link's own rule, so that an address taken here is one it connects to.
+    return isValidInstrumentAddress(text);
 }
 
 bool writeText(Instrument& instrument, const QString& id, const QString& text,

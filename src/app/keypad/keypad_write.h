@@ -23,7 +23,7 @@ bool writeNumber(Instrument& instrument, BannerScreen screen, int eventNumber, c
 // The text cut back to at most the limit's bytes of UTF-8, never inside a character.
 QString limitText(const QString& text);
 
-// An IPv4 or IPv6 address, or a host name of letters, digits, "-" and ".".
+// An IPv4 or IPv6 address, or a host name of letters, digits, "-" and "." (the link's rule).
 bool isValidAddress(const QString& text);
 
 // Writes a text row ("Name", "Protocol", "Address"). Returns false when it was refused (an

@@ -48,14 +48,6 @@ bool inMixedList(const Instrument& instrument, int n) {
     return std::find(mixed.begin(), mixed.end(), double(n)) != mixed.end();
 }
 
-// Whether the train plays event n, so that a change to it needs the output restarted.
-bool trainUses(const Instrument& instrument, int n) {
-    const QString type = instrument.Train.Type.value_or(QString());
-    if (type == "uniform") return instrument.EventList.Uniform == n;
-    if (type == "mixed") return inMixedList(instrument, n);
-    return false;
-}
-
 }  // namespace
 
 void EventScene::create(const SceneParams&) {
@@ -378,12 +370,8 @@ void EventScene::showMarks() {
 void EventScene::sendChanges() {
     // Only the shown instrument's own flag: another tab's edits wait for its own screen.
     if (!instrument_->changes.take(ChangeFlag::updateEvent)) return;
-    const int n = std::clamp(instrument_->LibID, 1, 20);
-    instrument_->event(n).setMenuVals();
-    if (trainUses(*instrument_, n)) {
-        instrument_->Stop();
-        instrument_->Run();
-    }
+    // One batch: cut by a lost link, it is sent again whole.
+    instrument_->sendEvent(std::clamp(instrument_->LibID, 1, 20));
 }
 
 }  // namespace orvex

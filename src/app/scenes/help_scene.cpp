@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "app/app_data.h"
+#include "app/banner/banner.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/screen_text.h"
@@ -76,11 +77,11 @@ void HelpScene::create(const SceneParams&) {
 }
 
 void HelpScene::drawBanner() {
-    // The parameter banner's help form goes here (drawBanner of the banner).
+    banner_ = view().add<Banner>(manager(), Banner::Options::fromLayout());
 }
 
 void HelpScene::updateBanner() {
-    // And its per-frame refresh (updateBanner of the banner).
+    if (banner_) banner_->update();
 }
 
 void HelpScene::drawSummary() {

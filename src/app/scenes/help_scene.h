@@ -9,6 +9,7 @@
 
 namespace orvex {
 
+class Banner;
 class InstrumentTabBar;
 class Instrument;
 class Text;
@@ -27,6 +28,7 @@ public:
     Text* valueText(int column, int row) const;
     Text* labelText(int column, int row) const;
     Text* loadDefaultsText() const { return loadDefaults_; }
+    Banner* banner() const { return banner_; }
     const std::array<Text*, 2>& paragraphs() const { return paragraphs_; }
 
     // What the alert's "OK" does: the shipped defaults into the current instrument.
@@ -48,6 +50,7 @@ private:
     void onFrame();
     void fillSummary(Instrument& instrument);
 
+    Banner* banner_ = nullptr;
     TopMenuBar* menuBar_ = nullptr;
     InstrumentTabBar* tabBar_ = nullptr;
     std::array<std::array<Text*, kHelpRows>, kColumns> values_{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/app_data.h"
+#include "app/banner/banner.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/storage/file_view.h"
@@ -128,11 +129,11 @@ void HomeScene::create(const SceneParams&) {
 // ---- Building -----------------------------------------------------------------------------
 
 void HomeScene::drawBanner() {
-    // The parameter banner's home form goes here (drawBanner of the banner).
+    banner_ = view().add<Banner>(manager(), Banner::Options::fromLayout());
 }
 
 void HomeScene::updateBanner() {
-    // And its per-frame refresh (updateBanner of the banner).
+    if (banner_) banner_->update();
 }
 
 void HomeScene::drawIcons() {

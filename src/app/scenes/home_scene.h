@@ -14,6 +14,7 @@
 
 namespace orvex {
 
+class Banner;
 class FileView;
 class Group;
 class Image;
@@ -44,6 +45,7 @@ public:
     static constexpr double kCopyFillOpacity = 0.75;
 
     // Null until built.
+    Banner* banner() const { return banner_; }
     FileView* fileView() const { return fileView_; }
     PulseGlyph* currentTile() const { return currentTile_; }
     Image* icon(const QString& id) const;
@@ -129,6 +131,7 @@ private:
     void placeThumb();
 
     Instrument* instrument_ = nullptr;
+    Banner* banner_ = nullptr;
     TopMenuBar* menuBar_ = nullptr;
     InstrumentTabBar* tabBar_ = nullptr;
     FileView* fileView_ = nullptr;

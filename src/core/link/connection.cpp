@@ -1,5 +1,6 @@
 #include "core/link/connection.h"
 
+#include <QHostAddress>
 #include <algorithm>
 #include <iterator>
 
@@ -25,7 +26,9 @@ bool expectsTextValue(const QString& message) {
 
 }  // namespace
 
-bool isValidInstrumentAddress(const QString& address) {
+namespace {
+
+bool isDottedIpv4(const QString& address) {
     const QStringList pieces = split(address, ".");
     if (pieces.size() < 4) return false;
     for (int i = 0; i < 4; ++i) {
@@ -33,6 +36,37 @@ bool isValidInstrumentAddress(const QString& address) {
         if (!number || *number < 0 || *number > 255) return false;
     }
     return true;
+}
+
+bool isHostName(const QString& address) {
+    constexpr qsizetype kMaxName = 253;
+    constexpr qsizetype kMaxLabel = 63;
+    if (address.isEmpty() || address.size() > kMaxName) return false;
+    // Digits and dots alone are read as an IPv4 address by every resolver, never as a name.
+    bool onlyDigitsAndDots = true;
+    for (const QString& label : split(address, ".")) {
+        if (label.isEmpty() || label.size() > kMaxLabel) return false;
+        if (label.startsWith('-') || label.endsWith('-')) return false;
+        for (QChar c : label) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool digit = c >= '0' && c <= '9';
+            if (!letter && !digit && c != '-') return false;
+            if (!digit) onlyDigitsAndDots = false;
+        }
+    }
+    return !onlyDigitsAndDots;
+}
+
+bool isIpv6(const QString& address) {
+    if (!address.contains(':')) return false;
+    QHostAddress parsed;
+    return parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
+}  // namespace
+
+bool isValidInstrumentAddress(const QString& address) {
+    return isDottedIpv4(address) || isIpv6(address) || isHostName(address);
 }
 
 Connection::Connection() : Connection(Options{}) {}

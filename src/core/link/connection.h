@@ -144,7 +144,9 @@ private:
     quint64 generation_ = 0;  // counts stop(), which empties the queue
 };
 
-// Four dot-separated pieces, each a number from 0 to 255; pieces after the fourth are ignored.
+// Where the link may connect: an IPv4 address (four dot-separated pieces, each a number from
+// 0 to 255; pieces after the fourth are ignored), an IPv6 address, or a host name of letters,
+// digits, "-" and "." (labels of 1 to 63 characters that neither start nor end with "-").
 bool isValidInstrumentAddress(const QString& address);
 
 }  // namespace orvex

@@ -1,7 +1,5 @@
 #include "core/link/tcp_line_transport.h"
 
-#include <QHostAddress>
-
 namespace orvex {
 
 TcpLineTransport::TcpLineTransport() {
@@ -45,7 +43,8 @@ void TcpLineTransport::connectToHost(const QString& address, quint16 port, int t
     if (socket_->state() != QAbstractSocket::UnconnectedState) makeSocket();
     connecting_ = true;
     attemptTimer_.start(timeoutMs);
-    socket_->connectToHost(QHostAddress(address), port);
+    // A host name is looked up without blocking; the attempt timer bounds the lookup too.
+    socket_->connectToHost(address, port);
 }
 
 bool TcpLineTransport::isConnecting() const {

@@ -179,14 +179,18 @@ bool Instrument::sendTrainChange() {
 
 bool Instrument::sendEvent(int n) {
     if (n < 1 || n > 20) return false;
-    const bool played = Train.Type && *Train.Type == "uniform"
-                            ? int(EventList.Uniform) == n
-                            : std::find(EventList.Mixed.begin(), EventList.Mixed.end(),
-                                        double(n)) != EventList.Mixed.end();
+    const QString type = Train.Type.value_or(QString());
+    const auto& mixed = EventList.Mixed;
+    bool played = false;
+    if (type == "uniform") played = EventList.Uniform == n;
+    if (type == "mixed") played = std::find(mixed.begin(), mixed.end(), double(n)) != mixed.end();
+    // The event first: the restart then plays the changed event.
     return runBatch(BatchKind::EventSend, [this, n, played] {
-        if (played) Stop();
         event(n).setMenuVals();
-        if (played) Run();
+        if (played) {
+            Stop();
+            Run();
+        }
     });
 }
 

@@ -26,6 +26,11 @@ std::optional<QJsonValue> readJsonNumberOrText(const QJsonValue& value) {
     return std::nullopt;
 }
 
+QString enumerationName(const Enumeration& values, double number) {
+    if (auto name = values.nameOf(number)) return *name;
+    return "#" + QString::number(number, 'g', 15);
+}
+
 void putJson(QJsonObject& record, const char* key, const SettingValue& value) {
     if (const QString* text = std::get_if<QString>(&value))
         record.insert(QLatin1String(key), *text);

@@ -22,6 +22,10 @@ std::optional<QJsonValue> readJsonNumberOrText(const QJsonValue& value);
 // Writes -0 as 0, so a mirrored zero reads back as it was.
 void putJson(QJsonObject& record, const char* key, const SettingValue& value);
 
+// The name of an enumeration's number; a number it lacks keeps its code as "#7", which
+// names no member, so it is shown as read and never sent back.
+QString enumerationName(const Enumeration& values, double number);
+
 namespace fieldValue {
 
 inline SettingValue of(const std::optional<QString>& v) {
@@ -119,14 +123,14 @@ public:
         return kept;
     }
 
-    // Writes the instrument's answer into the block: an enumeration's name (absent for an
-    // unknown number) or the clamped number; an answer without a number changes nothing.
+    // Writes the instrument's answer into the block: an enumeration's name or the clamped
+    // number; an answer without a number changes nothing.
     static Listener listener(Block& block, const Field& f) {
         return [&block, &f](const ReplyValue& reply) {
             const double* number = replyNumber(reply);
             if (!number) return;
             if (f.values)
-                store(block, f, fieldValue::of(f.values->nameOf(*number)));
+                store(block, f, enumerationName(*f.values, *number));
             else
                 storeNumber(block, f, *number);
         };

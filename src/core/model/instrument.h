@@ -122,7 +122,8 @@ public:
     bool downloadSettings();
     // What a changed train needs: stop, send train, configuration and list, start.
     bool sendTrainChange();
-    // Event n sent, with a stop and start around it when the train plays it.
+    // Event n sent as one batch, then a stop and start when the train plays it (a "uniform"
+    // train's event, or one in a "mixed" train's list).
     bool sendEvent(int n);
     // An upload or download, its resending or its read-back is under way.
     bool transferBusy() const;
