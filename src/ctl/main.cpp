@@ -30,7 +30,7 @@ const char* const kDescription =
     "\n"
     "Exit status:\n"
     "  0 done, 1 usage error, 2 instrument not reachable, 3 timeout, 4 BAD PIN,\n"
-    "  5 not a configuration file, 6 dangerous output not confirmed,\n"
+    "  5 not a (complete) configuration file, 6 dangerous output not confirmed,\n"
     "  7 no revision from the instrument, 8 cannot write FILE,\n"
     "  9 the instrument holds other settings (upload, diff),\n"
     "  10 the link dropped during an upload or a download: it was sent or read again whole\n"

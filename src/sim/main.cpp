@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
         {"clamp-train-delay",
          "Keep the train delay at or below MAX µs, as firmware with a smaller range does.", "MAX"},
         {"bad-pin-always",
-         "Answer \"Bad Pin\" to every command, whatever its PIN; revision, activity,\n"
+         "Answer \"Bad Pin\" to every command, whatever its PIN; revision, activity, "
          "condition, serial number and PIN are still read."},
         {"nan-values",
-         "Answer \"nan\" as the value of every setting read or written; serial number\n"
+         "Answer \"nan\" as the value of every setting read or written; serial number "
          "and PIN still read as they are."},
     });
     parser.process(app);
