@@ -16,6 +16,8 @@ struct CtlRequest {
     double timeoutSeconds = 10;
     bool allowDangerousOutput = false;
     bool json = false;  // one JSON object on standard output instead of text
+    // upload: a file that names only some settings changes only those, the rest as read
+    bool partial = false;
     QString command;
     QStringList args;
 };
@@ -33,6 +35,7 @@ enum class CtlExit : int {
     CannotWrite = 8,
     SettingsDiffer = 9,  // the instrument holds other settings than were sent or given
     LinkDropped = 10,    // the link dropped during an upload or a download
+    Unreadable = 11,     // the instrument answered values that cannot be read ("nan")
 };
 
 inline constexpr int kMaxPin = 99999;

@@ -45,6 +45,15 @@ void CtlSession::start() {
                 CtlExit::NotConfigurationFile,
                 "not a configuration file: " + path + (error.isEmpty() ? "" : " (" + error + ")"));
         }
+        const QStringList missing = configFile::missingBlocks(*snapshot);
+        if (request_.partial) {
+            // Laid over what the instrument holds once it has been read.
+            partial_ = *snapshot;
+        } else if (request_.command == "upload" && !missing.isEmpty()) {
+            // Filled from a default instrument it would reset everything the file leaves out.
+            return fail(CtlExit::NotConfigurationFile,
+                        "not a complete configuration file: missing " + missing.join(", "));
+        }
         offline_ = std::make_unique<Instrument>();
         offline_->setMenuVals(*snapshot);
     }
@@ -134,6 +143,15 @@ void CtlSession::queueCommand() {
         instrument.getCondition();
     } else if (command == "download") {
         instrument.downloadSettings();
+    } else if (command == "upload" && partial_) {
+        // The instrument's own settings first, so that what the file leaves out stays as is.
+        instrument.runBatch(
+            BatchKind::Download, [&instrument] { instrument.getMenuVals(); },
+            [this] {
+                Instrument& read = *instrument_;
+                if (read.refusedCommands() > 0 || read.unreadableValues() > 0) return;
+                read.uploadSettings(*partial_);
+            });
     } else if (command == "upload") {
         // What the upload button does: stop, send every setting, start again, read back.
         instrument.uploadSettings(offline_->getSettings());
@@ -160,6 +178,16 @@ void CtlSession::report() {
     if (consentRefused_) {
         return fail(CtlExit::NotConfirmed,
                     "dangerous output not confirmed: pass --allow-dangerous-output to start it");
+    }
+    // A refused or unreadable answer left a setting unread or unsent: nothing is written.
+    if (const int refused = instrument_->refusedCommands(); refused > 0) {
+        return fail(CtlExit::BadPin,
+                    QString("BAD PIN: the instrument refused %1 commands").arg(refused));
+    }
+    if (const int unreadable = instrument_->unreadableValues(); unreadable > 0) {
+        return fail(
+            CtlExit::Unreadable,
+            QString("the instrument answered %1 values that cannot be read").arg(unreadable));
     }
     if (instrument_->droppedBatches() > 0) {
         const QString what = request_.command == "upload"

@@ -48,6 +48,8 @@ private:
     Phase phase_ = Phase::Idle;
     // Settings read from the file to upload, by an instrument that never connects.
     std::unique_ptr<Instrument> offline_;
+    // With --partial, the file's settings alone, to lay over what the instrument holds.
+    std::optional<SettingsSnapshot> partial_;
     std::unique_ptr<Instrument> instrument_;
     std::optional<bool> firstAttemptConnected_;
     bool consentRefused_ = false;

@@ -21,6 +21,8 @@ const char* const kDescription =
     "  upload FILE          stop, send the settings of a configuration file, start again,\n"
     "                       read them back and print every setting the instrument holds\n"
     "                       differently (\"block setting: sent \u2014 held\")\n"
+    "  upload --partial FILE  the same for a file that names only some settings: the instrument\n"
+    "                       is read first and only the settings the file names change\n"
     "  diff FILE            print the settings the instrument holds differently from FILE\n"
     "  run, stop            start or stop the output\n"
     "  trigger none|once|freerun|stop\n"
@@ -28,11 +30,13 @@ const char* const kDescription =
     "\n"
     "Exit status:\n"
     "  0 done, 1 usage error, 2 instrument not reachable, 3 timeout, 4 BAD PIN,\n"
-    "  5 not a configuration file, 6 dangerous output not confirmed,\n"
+    "  5 not a (complete) configuration file, 6 dangerous output not confirmed,\n"
     "  7 no revision from the instrument, 8 cannot write FILE,\n"
     "  9 the instrument holds other settings (upload, diff),\n"
     "  10 the link dropped during an upload or a download: it was sent or read again whole\n"
-    "     on the new connection, and an upload's start was not sent";
+    "     on the new connection, and an upload's start was not sent,\n"
+    "  11 the instrument answered values that cannot be read (\"nan\"); nothing was written\n"
+    "A command answered \"Bad Pin\" gives 4; neither 4 nor 11 writes FILE.";
 
 int usageError(const QString& message) {
     QTextStream(stderr) << message << Qt::endl;
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
         {"timeout", "Give up after S seconds (10).", "S", QString::number(defaults.timeoutSeconds)},
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
         {"json", "Print one JSON object instead of text (status, download, diff)."},
+        {"partial", "upload: change only the settings the file names, keep the rest as read."},
     });
     parser.addPositionalArgument("command",
                                  "status, download, upload, diff, run, stop, trigger, relay");
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
     request.timeoutSeconds = parser.value("timeout").toDouble(&timeoutOk);
     request.allowDangerousOutput = parser.isSet("allow-dangerous-output");
     request.json = parser.isSet("json");
+    request.partial = parser.isSet("partial");
     if (!portOk) return usageError("--port takes a number, got " + parser.value("port"));
     if (!pinOk) return usageError("--pin takes a number, got " + parser.value("pin"));
     if (!timeoutOk) return usageError("--timeout takes seconds, got " + parser.value("timeout"));

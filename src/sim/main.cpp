@@ -73,6 +73,12 @@ int main(int argc, char** argv) {
          "b1,b2"},
         {"clamp-train-delay",
          "Keep the train delay at or below MAX µs, as firmware with a smaller range does.", "MAX"},
+        {"bad-pin-always",
+         "Answer \"Bad Pin\" to every command, whatever its PIN; revision, activity, "
+         "condition, serial number and PIN are still read."},
+        {"nan-values",
+         "Answer \"nan\" as the value of every setting read or written; serial number "
+         "and PIN still read as they are."},
     });
     parser.process(app);
 
@@ -100,6 +106,8 @@ int main(int argc, char** argv) {
     instrument.serial = parser.value("serial");
     instrument.enableIn = !parser.isSet("enable-out");
     instrument.relayClosed = !parser.isSet("relay-open");
+    instrument.badPinAlways = parser.isSet("bad-pin-always");
+    instrument.nanValues = parser.isSet("nan-values");
     // Both travel as reply lines; the serial number is read as a number.
     if (instrument.revision.isEmpty() || !printable(instrument.revision)) {
         return fail("--revision takes printable text");

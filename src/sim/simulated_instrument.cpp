@@ -53,15 +53,21 @@ std::vector<QByteArray> SimulatedInstrument::handleLine(const QByteArray& line) 
     // Whatever comes after a confirmation request, other than "ok", cancels the pending start.
     const bool startWasPending = std::exchange(startPending_, false);
 
+    const bool forced = isForced(line);
+    if (options_.badPinAlways && !forced) return {line, QByteArrayLiteral("Bad Pin")};
     QByteArray command = line;
-    if (expectsPin() && !isForced(line)) {
+    if (expectsPin() && !forced) {
         const qsizetype space = line.indexOf(' ');
         const std::optional<double> pin =
             space > 0 ? parseNumber(QString::fromLatin1(line.left(space))) : std::nullopt;
         if (!pin || *pin != options_.pin) return {line, QByteArrayLiteral("Bad Pin")};
         command = line.mid(space + 1);
     }
-    return handleCommand(line, command.split(' '), startWasPending);
+    std::vector<QByteArray> reply = handleCommand(line, command.split(' '), startWasPending);
+    const bool setting = command.startsWith("g m ") || command.startsWith("s m ");
+    if (options_.nanValues && !forced && setting && reply.size() == 3 && reply[1] != kUnknown)
+        reply[1] = QByteArrayLiteral("nan");
+    return reply;
 }
 
 std::vector<QByteArray> SimulatedInstrument::handleCommand(const QByteArray& echo,

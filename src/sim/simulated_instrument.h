@@ -27,6 +27,12 @@ public:
         // An instrument whose firmware keeps the train delay at or below this many µs, where
         // the application allows more.
         std::optional<double> trainDelayMax;
+        // A hostile instrument: "Bad Pin" to every command but the reads it always answers
+        // (revision, activity, condition, serial number, PIN), whatever PIN came with it.
+        bool badPinAlways = false;
+        // "nan" as the value of every setting read or written; serial number and PIN still
+        // read as they are.
+        bool nanValues = false;
     };
 
     enum class TriggerState { None, Once, FreeRun };

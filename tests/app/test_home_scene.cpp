@@ -19,6 +19,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
+#include "core/model/settings_diff.h"
 #include "core/storage/config_file.h"
 #include "core/storage/export_functions.h"
 #include "display/image.h"
@@ -338,6 +339,31 @@ TEST_F(HomeScreenTest, StagingTwiceThenCommittingKeepsTheNameAndTakesTheDescript
     EXPECT_EQ(commands.back(), "s a r");
     EXPECT_EQ(scene().dragCopies(), 0);
     EXPECT_FALSE(scene().needsCommit());
+}
+
+TEST_F(HomeScreenTest, APartialFileChangesOnlyWhatItNames) {
+    connect();
+    instrument().event(1).Amp1 = 1234000;
+    instrument().event(1).Amp2 = -1234000;  // a biphasic pulse's phases mirror each other
+    instrument().Train.Type = QString("uniform");
+    const QString description = instrument().Description;
+    const SettingsSnapshot before = instrument().getSettings();
+    QFile file(QDir(dir.documents.path()).filePath("partial.orvexq7"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(configFile::kHeader.toUtf8() + "\n{\"Train\":{\"Delay\":4242}}\n");
+    file.close();
+    refresh();
+    ASSERT_EQ(list().count(), 1);
+    dragTo(tileAt(1), current());
+    ASSERT_TRUE(scene().needsCommit());
+    tap(centreOf(*scene().commitArea()));
+    EXPECT_TRUE(has(sent(), "s m 7 1 4242"));
+
+    SettingsSnapshot expected = before;
+    expected.Train->Delay = 4242;
+    EXPECT_TRUE(compareSnapshots(expected, instrument().getSettings()).empty());
+    EXPECT_EQ(instrument().event(1).Amp1, 1234000);
+    EXPECT_EQ(instrument().Description, description);
 }
 
 TEST_F(HomeScreenTest, TheUploadAreaWithNothingStagedSendsNothing) {

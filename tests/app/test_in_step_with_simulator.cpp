@@ -4,12 +4,16 @@
 
 #include "app/scenes/in_step_scene.h"
 #include "app/scenes/scene_names.h"
+#include "app/ui/instrument_tab_bar.h"
 #include "app/ui/panel_style.h"
+#include "app/ui/tab_button.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "display/image.h"
+#include "display/rounded_rect.h"
+#include "display/stage_fixture.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
 #include "support/sim_process.h"
@@ -32,7 +36,7 @@ DisplayObject* findNamed(const Group& group, const QString& name) {
 // The application against the simulator: does the screen show what the instrument plays?
 class InStepTest : public test::AppTest {
 protected:
-    void startOn(int port) {
+    void startOn(int port, bool waitForCheck = true) {
         ASSERT_NE(port, 0);
         Application::Options options;
         options.windowPixels = QSize(1200, 800);
@@ -47,7 +51,9 @@ protected:
         instrument = &myData().orvexMaster->current();
         bar = test::findIn<TopMenuBar>(app->scenes().currentScene()->view());
         ASSERT_NE(bar, nullptr);
-        ASSERT_TRUE(checked());
+        if (waitForCheck) {
+            ASSERT_TRUE(checked());
+        }
     }
 
     // Frames and link passes until the last check has ended.
@@ -120,6 +126,77 @@ TEST_F(InStepTest, OtherEventsOnTheInstrumentAreListedAndEachChoiceMakesThemEqua
         ASSERT_TRUE(checked());
         EXPECT_EQ(instrument->inStep().state, InStep::State::InStep) << choice.toStdString();
         EXPECT_TRUE(instrument->inStep().differences.empty());
+    }
+}
+
+TEST_F(InStepTest, TheTabOfAnInstrumentNotInStepCarriesAMarkThatCostsNoPaintWhileUnchanged) {
+    test::SimProcess sim;
+    startOn(sim.port());
+    auto* tabs = test::findIn<InstrumentTabBar>(app->scenes().currentScene()->view());
+    ASSERT_NE(tabs, nullptr);
+    const RoundedRect& mark = tabs->tab(1).mark();
+    EXPECT_FALSE(mark.isVisible());
+
+    instrument->event(3).Amp2 = -4321;
+    instrument->checkSettings();
+    ASSERT_TRUE(checked());
+    ASSERT_EQ(instrument->inStep().state, InStep::State::NotInStep);
+    step(FrameClock::kFrameMs);
+    EXPECT_TRUE(mark.isVisible());
+    // Inside the tab's face, in the upper right corner.
+    const QRectF face = tabs->tab(1).face().contentBounds();
+    EXPECT_TRUE(face.contains(mark.contentBounds()));
+    EXPECT_GT(mark.contentBounds().center().x(), face.center().x());
+    EXPECT_LT(mark.contentBounds().center().y(), face.center().y());
+
+    // Frames that change nothing paint nothing, the mark included.
+    for (int i = 0; i < 3; ++i) step(FrameClock::kFrameMs);
+    settle();
+    const int before = app->stage().paintCount();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 30; ++i) step(FrameClock::kFrameMs);
+    settle();
+    EXPECT_EQ(app->stage().paintCount(), before);
+
+    tapStatus();
+    step(FrameClock::kFrameMs);
+    choose("Send screen settings");
+    ASSERT_TRUE(checked());
+    ASSERT_EQ(instrument->inStep().state, InStep::State::InStep);
+    step(FrameClock::kFrameMs);
+    tabs = test::findIn<InstrumentTabBar>(app->scenes().currentScene()->view());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->tab(1).mark().isVisible());
+}
+
+// A hostile instrument: the check's reads and an upload fail, and the status line counts them.
+TEST_F(InStepTest, RefusedAndUnreadableAnswersAreCountedInTheStatusLine) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {"--bad-pin-always", "commands refused (Bad Pin)."},
+        {"--nan-values", "values could not be read."},
+    };
+    for (const auto& [option, text] : cases) {
+        test::SimProcess sim({option});
+        startOn(sim.port(), false);
+        const auto says = [&] {
+            return test::waitUntil([&] {
+                step(FrameClock::kFrameMs);
+                return !instrument->transferBusy() && instrument->connection.isIdle() &&
+                       bar->statusText().text().endsWith(" " + text);
+            });
+        };
+        ASSERT_TRUE(says()) << option.toStdString() << ": " << frameStatus().toStdString();
+        // Nothing could be told from reads that failed.
+        EXPECT_EQ(instrument->inStep().state, InStep::State::Unknown);
+
+        instrument->Train.Delay = 7777;
+        tapButton("upload");
+        ASSERT_TRUE(says()) << option.toStdString() << ": " << frameStatus().toStdString();
+        const int failures = instrument->refusedCommands() + instrument->unreadableValues();
+        EXPECT_GE(failures, 216) << option.toStdString();
+        EXPECT_EQ(frameStatus(), QString::number(failures) + " " + text);
+        EXPECT_NE(instrument->inStep().state, InStep::State::InStep);
+        app.reset();
     }
 }
 

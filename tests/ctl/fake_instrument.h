@@ -18,6 +18,7 @@ public:
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 ++connections_;
+                connectionStarts_.push_back(received_.size());
                 socket->setParent(&server_);
                 QObject::connect(socket, &QTcpSocket::readyRead, socket,
                                  [this, socket] { serve(*socket); });
@@ -28,10 +29,14 @@ public:
     int port() const { return server_.serverPort(); }
     int connections() const { return connections_; }
     const std::vector<QByteArray>& received() const { return received_; }
+    // Where in received() each connection's first line is.
+    const std::vector<size_t>& connectionStarts() const { return connectionStarts_; }
 
     std::map<QByteArray, QByteArray> values;
     // Answers "g m A B" with the value last written by "s m A B V", as an instrument holds it.
     bool rememberWrites = false;
+    // Drops the connection, unanswered, when the Nth line (over all connections) arrives.
+    size_t closeAt = 0;
 
 private:
     void serve(QTcpSocket& socket) {
@@ -41,6 +46,11 @@ private:
             pending_.remove(0, end + 1);
             if (line.isEmpty()) continue;  // the link's wake-up
             received_.push_back(line);
+            if (received_.size() == closeAt) {
+                pending_.clear();
+                socket.abort();
+                return;
+            }
             if (rememberWrites && line.startsWith("s m ")) {
                 const QList<QByteArray> words = line.split(' ');
                 if (words.size() == 5) values["g m " + words[2] + " " + words[3]] = words[4];
@@ -55,6 +65,7 @@ private:
     QTcpServer server_;
     QByteArray pending_;
     int connections_ = 0;
+    std::vector<size_t> connectionStarts_;
     std::vector<QByteArray> received_;
 };
 

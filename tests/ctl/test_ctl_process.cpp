@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "core/model/instrument.h"
 #include "core/storage/config_file.h"
 #include "support/comma_decimal_locale.h"
 #include "support/sim_process.h"
@@ -263,6 +264,98 @@ TEST_F(CtlWithSim, TriggerAndRelayCommandsReachTheInstrument) {
     EXPECT_EQ(ctl({"relay", "close"}).exitCode, 0);
     EXPECT_TRUE(ctl({"status"}).out.contains("RelayClosed: true\n"));
 }
+
+TEST_F(CtlWithSim, APartialFileIsRefusedUnlessAskedAndThenChangesOnlyWhatItNames) {
+    SettingsSnapshot before = download();
+    ASSERT_TRUE(before.Train && before.Event && (*before.Event)[0]);
+    (*before.Event)[0]->Amp1 = 1234000;
+    ASSERT_EQ(ctl({"upload", write("full.orvexq7", configFile::encode(before))}).exitCode, 0);
+    before = download();
+    const QString partial =
+        write("partial.orvexq7", configFile::kHeader.toUtf8() + "\n{\"Train\":{\"Delay\":4242}}\n");
+
+    const CtlRun refused = ctl({"upload", partial});
+    EXPECT_EQ(refused.exitCode, 5);
+    EXPECT_EQ(refused.err, "not a complete configuration file: missing Config, EventList, Event\n");
+    EXPECT_EQ(download(), before);
+
+    const CtlRun applied = ctl({"--partial", "upload", partial});
+    EXPECT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    SettingsSnapshot expected = before;
+    expected.Train->Delay = 4242;
+    const SettingsSnapshot after = download();
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ((*after.Event)[0]->Amp1, 1234000);
+}
+
+// An instrument that refuses or garbles every setting: the tool fails and writes nothing.
+struct HostileCase {
+    const char* name;
+    const char* simOption;
+    QStringList command;  // FILE stands for a file in the test's folder
+    int exitCode;
+    QString errStart;
+};
+
+class CtlHostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(CtlHostile, FailsAndWritesNothing) {
+    const HostileCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString upload = dir.filePath("upload.orvexq7");
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configFile::encode(Instrument().getSettings()));
+    }
+    const QString downloaded = dir.filePath("download.orvexq7");
+    QStringList arguments = c.command;
+    arguments.replaceInStrings("UPLOAD", upload);
+    arguments.replaceInStrings("DOWNLOAD", downloaded);
+
+    test::SimProcess sim({c.simOption});
+    ASSERT_NE(sim.port(), 0) << "the simulator did not start";
+    const CtlRun run = runCtl(sim.port(), arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(run.err.startsWith(c.errStart)) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(downloaded));
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CtlHostile,
+                         ::testing::Values(HostileCase{"BadPinDownload",
+                                                       "--bad-pin-always",
+                                                       {"download", "DOWNLOAD"},
+                                                       4,
+                                                       "BAD PIN: the instrument refused "},
+                                           HostileCase{"BadPinDownloadToStdout",
+                                                       "--bad-pin-always",
+                                                       {"download"},
+                                                       4,
+                                                       "BAD PIN: the instrument refused "},
+                                           HostileCase{"BadPinUpload",
+                                                       "--bad-pin-always",
+                                                       {"upload", "UPLOAD"},
+                                                       4,
+                                                       "BAD PIN: the instrument refused "},
+                                           HostileCase{"BadPinPartialUpload",
+                                                       "--bad-pin-always",
+                                                       {"--partial", "upload", "UPLOAD"},
+                                                       4,
+                                                       "BAD PIN: the instrument refused "},
+                                           HostileCase{"NanDownload",
+                                                       "--nan-values",
+                                                       {"download", "DOWNLOAD"},
+                                                       11,
+                                                       "the instrument answered "},
+                                           HostileCase{"NanUpload",
+                                                       "--nan-values",
+                                                       {"upload", "UPLOAD"},
+                                                       11,
+                                                       "the instrument answered "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvex

@@ -147,6 +147,38 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"Confirmed", true, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CtlSession, ALinkDroppedMidUploadSendsItAgainWholeWithoutTheStart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("upload.orvexq7");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configFile::encode(Instrument().getSettings()));
+    }
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    peer.rememberWrites = true;
+    peer.closeAt = 100;  // identity, stop and 97 settings in
+    const SessionResult result = runSession(requestFor(peer, "upload", {path}));
+
+    EXPECT_EQ(result.exitCode, int(CtlExit::LinkDropped));
+    EXPECT_EQ(result.err,
+              "the link dropped during the upload: every setting was sent again, the output was "
+              "not restarted\n");
+    ASSERT_EQ(peer.connectionStarts().size(), 2u);
+    const Lines& lines = peer.received();
+    const Lines again(lines.begin() + qsizetype(peer.connectionStarts()[1]), lines.end());
+    const auto count = [&again](const char* prefix) {
+        return std::count_if(again.begin(), again.end(),
+                             [prefix](const QByteArray& line) { return line.startsWith(prefix); });
+    };
+    // Every setting written and read back on the new connection; no start.
+    EXPECT_EQ(count("s m "), 216);
+    EXPECT_EQ(count("g m "), 1 + 216);  // the serial number, then the read-back
+    EXPECT_EQ(std::count(again.begin(), again.end(), "s a r"), 0);
+}
+
 TEST(CtlSession, AFileThatIsNotAConfigurationFileSendsNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -203,6 +235,7 @@ TEST(CtlSession, RequestsThatCannotRunAreRefusedBeforeConnecting) {
         {with([](CtlRequest& r) { r.pin = 100000; }), "--pin takes 0 to 99999\n"},
         {with([](CtlRequest& r) { r.timeoutSeconds = 0; }),
          "--timeout takes more than 0 and at most 86400 seconds\n"},
+        {with([](CtlRequest& r) { r.partial = true; }), "--partial is for upload\n"},
     };
     for (const auto& [request, err] : cases) {
         const SessionResult result = runSession(request);

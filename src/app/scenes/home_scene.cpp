@@ -450,6 +450,8 @@ void HomeScene::releaseStored(PulseGlyph* copy, QPointF finger) {
         dropOnIcons(finger, snapshot);
         return;
     }
+    // A file that names only some settings changes only those: the rest stay the instrument's.
+    staged_->setMenuVals(instrument_->getSettings());
     staged_->setMenuVals(snapshot);
     needsCommit_ = true;
     stagedFor_ = instrument_;

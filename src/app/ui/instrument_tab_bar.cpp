@@ -204,7 +204,11 @@ void InstrumentTabBar::update() {
     const InstrumentMaster* master = registry();
     if (!master) return;
     const size_t count = std::min(tabs_.size(), master->active.size());
-    for (size_t i = 0; i < count; ++i) tabs_[i]->showName(master->active[i]->InstrumentName);
+    for (size_t i = 0; i < count; ++i) {
+        const Instrument& instrument = *master->active[i];
+        tabs_[i]->showName(instrument.InstrumentName);
+        tabs_[i]->showNotInStep(instrument.inStep().state == InStep::State::NotInStep);
+    }
 }
 
 void InstrumentTabBar::switchToTab(int tab) {

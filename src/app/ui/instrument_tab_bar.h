@@ -39,7 +39,8 @@ public:
 
     InstrumentTabBar(SceneManager& scenes, Options options);
 
-    // Once per frame: labels follow the instruments' names, shrunk rather than cut.
+    // Once per frame: labels follow the instruments' names, shrunk rather than cut; the tab of
+    // an instrument that is not in step carries a mark.
     void update();
 
     // What the buttons do. Remove asks first ("Remove <name>?"); the instrument goes once the

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ui/panel_style.h"
 #include "app/ui/tab_naming.h"
 #include "display/rounded_rect.h"
 #include "display/scroll_view.h"
@@ -24,6 +25,14 @@ TabButton::TabButton(ScrollView& strip, Options options)
     style.align = TextAlign::Center;
     style.width = 0;
     label_ = add<Text>(QString(), 0, 0, style);
+    // Drawn above the label, inside the face, so that a long name never hides it.
+    const double side = kMarkSize * options.height;
+    mark_ = add<RoundedRect>(options.width / 2 - side, -options.height / 2 + side, side, side,
+                             side / 2);
+    mark_->setName("notInStep");
+    mark_->setFill(panelStyle::kDanger);
+    mark_->setStrokeWidth(0);
+    mark_->setVisible(false);
     addTouchListener([this](const TouchEvent& event) { return onTouch(event); });
 }
 
@@ -31,6 +40,10 @@ void TabButton::showName(const QString& name) {
     if (label_->text() == name) return;
     label_->setFontSize(tabLabelFontSize(label_->style().size, name, face_->width()));
     label_->setText(name);
+}
+
+void TabButton::showNotInStep(bool notInStep) {
+    mark_->setVisible(notInStep);
 }
 
 void TabButton::setPressed(bool pressed) {

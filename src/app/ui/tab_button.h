@@ -21,6 +21,7 @@ public:
     static constexpr double kInactiveLabelOpacity = 0.4;
     static constexpr double kCornerRadius = 2;
     static constexpr double kOutlineWidth = 4;
+    static constexpr double kMarkSize = 0.3;  // of the button's height
 
     struct Options {
         int number = 1;
@@ -38,6 +39,11 @@ public:
     bool isPressed() const { return pressed_; }
     RoundedRect& face() const { return *face_; }
     Text& label() const { return *label_; }
+    // The red dot in the upper right corner that says the instrument is not in step.
+    RoundedRect& mark() const { return *mark_; }
+
+    // Shows or hides the mark; unchanged, it repaints nothing.
+    void showNotInStep(bool notInStep);
 
     // Shows the name whole: a name too long for the button gets a smaller font.
     void showName(const QString& name);
@@ -54,6 +60,7 @@ private:
     std::function<void(int)> released_;
     RoundedRect* face_ = nullptr;
     Text* label_ = nullptr;
+    RoundedRect* mark_ = nullptr;
 };
 
 }  // namespace orvex

@@ -53,6 +53,15 @@ QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
     // Only instruments that check the PIN can refuse one; others never report theirs.
     if (instrument.pinMismatch()) return "BAD PIN";
     if (!instrument.linkDropNotice.isEmpty()) return instrument.linkDropNotice;
+    // What the instrument refused or garbled since the last transfer began.
+    if (const int refused = instrument.refusedCommands(); refused > 0) {
+        if (refused == 1) return "1 command refused (Bad Pin).";
+        return QString("%1 commands refused (Bad Pin).").arg(refused);
+    }
+    if (const int unreadable = instrument.unreadableValues(); unreadable > 0) {
+        if (unreadable == 1) return "1 value could not be read.";
+        return QString("%1 values could not be read.").arg(unreadable);
+    }
     const InStep& inStep = instrument.inStep();
     if (inStep.state == InStep::State::NotInStep) {
         return QString("Not in step: %1 settings differ. Tap to see.")

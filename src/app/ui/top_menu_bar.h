@@ -101,8 +101,9 @@ private:
 
 // The status line for an instrument at `nowMs` of the application clock: the product name while
 // unlinked, that it does not answer while silent, "BAD PIN" while the PINs differ, a lost
-// batch, that it is not in step, "Verified" for a moment after a read-back, else the most urgent
-// condition message or the activity text (each only once read on this connection).
+// batch, how many commands were refused or values unreadable, that it is not in step, "Verified"
+// for a moment after a read-back, else the most urgent condition message or the activity text (each
+// only once read on this connection).
 QString statusTextFor(const Instrument& instrument, qint64 nowMs = 0);
 
 }  // namespace orvex

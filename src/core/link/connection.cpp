@@ -24,6 +24,11 @@ bool expectsTextValue(const QString& message) {
            message.contains("s a r");
 }
 
+// Menu reads and writes, whose answer is the setting's value.
+bool isSettingCommand(const QString& message) {
+    return message.contains("g m ") || message.contains("s m ");
+}
+
 }  // namespace
 
 namespace {
@@ -192,6 +197,7 @@ void Connection::handleLine(const QString& line) {
     if (line == "?") {
         commsInProgress = false;
     } else if (line == "Bad Pin") {
+        head.refused = true;
         endExchange();
     } else if (line == "*") {
         if (head.response && *head.response == head.message) finishHead();
@@ -206,15 +212,23 @@ void Connection::handleLine(const QString& line) {
 
 void Connection::finishHead() {
     const quint64 generation = generation_;
-    const QueuedMessage& head = sendBuffer.front();
+    QueuedMessage& head = sendBuffer.front();
+    std::optional<double> number;
+    const bool text = head.value && expectsTextValue(head.message);
+    if (head.value && !text) {
+        number = parseNumber(*head.value);
+        // A setting answered with "nan" or garbage: the owner counts it, the setting keeps
+        // what it held.
+        head.unreadable = !number && isSettingCommand(head.message);
+    }
     if (head.listener) {
         // Copies: the listener may queue further commands.
         const Listener listener = head.listener;
         if (!head.value) {
             listener(std::monostate{});
-        } else if (expectsTextValue(head.message)) {
+        } else if (text) {
             listener(QString(*head.value));
-        } else if (const auto number = parseNumber(*head.value)) {
+        } else if (number) {
             listener(*number);
         }
     }

@@ -40,6 +40,10 @@ struct QueuedMessage {
     bool background = false;
     // The start that ends a batch; never sent again after a lost connection.
     bool startsOutput = false;
+    // How the exchange ended: refused with "Bad Pin", or answered with a value that does not
+    // read as a number where one was expected. Either way its listener was not called.
+    bool refused = false;
+    bool unreadable = false;
 };
 
 }  // namespace orvex

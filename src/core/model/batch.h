@@ -25,6 +25,8 @@ struct Batch {
     bool open = true;                     // still taking commands
     size_t pending = 0;                   // queued and not yet answered
     size_t queued = 0;                    // queued in all
+    size_t refused = 0;                   // answered "Bad Pin"
+    size_t unreadable = 0;                // answered with a value that does not read
     std::vector<QueuedMessage> commands;  // as queued, for sending again
     std::function<void()> done;           // once all were answered
 };

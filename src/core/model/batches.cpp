@@ -55,9 +55,13 @@ Batch* Instrument::findBatch(quint64 id) {
 }
 
 void Instrument::messageFinished(const QueuedMessage& message) {
+    if (message.refused) ++refusedCommands_;
+    if (message.unreadable) ++unreadableValues_;
     Batch* batch = findBatch(message.batch);
     if (!batch || batch->pending == 0) return;
     --batch->pending;
+    if (message.refused) ++batch->refused;
+    if (message.unreadable) ++batch->unreadable;
     if (batch->pending > 0 || batch->open) return;
     std::function<void()> done = std::move(batch->done);
     batches_.erase(batches_.begin() + (batch - batches_.data()));
@@ -143,9 +147,16 @@ void Instrument::resendInterrupted() {
     }
 }
 
+void Instrument::clearTransferNotices() {
+    if (!connection.connected) return;
+    linkDropNotice.clear();
+    refusedCommands_ = 0;
+    unreadableValues_ = 0;
+}
+
 bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot) {
     const SettingsSnapshot sent = snapshot ? *snapshot : getSettings();
-    if (connection.connected) linkDropNotice.clear();
+    clearTransferNotices();
     return runBatch(
         BatchKind::Upload,
         [this, &sent] {
@@ -159,7 +170,7 @@ bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot)
 }
 
 bool Instrument::downloadSettings() {
-    if (connection.connected) linkDropNotice.clear();
+    clearTransferNotices();
     return runBatch(
         BatchKind::Download, [this] { getMenuVals(); },
         [this] {
@@ -215,11 +226,19 @@ void Instrument::checkSettings(bool afterUpload) {
     std::erase_if(batches_, [](const Batch& batch) { return batch.kind == BatchKind::Check; });
     reading_ = std::make_unique<DeviceReading>(*this);
     const quint64 writes = settingWrites_;
+    const int failures = refusedCommands_ + unreadableValues_;
     inStep_.state = InStep::State::Checking;
     inStep_.afterUpload = afterUpload;
     const bool queued = runBatch(
         BatchKind::Check, [this] { reading_->queueReads(); },
-        [this, afterUpload, writes] { finishCheck(afterUpload, writes); });
+        [this, afterUpload, writes, failures] {
+            // Refused or unreadable reads left defaults in the reading: nothing can be told.
+            if (refusedCommands_ + unreadableValues_ != failures) {
+                inStep_.state = InStep::State::Unknown;
+                return;
+            }
+            finishCheck(afterUpload, writes);
+        });
     if (!queued) inStep_.state = InStep::State::Unknown;
 }
 

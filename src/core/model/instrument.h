@@ -131,6 +131,10 @@ public:
     bool batchesPending() const { return !batches_.empty() || !interrupted_.empty(); }
     // Batches cut by a lost connection since creation.
     int droppedBatches() const { return droppedBatches_; }
+    // Commands answered "Bad Pin", and settings answered with a value that does not read
+    // ("nan"), since the last upload or download began (or since creation).
+    int refusedCommands() const { return refusedCommands_; }
+    int unreadableValues() const { return unreadableValues_; }
 
     // The in-step check: reads every setting into a device snapshot and compares it with the
     // model. Runs after each connection of a checking instrument and after each upload.
@@ -188,6 +192,8 @@ private:
     void afterIdentity();
     void resendInterrupted();
     void finishCheck(bool afterUpload, quint64 writesAtStart);
+    // A new transfer starts with no notices of the last one.
+    void clearTransferNotices();
 
     bool statusPollStarted_ = false;
     bool pollingStatus_ = false;  // the commands queued now are status reads
@@ -197,6 +203,8 @@ private:
     quint64 nextBatch_ = 1;
     Batch* openBatch_ = nullptr;
     int droppedBatches_ = 0;
+    int refusedCommands_ = 0;
+    int unreadableValues_ = 0;
     quint64 settingWrites_ = 0;  // setting writes queued outside checks, ever
     InStep inStep_;
     std::unique_ptr<DeviceReading> reading_;

@@ -103,6 +103,15 @@ std::optional<SettingsSnapshot> decode(const QByteArray& contents) {
     return SettingsSnapshot::fromJson(*record);
 }
 
+QStringList missingBlocks(const SettingsSnapshot& snapshot) {
+    QStringList missing;
+    if (!snapshot.Config) missing << "Config";
+    if (!snapshot.Train) missing << "Train";
+    if (!snapshot.EventList) missing << "EventList";
+    if (!snapshot.Event) missing << "Event";
+    return missing;
+}
+
 std::optional<SettingsSnapshot> read(const QString& path, QString* error) {
     if (!hasConfigurationName(QFileInfo(path).fileName())) return std::nullopt;
     const auto contents = jsonStore::readFile(path, kMaxFileBytes, error);

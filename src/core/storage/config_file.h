@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "core/model/settings_snapshot.h"
@@ -45,6 +46,8 @@ bool hasConfigurationName(const QString& filename);
 bool hasHeader(const QByteArray& contents);
 // The snapshot of a configuration file's contents, or nothing when it is not one.
 std::optional<SettingsSnapshot> decode(const QByteArray& contents);
+// The blocks of a whole configuration (Config, Train, EventList, Event) that the snapshot lacks.
+QStringList missingBlocks(const SettingsSnapshot& snapshot);
 // `error`, when given, says why a file that is not a configuration file could not be read.
 std::optional<SettingsSnapshot> read(const QString& path, QString* error = nullptr);
 
