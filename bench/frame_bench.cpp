@@ -45,6 +45,7 @@ struct Sample {
     double workMs = 0;   // the frame's callbacks and the event loop's work after them
     double paintMs = 0;  // of which painting
     int paints = 0;
+    bool changing = false;  // a scene change ran in this frame
 };
 
 double median(std::vector<double> values) {
@@ -70,6 +71,7 @@ public:
         sample.workMs = double(clock.nsecsElapsed()) / 1e6;
         sample.paintMs = double(stage_.paintNanoseconds() - paintedBefore) / 1e6;
         sample.paints = stage_.paintCount() - paintsBefore;
+        sample.changing = changing;
         if (qEnvironmentVariableIsSet("ORVEXQ7_BENCH_TRACE") && sample.paintMs > 8)
             std::printf("  slow paint %.2f ms, changing %d -> %d\n", sample.paintMs, changing,
                         app_.scenes().isChanging());
@@ -168,13 +170,19 @@ int main(int argc, char** argv) {
         shown.Run();
         bench.report("upload", bench.run(kFrames));
 
-        // A fade every 30 frames, between the train and event screens.
-        bench.report("fade", bench.run(kFrames, [&app](int i) {
+        // A fade every 30 frames, between the train and event screens; the frames of the fades
+        // and the frames between them (the first of which paints the live screen) apart.
+        const auto fades = bench.run(kFrames, [&app](int i) {
             if (i % 30 != 0) return;
             const bool onTrain = app.scenes().currentSceneName() == sceneNames::train;
             app.scenes().gotoScene(onTrain ? sceneNames::event : sceneNames::train,
                                    sceneChange("fade", 400));
-        }));
+        });
+        bench.report("fade", fades);
+        std::vector<Sample> during, between;
+        for (const Sample& s : fades) (s.changing ? during : between).push_back(s);
+        bench.report(" during", during);
+        bench.report(" after", between);
         int idlePaints = 0;
         for (const auto& s : idle) idlePaints += s.paints;
         std::printf("idle paints %d\n", idlePaints);

@@ -16,6 +16,11 @@ constexpr double kSlackMs = 1e-6;
 constexpr double kMinRepeatMs = 1;
 // After a stall (a debugger, a blocked event loop) time resumes instead of catching up.
 constexpr double kMaxCatchUpMs = 100;
+// Timers wake late, by a millisecond or more under load, and never early: the real-time tick
+// is aimed this far before the next grid point, and a tick that lands within kEarlyWindowMs
+// of that point runs its frame at once, so frames keep to the grid without a busy wait.
+constexpr double kAimEarlyMs = 1;
+constexpr double kEarlyWindowMs = 2;
 
 double frameTime(qint64 index) {
     return static_cast<double>(index) * 1000.0 / FrameClock::kFramesPerSecond;
@@ -220,16 +225,18 @@ void FrameClock::realTimeTick() {
         wallOffset_ -= behind - kFrameMs;
         behind = kFrameMs;
     }
-    if (behind > 0) advance(behind);
+    const double nextFrame = frameTime(frameIndex_ + 1);
+    const double wall = now_ + behind;
+    const double target = nextFrame - wall <= kEarlyWindowMs ? std::max(wall, nextFrame) : wall;
+    if (target > now_) advance(target - now_);
     if (!running_) return;
-    // The next frame, or a timer due before it.
-    double next = frameTime(frameIndex_ + 1);
+    // The next frame, aimed a little early, or a timer due before it, at its time.
+    double wait = std::round(frameTime(frameIndex_ + 1) - wallNow() - kAimEarlyMs);
     for (const auto& [id, entry] : entries_) {
         if (entry.kind == Kind::Timer && !entry.dead && !entry.paused)
-            next = std::min(next, entry.due);
+            wait = std::min(wait, std::ceil(entry.due - wallNow()));
     }
-    const double wait = std::clamp(std::ceil(next - wallNow()), 0.0, std::ceil(kFrameMs));
-    realTime_.start(static_cast<int>(wait));
+    realTime_.start(static_cast<int>(std::clamp(wait, 0.0, std::ceil(kFrameMs))));
 }
 
 }  // namespace orvex

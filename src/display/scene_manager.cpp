@@ -154,6 +154,7 @@ void SceneManager::hideOverlay(const QString& effect, double timeMs) {
 
 void SceneManager::onFrame() {
     retired_.clear();
+    revealCurrent();
     if (change_) {
         const double p = progress(change_->start, change_->duration);
         Group& entering = current_->view();
@@ -221,11 +222,14 @@ void SceneManager::stepPictures(double enteringOpacity, double leavingOpacity) {
 void SceneManager::finishChange() {
     Change done = std::move(*change_);
     change_.reset();
-    for (Snapshot* picture : {done.leavingPicture, done.enteringPicture}) {
-        if (picture) picture->removeSelf();
-    }
-    current_->view().setVisible(true);
+    if (done.leavingPicture) done.leavingPicture->removeSelf();
     current_->view().setOpacity(1);
+    if (done.enteringPicture) {
+        done.enteringPicture->setOpacity(1);
+        revealing_ = done.enteringPicture;
+    } else {
+        current_->view().setVisible(true);
+    }
     if (done.leaving) {
         done.leaving->hide(Scene::Phase::Did);
         done.leaving->destroy();
@@ -239,6 +243,14 @@ void SceneManager::finishChange() {
         pending_.pop_front();
         gotoScene(name, std::move(options));
     }
+}
+
+void SceneManager::revealCurrent() {
+    if (!revealing_) return;
+    revealing_->removeSelf();
+    revealing_ = nullptr;
+    // A change that followed at once pictured this scene as its leaving one and keeps it hidden.
+    if (!change_) current_->view().setVisible(true);
 }
 
 void SceneManager::finishOverlay() {

@@ -32,7 +32,9 @@ struct SceneOptions {
 // reaches its time ("did" phases, then the old scene is discarded); changes asked for while
 // another runs wait for it and follow in the order asked. While a change runs, each scene is
 // drawn once into a picture and the pictures fade: neither scene takes touches and nothing is
-// painted anew but the pictures. The manager must not outlive its stage.
+// painted anew but the pictures. The frame that completes a fade still shows the entering
+// picture, now opaque; the live scene takes its place (and touches) on the next frame, so
+// its first full paint falls after the fade. The manager must not outlive its stage.
 class SceneManager {
 public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<Scene> build(const QString& name, const SceneOptions& options, Group& layer);
     void onFrame();
     void finishChange();
+    void revealCurrent();
     void stepPictures(double enteringOpacity, double leavingOpacity);
     Snapshot* pictureOf(Group& view);
     void finishOverlay();
@@ -101,6 +104,8 @@ private:
     std::unique_ptr<Scene> current_;
     QString previous_;
     std::optional<Change> change_;
+    // The entering picture kept over the hidden current scene for the frame after its fade.
+    Snapshot* revealing_ = nullptr;
     std::deque<std::pair<QString, SceneOptions>> pending_;
     std::optional<Overlay> overlay_;
     std::vector<std::unique_ptr<Scene>> retired_;

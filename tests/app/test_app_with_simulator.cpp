@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 
 #include "app/scenes/scene_names.h"
@@ -19,6 +20,9 @@ namespace {
 // The application on a real TCP link to the simulator, driven through the top menu bar.
 class AppWithSimulatorTest : public test::AppTest {
 protected:
+    explicit AppWithSimulatorTest(const QStringList& simulatorArguments = {})
+        : sim(simulatorArguments) {}
+
     void startConnected() {
         ASSERT_NE(sim.port(), 0);
         Application::Options options;
@@ -51,6 +55,41 @@ protected:
     Instrument* instrument = nullptr;
     TopMenuBar* bar = nullptr;
 };
+
+// An instrument that answers every line 20 ms late.
+class SlowSimulatorTest : public AppWithSimulatorTest {
+protected:
+    SlowSimulatorTest() : AppWithSimulatorTest({"--latency-ms", "20"}) {}
+
+    // Frames and link passes until every queued command was answered.
+    void untilIdle() {
+        ASSERT_TRUE(test::waitUntil([this] {
+            step(FrameClock::kFrameMs);
+            return instrument->connection.isIdle();
+        }));
+    }
+};
+
+TEST_F(SlowSimulatorTest, IdleTrainScreenPaintsNothingWhileTheStatusPollIsAnswered) {
+    startConnected();
+    untilIdle();  // the reads after connecting, the in-step check
+    step(1000);
+    settle();
+    ASSERT_TRUE(test::waitUntil([this] { return app->stage().paintCount() > 0; }));
+    settle();
+    const int before = app->stage().paintCount();
+    for (int poll = 0; poll < 3; ++poll) {
+        QElapsedTimer answered;
+        answered.start();
+        instrument->getStatus();
+        ASSERT_GT(instrument->connection.queuedCount(), 0u) << poll;
+        untilIdle();
+        ASSERT_GE(answered.elapsed(), 20) << "the answers came late";
+        step(1000);
+        settle();
+    }
+    EXPECT_EQ(app->stage().paintCount(), before);
+}
 
 TEST_F(AppWithSimulatorTest, UploadThenDownloadGivesBackWhatWasSent) {
     startConnected();

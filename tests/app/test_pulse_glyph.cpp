@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QGraphicsView>
+#include <functional>
 
 #include "app/charts/line_graph.h"
 #include "app/charts/pulse_glyph.h"
@@ -186,6 +187,56 @@ TEST_F(PulseGlyphTest, WholeTrainHoldsAtMostTwoThousandPoints) {
     frames(1);
     EXPECT_EQ(glyph.pulse().options().line.coords.size(), 2000u);
     EXPECT_LE(lineOf(glyph).points().size(), 2000u);
+}
+
+// Counts how often a glyph asks its source for an outline.
+GlyphSource counted(GlyphSource source, int& calls) {
+    source.coords = [inner = source.coords, &calls](const EventCoordsOptions& options) {
+        ++calls;
+        return inner(options);
+    };
+    return source;
+}
+
+TEST_F(PulseGlyphTest, IdleFramesReuseTheOutlineUntilASettingChanges) {
+    instrument.EventList.Mixed[0] = 6;
+    struct Case {
+        const char* name;
+        GlyphSource source;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"event", sourceFor(instrument.event(6)), [this] { instrument.event(6).Dur1 = 300; }},
+        {"instrument", sourceFor(instrument), [this] { instrument.EventList.Mixed[1] = 6; }},
+        {"instrument, event of the train", sourceFor(instrument),
+         [this] { instrument.event(6).setAmp1(2000); }},
+    };
+    // Glyphs of earlier cases stay on the stage and keep counting their own calls.
+    int counts[std::size(cases)] = {};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        int& calls = counts[k];
+        PulseGlyphOptions options = tile(instrument.event(6));
+        options.event = counted(c.source, calls);
+        PulseGlyph& glyph = make(options);
+        frames(1);
+        const int afterFirstFrame = calls;
+        const int redraws = glyph.pulse().redrawCount();
+        frames(10);
+        EXPECT_EQ(calls, afterFirstFrame) << c.name << ": idle frames ask nothing";
+
+        c.change();
+        frames(10);
+        EXPECT_EQ(calls, afterFirstFrame + 1) << c.name << ": one change, one outline";
+        EXPECT_EQ(glyph.pulse().redrawCount(), redraws + 1) << c.name;
+        EXPECT_EQ(glyph.pulse().options().line.coords,
+                  c.source.coords({.getFull = true, .getDelay = true}))
+            << c.name;
+
+        glyph.options().getDelay = false;
+        frames(3);
+        EXPECT_EQ(calls, afterFirstFrame + 2) << c.name << ": the glyph's own options count";
+    }
 }
 
 // A few glyphs as a person sees them; written when ORVEXQ7_SCREENSHOT_DIR names a folder.

@@ -93,6 +93,29 @@ TEST_F(SceneTest, FadeOutThenInOverFourHundredMilliseconds) {
     EXPECT_EQ(scenes.previousSceneName(), "scene_a");
 }
 
+// The frame that completes a fade shows the entering picture; the live scene, with its full
+// paint and its touches, follows on the next frame.
+TEST_F(SceneTest, LiveSceneReplacesItsPictureOnTheFrameAfterTheFade) {
+    startOnA();
+    scenes.gotoScene("scene_b");
+    int touches = 0;
+    scenes.currentScene()->view().child(0)->addTouchListener([&](const TouchEvent& event) {
+        touches += event.phase == TouchPhase::Began;
+        return true;
+    });
+    step(400);
+    ASSERT_FALSE(scenes.isChanging());
+    EXPECT_EQ(log.last(), "scene_b.show.did");
+    EXPECT_FALSE(scenes.currentScene()->view().isVisible());
+    touch.tapAt(600, 400);
+    EXPECT_EQ(touches, 0);
+
+    frames(1);
+    EXPECT_TRUE(scenes.currentScene()->view().isVisible());
+    touch.tapAt(600, 400);
+    EXPECT_EQ(touches, 1);
+}
+
 TEST_F(SceneTest, CrossFadeRunsBothAtOnce) {
     startOnA();
     Scene* a = scenes.currentScene();

@@ -16,6 +16,7 @@ GlyphSource sourceFor(const Event& event) {
     const Event* source = &event;
     return {
         [source](const EventCoordsOptions& options) { return source->getCoords(options); },
+        [source] { return source->settingsRevision(); },
         [source] { return QString::number(source->Description); },
         [source] { return source->err; },
     };
@@ -29,6 +30,7 @@ GlyphSource sourceFor(const Instrument& instrument) {
             coords.truncate(kMaxTrainPoints);
             return coords;
         },
+        [source] { return source->settingsRevision(); },
         [source] { return source->Description; },
         [] { return false; },
     };
@@ -40,6 +42,7 @@ GlyphSource frozenSourceFor(const Instrument& instrument) {
     const QString description = instrument.Description;
     return {
         [coords](const EventCoordsOptions&) { return coords; },
+        [] { return quint64(1); },
         [description] { return description; },
         [] { return false; },
     };

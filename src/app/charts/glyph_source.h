@@ -11,9 +11,11 @@ namespace orvex {
 class Instrument;
 
 // What a pulse glyph shows: anything that yields an outline, a caption and an error flag. The
-// functions read their source afresh on every call.
+// functions read their source afresh on every call; `revision` says when the outline may have
+// changed, so a glyph asks for it again only then (without one it asks every frame).
 struct GlyphSource {
     std::function<PointList(const EventCoordsOptions&)> coords;
+    std::function<quint64()> revision;
     std::function<QString()> description;
     std::function<bool()> err;
 

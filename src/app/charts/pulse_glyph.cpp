@@ -90,6 +90,7 @@ void PulseGlyph::attachedToStage() {
 void PulseGlyph::setSource(GlyphSource source, int id) {
     options_.event = std::move(source);
     options_.id = id;
+    shown_.reset();
 }
 
 PulseGlyph* PulseGlyph::copy() {
@@ -107,7 +108,14 @@ PulseGlyph* PulseGlyph::copy() {
 void PulseGlyph::update() {
     const GlyphSource& source = options_.event;
     auto& line = pulse_->options().line;
-    line.coords = coordsOf(source, coordsOptions(options_));
+    const EventCoordsOptions wanted = coordsOptions(options_);
+    if (!source.revision) {
+        line.coords = coordsOf(source, wanted);
+    } else if (const quint64 revision = source.revision();
+               !shown_ || shown_->revision != revision || shown_->options != wanted) {
+        line.coords = coordsOf(source, wanted);
+        shown_ = Shown{revision, wanted};
+    }
     if (source.description) {
         const QString description = source.description();
         if (description != text_->text()) text_->setText(description);

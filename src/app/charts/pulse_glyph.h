@@ -57,8 +57,9 @@ struct PulseGlyphOptions {
 };
 
 // A small tile that shows the waveform of a source with a caption and keeps itself current:
-// every frame it asks the source for its outline, caption and error (red line), and its line
-// graph redraws only when the outline changes. Its outline is the touch target of the owner.
+// every frame it asks the source for its caption and error (red line), and for its outline
+// when the source's revision or the glyph's outline options changed; its line graph redraws
+// only when the outline changes. Its outline is the touch target of the owner.
 class PulseGlyph : public Group {
 public:
     explicit PulseGlyph(PulseGlyphOptions options);
@@ -86,6 +87,12 @@ private:
     RoundedRect* outline_ = nullptr;
     Text* text_ = nullptr;
     LineGraph* pulse_ = nullptr;
+    // What the line's coordinates were computed for; none until the first frame.
+    struct Shown {
+        quint64 revision = 0;
+        EventCoordsOptions options;
+    };
+    std::optional<Shown> shown_;
 };
 
 }  // namespace orvex

@@ -7,6 +7,7 @@
 #include "core/model/block_options.h"
 #include "core/model/field_table.h"
 #include "core/model/point_list.h"
+#include "core/model/settings_revision.h"
 #include "core/model/settings_snapshot.h"
 
 namespace orvex {
@@ -16,6 +17,7 @@ struct EventCoordsOptions {
     bool getDelay = false;  // start with the event's delay
     double offset = 0;
     double hold = 0;
+    bool operator==(const EventCoordsOptions&) const = default;
 };
 
 // One of the instrument's twenty pulse events (menu 9 + n for event n).
@@ -65,6 +67,9 @@ public:
     void setMenuVals(const std::optional<EventRecord>& record = std::nullopt);
     EventRecord toRecord() const { return fields().toRecord(*this); }
 
+    // Advances whenever one of the event's stored settings has changed since it was last asked.
+    quint64 settingsRevision() const { return revision_.advanceTo(settingsFingerprint(*this)); }
+
     bool isBiphasic() const { return Type && *Type == "biphasic"; }
 
     // The event's outline, appended to `coords` when given.
@@ -72,6 +77,9 @@ public:
 
     // Every setting of the block, in download and upload order.
     static const FieldTable<Event, EventRecord>& fields();
+
+private:
+    mutable SettingsRevision revision_;
 };
 
 }  // namespace orvex

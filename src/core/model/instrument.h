@@ -17,6 +17,7 @@
 #include "core/model/field_table.h"
 #include "core/model/in_step.h"
 #include "core/model/point_list.h"
+#include "core/model/settings_revision.h"
 #include "core/model/settings_snapshot.h"
 #include "core/model/train.h"
 
@@ -108,6 +109,8 @@ public:
     void getMenuVals();
     void setMenuVals(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
     SettingsSnapshot getSettings() const;
+    // Advances whenever a stored setting of any block has changed since it was last asked.
+    quint64 settingsRevision() const { return revision_.advanceTo(settingsFingerprint(*this)); }
 
     // Batches. Commands queued by `queue` belong to one batch of `kind` (or to the batch that
     // is open already); `done` runs once all of them were answered, also after they were sent
@@ -211,6 +214,7 @@ private:
     // What the last upload sent: its read-back compares with this, not with the model, which
     // takes the instrument's answers.
     std::optional<SettingsSnapshot> uploaded_;
+    mutable SettingsRevision revision_;
 };
 
 }  // namespace orvex
