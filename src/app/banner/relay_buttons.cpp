@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "display/image.h"
+#include "display/slide_off.h"
 #include "display/stage.h"
 
 namespace orvex {
@@ -40,10 +41,7 @@ bool RelayButtons::onTouch(Image& button, const std::function<void()>& action,
             onStage->setFocus(&button);
             break;
         case TouchPhase::Moved: {
-            const QPointF centre = button.contentBounds().center();
-            const bool off = std::abs(event.x - centre.x()) > button.width() / 2 ||
-                             std::abs(event.y - centre.y()) > button.height() / 2;
-            if (holding && off) onStage->setFocus(nullptr);
+            if (holding && slidOff(button, event)) onStage->setFocus(nullptr);
             break;
         }
         case TouchPhase::Ended:

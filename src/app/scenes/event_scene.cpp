@@ -20,6 +20,7 @@
 #include "display/group.h"
 #include "display/image.h"
 #include "display/rect.h"
+#include "display/slide_off.h"
 #include "display/stage.h"
 #include "display/text.h"
 
@@ -205,11 +206,7 @@ bool EventScene::onStepTouch(Image& button, int direction, const TouchEvent& eve
             return true;
         case TouchPhase::Moved: {
             if (!holding) return false;
-            const QPointF centre = button.localToContent(QPointF(0, 0));
-            if (std::abs(event.x - centre.x()) > button.width() / 2 ||
-                std::abs(event.y - centre.y()) > button.height() / 2) {
-                letGo();
-            }
+            if (slidOff(button, event)) letGo();
             return true;
         }
         case TouchPhase::Ended: {

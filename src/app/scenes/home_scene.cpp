@@ -27,6 +27,7 @@
 #include "display/rect.h"
 #include "display/rounded_rect.h"
 #include "display/scroll_view.h"
+#include "display/slide_off.h"
 #include "display/stage.h"
 #include "display/text.h"
 #include "display/touch_event.h"
@@ -44,12 +45,6 @@ constexpr double kRowHeight = 0.095;  // of the screen height: one list row, and
 constexpr Color kMarkColor = Color(0, 0, 0, 0.8);
 constexpr Color kTrackColor = Color(0.6, 0.6, 0.6, 1);
 constexpr Color kThumbColor = Color(0.3, 0.3, 0.3, 1);
-
-bool outside(const DisplayObject& object, const TouchEvent& event) {
-    const QPointF centre = object.localToContent(QPointF(0, 0));
-    return std::abs(event.x - centre.x()) > object.width() / 2 ||
-           std::abs(event.y - centre.y()) > object.height() / 2;
-}
 
 bool isOpen(const Instrument* instrument) {
     const InstrumentMaster* master = myData().orvexMaster.get();
@@ -326,7 +321,7 @@ bool HomeScene::onIconTouch(Icon& icon, const TouchEvent& event) {
             return true;
         case TouchPhase::Moved:
             if (!holding) return false;
-            if (outside(image, event)) {
+            if (slidOff(image, event)) {
                 image.setOpacity(1);
                 onStage.setFocus(nullptr);
             }

@@ -23,6 +23,7 @@
 #include "display/rect.h"
 #include "display/scene_manager.h"
 #include "display/scroll_view.h"
+#include "display/slide_off.h"
 #include "display/stage.h"
 
 namespace orvex {
@@ -45,9 +46,7 @@ void actOnRelease(Image& button, std::function<void()> action) {
                 return true;
             case TouchPhase::Moved: {
                 if (!held) return false;
-                const QRectF box = button.contentBounds();
-                if (std::abs(event.x - box.center().x()) > box.width() / 2 ||
-                    std::abs(event.y - box.center().y()) > box.height() / 2) {
+                if (slidOff(button, event)) {
                     button.setOpacity(1);
                     stage->setFocus(nullptr);
                 }

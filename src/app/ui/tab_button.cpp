@@ -6,6 +6,7 @@
 #include "app/ui/tab_naming.h"
 #include "display/rounded_rect.h"
 #include "display/scroll_view.h"
+#include "display/slide_off.h"
 #include "display/stage.h"
 
 namespace orvex {
@@ -52,9 +53,7 @@ void TabButton::setPressed(bool pressed) {
 }
 
 bool TabButton::slidOff(const TouchEvent& event) const {
-    const QRectF box = face_->contentBounds();
-    return std::abs(event.x - box.center().x()) > box.width() / 2 ||
-           std::abs(event.y - box.center().y()) > box.height() / 2;
+    return orvex::slidOff(*face_, event);
 }
 
 bool TabButton::onTouch(const TouchEvent& event) {

@@ -17,6 +17,7 @@
 #include "display/polyline.h"
 #include "display/rect.h"
 #include "display/scene_manager.h"
+#include "display/slide_off.h"
 #include "display/stage.h"
 #include "display/text.h"
 #include "display/touch_event.h"
@@ -231,11 +232,7 @@ bool TopMenuBar::onButtonTouch(Image& button, const QString& id, const TouchEven
             return true;
         case TouchPhase::Moved: {
             if (!holding) return false;
-            const QPointF centre = button.localToContent(QPointF(0, 0));
-            if (std::abs(event.x - centre.x()) > button.width() / 2 ||
-                std::abs(event.y - centre.y()) > button.height() / 2) {
-                letGo();
-            }
+            if (slidOff(button, event)) letGo();
             return true;
         }
         case TouchPhase::Ended:
