@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accepting_link.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/charts/stimulus_chart.h"
 #include "app/scenes/event_scene.h"
@@ -97,30 +98,14 @@ protected:
         frame();
     }
 
+    // Links the instrument to a scripted stimulator that accepts every command.
     void connect() {
-        peer = dynamic_cast<test::ScriptedTransport*>(&instrument().connection.transport());
+        peer = test::acceptEveryCommand(instrument());
         ASSERT_TRUE(peer);
-        peer->responder = [](const QByteArray& command) {
-            QList<QByteArray> reply{command};
-            if (command == "g r") reply << "M1,F0";
-            if (command.startsWith("s m ")) reply << command.split(' ').last();
-            reply << "*";
-            return reply;
-        };
-        peer->accept();
         sent();
     }
     // The settings and output commands written since the last call, status reads left out.
-    std::vector<QString> sent() {
-        Connection& link = instrument().connection;
-        for (int i = 0; i < 10000 && link.queuedCount() > 0; ++i) link.runPass();
-        std::vector<QString> commands;
-        for (const QString& c : peer->commands) {
-            if (!c.startsWith("g ")) commands.push_back(c);
-        }
-        peer->commands.clear();
-        return commands;
-    }
+    std::vector<QString> sent() { return test::sentSettingsCommands(instrument(), *peer); }
 
     std::optional<TouchDriver> touch;
     test::ScriptedTransport* peer = nullptr;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "accepting_link.h"
 #include "app/app_data.h"
 #include "app/banner/banner.h"
 #include "app/charts/pulse_glyph.h"
@@ -113,29 +114,14 @@ protected:
     }
     QString documentsFolder() const { return QDir(homeDir()).filePath("Documents/Orvex Q7"); }
 
+    // Links the instrument to a scripted stimulator that accepts every command.
     void connect() {
-        peer = dynamic_cast<test::ScriptedTransport*>(&instrument().connection.transport());
+        peer = test::acceptEveryCommand(instrument());
         ASSERT_TRUE(peer);
-        peer->responder = [](const QByteArray& command) {
-            QList<QByteArray> reply{command};
-            if (command == "g r") reply << "M1,F0";
-            if (command.startsWith("s m ")) reply << command.split(' ').last();
-            reply << "*";
-            return reply;
-        };
-        peer->accept();
         sent();
     }
-    std::vector<QString> sent() {
-        Connection& link = instrument().connection;
-        for (int i = 0; i < 10000 && link.queuedCount() > 0; ++i) link.runPass();
-        std::vector<QString> commands;
-        for (const QString& c : peer->commands) {
-            if (!c.startsWith("g ")) commands.push_back(c);
-        }
-        peer->commands.clear();
-        return commands;
-    }
+    // The settings and output commands written since the last call, status reads left out.
+    std::vector<QString> sent() { return test::sentSettingsCommands(instrument(), *peer); }
     static bool has(const std::vector<QString>& commands, const QString& command) {
         return std::find(commands.begin(), commands.end(), command) != commands.end();
     }
