@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/link/connection.h"
 #include "core/model/batch.h"
@@ -176,6 +177,8 @@ public:
         double firstDelay = 0;
     };
     TotalEventDuration getTotalEventDuration() const;
+    // The numbers of the events one train period plays, in order (a number may repeat).
+    std::vector<int> playedEventNumbers() const;
 
 private:
     // addMessageToBuffer for a command made whole by the caller.
