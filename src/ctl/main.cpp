@@ -2,9 +2,14 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <csignal>
+#include <memory>
 
+#include "ctl/ctl_describe.h"
 #include "ctl/ctl_request.h"
 #include "ctl/ctl_session.h"
+#ifdef ORVEXQ7CTL_PNG
+#include "ctl/figure_png.h"
+#endif
 
 using orvex::CtlExit;
 using orvex::CtlRequest;
@@ -25,6 +30,8 @@ const char* const kDescription =
     "  run, stop            start or stop the output\n"
     "  trigger none|once|freerun|stop\n"
     "  relay open|close\n"
+    "  describe FILE        print a methods paragraph for a configuration file; with --table,\n"
+    "                       its settings; --svg and --png write its figure\n"
     "\n"
     "Exit status:\n"
     "  0 done, 1 usage error, 2 instrument not reachable, 3 timeout, 4 BAD PIN,\n"
@@ -33,6 +40,45 @@ const char* const kDescription =
     "  9 the instrument holds other settings (upload, diff),\n"
     "  10 the link dropped during an upload or a download: it was sent or read again whole\n"
     "     on the new connection, and an upload's start was not sent";
+
+bool writesPng(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k) {
+        if (QByteArray(argv[k]).startsWith("--png")) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+#ifdef ORVEXQ7CTL_PNG
+    if (writesPng(argc, argv)) return orvex::makeFigureApplication(argc, argv);
+#endif
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+int describe(const QCommandLineParser& parser, const QStringList& args) {
+    if (args.size() != 1) {
+        QTextStream(stderr) << "describe takes one FILE" << Qt::endl;
+        return int(CtlExit::Usage);
+    }
+    orvex::DescribeRequest request;
+    request.file = args.first();
+    request.svg = parser.value("svg");
+    request.png = parser.value("png");
+    request.table = parser.value("table");
+    bool widthOk = false;
+    request.pngWidth = parser.value("png-width").toInt(&widthOk);
+    if (!widthOk || request.pngWidth < 1 || request.pngWidth > 20000) {
+        QTextStream(stderr) << "--png-width takes 1 to 20000 pixels" << Qt::endl;
+        return int(CtlExit::Usage);
+    }
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    orvex::PngRenderer png;
+#ifdef ORVEXQ7CTL_PNG
+    png = &orvex::writeFigurePng;
+#endif
+    return orvex::runDescribe(request, out, err, png);
+}
 
 int usageError(const QString& message) {
     QTextStream(stderr) << message << Qt::endl;
@@ -44,7 +90,8 @@ int usageError(const QString& message) {
 int main(int argc, char** argv) {
     // A file size limit then fails the write, which is reported, instead of killing the tool.
     std::signal(SIGXFSZ, SIG_IGN);
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName("orvexq7ctl");
 
     const CtlRequest defaults;
@@ -58,6 +105,10 @@ int main(int argc, char** argv) {
          QString::number(defaults.pin)},
         {"timeout", "Give up after S seconds (10).", "S", QString::number(defaults.timeoutSeconds)},
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
+        {"svg", "describe: write the figure as SVG to OUT.", "OUT"},
+        {"png", "describe: write the figure as PNG to OUT.", "OUT"},
+        {"png-width", "describe: PNG width in pixels (1600).", "W", "1600"},
+        {"table", "describe: print the settings as a md or csv table.", "md|csv"},
     });
     parser.addPositionalArgument("command",
                                  "status, download, upload, diff, run, stop, trigger, relay");
@@ -79,6 +130,7 @@ int main(int argc, char** argv) {
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty()) request.command = positional.takeFirst();
     request.args = positional;
+    if (request.command == "describe") return describe(parser, request.args);
     if (const auto problem = orvex::requestProblem(request)) return usageError(*problem);
 
     QTextStream out(stdout);

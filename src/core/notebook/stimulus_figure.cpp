@@ -111,11 +111,17 @@ QByteArray figureSvg(const Instrument& instrument) {
         // Axes: time along the zero line's bottom edge, amplitude on the left.
         line(kLeft, top + plotH, kLeft + plotW, top + plotH);
         line(kLeft, top, kLeft, top + plotH);
-        for (double t : {0.0, panel.timeEnd / 2, panel.timeEnd}) {
+        const double ticks[] = {0.0, panel.timeEnd / 2, panel.timeEnd};
+        for (size_t k = 0; k < 3; ++k) {
+            const double t = ticks[k];
             line(px(t), top + plotH, px(t), top + plotH + 5);
-            text(px(t), top + plotH + 18, calcDisplayTime(t).trimmed(), "middle");
+            text(px(t), top + plotH + 18, calcDisplayTime(t).trimmed(),
+                 k == 0 ? "start" : (k == 1 ? "middle" : "end"));
         }
-        for (double a : {panel.ampMin, 0.0, panel.ampMax}) {
+        std::vector<double> levels{panel.ampMin};
+        if (panel.ampMin < 0 && panel.ampMax > 0) levels.push_back(0);
+        if (panel.ampMax > panel.ampMin) levels.push_back(panel.ampMax);
+        for (double a : levels) {
             line(kLeft - 5, py(a), kLeft, py(a));
             text(kLeft - 8, py(a) + 4, ampText(a), "end");
         }
