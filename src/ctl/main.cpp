@@ -3,8 +3,11 @@
 #include <QTextStream>
 #include <csignal>
 #include <memory>
+#include <optional>
 
+#include "core/notebook/operator_log.h"
 #include "ctl/ctl_describe.h"
+#include "ctl/ctl_log.h"
 #include "ctl/ctl_request.h"
 #include "ctl/ctl_session.h"
 #ifdef ORVEXQ7CTL_PNG
@@ -32,6 +35,10 @@ const char* const kDescription =
     "  relay open|close\n"
     "  describe FILE        print a methods paragraph for a configuration file; with --table,\n"
     "                       its settings; --svg and --png write its figure\n"
+    "  log                  print the operator log (--since DATE, --serial N to filter)\n"
+    "\n"
+    "Every command that reaches the instrument is appended to operator-log.jsonl in the\n"
+    "documents directory, unless --no-log.\n"
     "\n"
     "Exit status:\n"
     "  0 done, 1 usage error, 2 instrument not reachable, 3 timeout, 4 BAD PIN,\n"
@@ -109,6 +116,9 @@ int main(int argc, char** argv) {
         {"png", "describe: write the figure as PNG to OUT.", "OUT"},
         {"png-width", "describe: PNG width in pixels (1600).", "W", "1600"},
         {"table", "describe: print the settings as a md or csv table.", "md|csv"},
+        {"since", "log: only entries from DATE on.", "DATE"},
+        {"serial", "log: only entries of the instrument with serial number N.", "N"},
+        {"no-log", "Do not append to the operator log."},
     });
     parser.addPositionalArgument("command",
                                  "status, download, upload, diff, run, stop, trigger, relay");
@@ -131,10 +141,18 @@ int main(int argc, char** argv) {
     if (!positional.isEmpty()) request.command = positional.takeFirst();
     request.args = positional;
     if (request.command == "describe") return describe(parser, request.args);
+    if (request.command == "log") {
+        if (!request.args.isEmpty()) return usageError("log takes no arguments");
+        QTextStream out(stdout), err(stderr);
+        return orvex::runLog({parser.value("since"), parser.value("serial")}, out, err);
+    }
     if (const auto problem = orvex::requestProblem(request)) return usageError(*problem);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
+    orvex::OperatorLog log(orvex::OperatorLog::defaultPath());
+    std::optional<orvex::OperatorLog::Recording> recording;
+    if (!parser.isSet("no-log")) recording.emplace(log);
     CtlSession session(request, out, err);
     QObject::connect(&session, &CtlSession::finished, &app, &QCoreApplication::exit);
     session.start();
