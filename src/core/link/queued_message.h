@@ -40,6 +40,8 @@ struct QueuedMessage {
     bool background = false;
     // The start that ends a batch; never sent again after a lost connection.
     bool startsOutput = false;
+    // Goes right behind the command being answered, ahead of everything that waits.
+    bool urgent = false;
 };
 
 }  // namespace orvex

@@ -151,6 +151,10 @@ public:
     // Output, trigger and relay.
     void Run();
     void Stop();
+    // Stop all: a stop ahead of everything queued, and a start still waiting is dropped, as it
+    // would undo the stop. `answered` runs when the instrument answers. Returns whether it was
+    // queued.
+    bool StopNow(std::function<void()> answered = {});
     void OpenRelay();
     void CloseRelay();
     void TriggerStop();

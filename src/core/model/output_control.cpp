@@ -69,6 +69,25 @@ void Instrument::Stop() {
                                       })));
 }
 
+bool Instrument::StopNow(std::function<void()> answered) {
+    for (const QueuedMessage& start : connection.takeWaitingStarts()) {
+        logAction(*this, QStringLiteral("run"), QStringLiteral("dropped by stop all"));
+        messageFinished(start);
+        resumeStatusPoll();
+    }
+    QueuedMessage stop;
+    stop.message = "s a s";
+    stop.urgent = true;
+    stop.listener = [this, answered](const ReplyValue&) {
+        running = false;
+        logAction(*this, QStringLiteral("stop all"), QStringLiteral("answered"));
+        if (answered) answered();
+    };
+    const bool queued = queueMessage(std::move(stop));
+    logIfNotQueued(*this, QStringLiteral("stop all"), queued);
+    return queued;
+}
+
 void Instrument::OpenRelay() {
     logIfNotQueued(*this, "relay open", addMessageToBuffer("s r o", answered(*this, "relay open")));
 }
