@@ -8,6 +8,7 @@
 #include "core/notebook/operator_log.h"
 #include "ctl/ctl_describe.h"
 #include "ctl/ctl_log.h"
+#include "ctl/ctl_parallel.h"
 #include "ctl/ctl_request.h"
 #include "ctl/ctl_session.h"
 #ifdef ORVEXQ7CTL_PNG
@@ -106,7 +107,10 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(kDescription);
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions({
-        {"address", "Instrument address (127.0.0.1).", "A", defaults.address},
+        {"address",
+         "Instrument address (127.0.0.1), optionally with :PORT; give it more than once to stop "
+         "or query several instruments in parallel.",
+         "A", defaults.address},
         {"port", "Instrument TCP port (23).", "P", QString::number(defaults.port)},
         {"pin", "PIN to send with each command (the build's default PIN).", "N",
          QString::number(defaults.pin)},
@@ -129,8 +133,16 @@ int main(int argc, char** argv) {
 
     CtlRequest request;
     bool portOk = false, pinOk = false, timeoutOk = false;
-    request.address = parser.value("address");
     request.port = parser.value("port").toInt(&portOk);
+    const QStringList addresses = parser.values("address");
+    std::vector<std::pair<QString, int>> endpoints;
+    for (const QString& address : addresses) {
+        const auto endpoint = orvex::splitAddress(address, request.port);
+        if (!endpoint) return usageError("invalid address: " + address);
+        endpoints.push_back(*endpoint);
+    }
+    request.address = endpoints.front().first;
+    request.port = endpoints.front().second;
     request.pin = parser.value("pin").toInt(&pinOk);
     request.timeoutSeconds = parser.value("timeout").toDouble(&timeoutOk);
     request.allowDangerousOutput = parser.isSet("allow-dangerous-output");
@@ -146,13 +158,28 @@ int main(int argc, char** argv) {
         QTextStream out(stdout), err(stderr);
         return orvex::runLog({parser.value("since"), parser.value("serial")}, out, err);
     }
-    if (const auto problem = orvex::requestProblem(request)) return usageError(*problem);
+    std::vector<CtlRequest> requests;
+    for (const auto& [address, port] : endpoints) {
+        CtlRequest each = request;
+        each.address = address;
+        each.port = port;
+        if (const auto problem = orvex::requestProblem(each)) return usageError(*problem);
+        requests.push_back(each);
+    }
+    if (requests.size() > 1 && request.command != "stop" && request.command != "status")
+        return usageError("only stop and status take more than one --address");
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     orvex::OperatorLog log(orvex::OperatorLog::defaultPath());
     std::optional<orvex::OperatorLog::Recording> recording;
     if (!parser.isSet("no-log")) recording.emplace(log);
+    if (requests.size() > 1) {
+        orvex::CtlParallel parallel(requests, out, err);
+        QObject::connect(&parallel, &orvex::CtlParallel::finished, &app, &QCoreApplication::exit);
+        parallel.start();
+        return app.exec();
+    }
     CtlSession session(request, out, err);
     QObject::connect(&session, &CtlSession::finished, &app, &QCoreApplication::exit);
     session.start();
