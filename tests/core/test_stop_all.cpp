@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/model/stop_all.h"
 #include "instrument_fixture.h"
 
 namespace orvex {
@@ -48,6 +49,51 @@ TEST_F(StopAllTest, UrgentStopsKeepTheirOwnOrder) {
     ASSERT_GE(queued.size(), 3u);
     EXPECT_EQ(bare(queued[1]), "s a s");
     EXPECT_EQ(bare(queued[2]), "s a s");
+}
+
+// Two stimulators, each in the middle of an upload: both get their stop as the next line.
+TEST(StopAll, EachInstrumentReceivesItsStopBeforeTheRestOfItsUpload) {
+    struct Linked {
+        test::ScriptedTransport* peer = nullptr;
+        std::unique_ptr<Instrument> instrument;
+    };
+    std::vector<Linked> linked(2);
+    for (Linked& one : linked) {
+        auto transport = std::make_unique<test::ScriptedTransport>();
+        one.peer = transport.get();
+        one.peer->acceptAttempts = true;
+        one.peer->responder = test::echoResponder();
+        Instrument::Options options;
+        options.transport = std::move(transport);
+        one.instrument = std::make_unique<Instrument>(std::move(options));
+        one.instrument->Revision = "M1,F0";
+        one.instrument->startComms();
+        for (int i = 0; i < 50 && one.instrument->connection.queuedCount() > 0; ++i)
+            one.instrument->connection.runPass();
+        one.instrument->uploadSettings();
+        for (int i = 0; i < 3; ++i) one.instrument->connection.runPass();
+        ASSERT_TRUE(one.instrument->connection.connected);
+        ASSERT_GT(one.instrument->connection.queuedCount(), 10u);  // the upload is under way
+        one.peer->commands.clear();
+    }
+    std::vector<Instrument*> answered;
+    EXPECT_EQ(stopAll({linked[0].instrument.get(), linked[1].instrument.get()},
+                      [&](Instrument& i) { answered.push_back(&i); }),
+              2);
+    for (Linked& one : linked) {
+        for (int i = 0; i < 100000 && one.instrument->connection.queuedCount() > 0; ++i)
+            one.instrument->connection.runPass();
+        // At most the command in flight comes first, then the stop.
+        const std::vector<QString>& sent = one.peer->commands;
+        const auto stop = std::find_if(sent.begin(), sent.end(),
+                                       [](const QString& line) { return bare(line) == "s a s"; });
+        ASSERT_NE(stop, sent.end());
+        EXPECT_LE(stop - sent.begin(), 1);
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](const QString& line) { return bare(line) == "s a r"; }),
+                  0);
+    }
+    EXPECT_EQ(answered.size(), 2u);
 }
 
 TEST(StopAll, NotSentWithoutAConnection) {
