@@ -6,6 +6,7 @@
 
 #include "app/app_options.h"
 #include "app/application.h"
+#include "core/notebook/operator_log.h"
 #include "display/stage.h"
 
 namespace {
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     orvex::Application::Options options;
     options.app = appOptions;
     options.windowPixels = windowSize();
+    // Every action that reaches an instrument goes to the operator log.
+    orvex::OperatorLog operatorLog(orvex::OperatorLog::defaultPath());
+    const orvex::OperatorLog::Recording recording(operatorLog);
     orvex::Application application(std::move(options));
     QGraphicsView* window = application.stage().view();
     window->setWindowTitle("Orvex Q7");

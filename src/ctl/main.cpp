@@ -2,9 +2,18 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <csignal>
+#include <memory>
+#include <optional>
 
+#include "core/notebook/operator_log.h"
+#include "ctl/ctl_describe.h"
+#include "ctl/ctl_log.h"
+#include "ctl/ctl_parallel.h"
 #include "ctl/ctl_request.h"
 #include "ctl/ctl_session.h"
+#ifdef ORVEXQ7CTL_PNG
+#include "ctl/figure_png.h"
+#endif
 
 using orvex::CtlExit;
 using orvex::CtlRequest;
@@ -27,6 +36,12 @@ const char* const kDescription =
     "  run, stop            start or stop the output\n"
     "  trigger none|once|freerun|stop\n"
     "  relay open|close\n"
+    "  describe FILE        print a methods paragraph for a configuration file; with --table,\n"
+    "                       its settings; --svg and --png write its figure\n"
+    "  log                  print the operator log (--since DATE, --serial N to filter)\n"
+    "\n"
+    "Every command that reaches the instrument is appended to operator-log.jsonl in the\n"
+    "documents directory, unless --no-log.\n"
     "\n"
     "Exit status:\n"
     "  0 done, 1 usage error, 2 instrument not reachable, 3 timeout, 4 BAD PIN,\n"
@@ -38,6 +53,45 @@ const char* const kDescription =
     "  11 the instrument answered values that cannot be read (\"nan\"); nothing was written\n"
     "A command answered \"Bad Pin\" gives 4; neither 4 nor 11 writes FILE.";
 
+bool writesPng(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k) {
+        if (QByteArray(argv[k]).startsWith("--png")) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+#ifdef ORVEXQ7CTL_PNG
+    if (writesPng(argc, argv)) return orvex::makeFigureApplication(argc, argv);
+#endif
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+int describe(const QCommandLineParser& parser, const QStringList& args) {
+    if (args.size() != 1) {
+        QTextStream(stderr) << "describe takes one FILE" << Qt::endl;
+        return int(CtlExit::Usage);
+    }
+    orvex::DescribeRequest request;
+    request.file = args.first();
+    request.svg = parser.value("svg");
+    request.png = parser.value("png");
+    request.table = parser.value("table");
+    bool widthOk = false;
+    request.pngWidth = parser.value("png-width").toInt(&widthOk);
+    if (!widthOk || request.pngWidth < 1 || request.pngWidth > 20000) {
+        QTextStream(stderr) << "--png-width takes 1 to 20000 pixels" << Qt::endl;
+        return int(CtlExit::Usage);
+    }
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    orvex::PngRenderer png;
+#ifdef ORVEXQ7CTL_PNG
+    png = &orvex::writeFigurePng;
+#endif
+    return orvex::runDescribe(request, out, err, png);
+}
+
 int usageError(const QString& message) {
     QTextStream(stderr) << message << Qt::endl;
     return int(CtlExit::Usage);
@@ -48,7 +102,8 @@ int usageError(const QString& message) {
 int main(int argc, char** argv) {
     // A file size limit then fails the write, which is reported, instead of killing the tool.
     std::signal(SIGXFSZ, SIG_IGN);
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName("orvexq7ctl");
 
     const CtlRequest defaults;
@@ -56,7 +111,10 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(kDescription);
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions({
-        {"address", "Instrument address (127.0.0.1).", "A", defaults.address},
+        {"address",
+         "Instrument address (127.0.0.1), optionally with :PORT; give it more than once to stop "
+         "or query several instruments in parallel.",
+         "A", defaults.address},
         {"port", "Instrument TCP port (23).", "P", QString::number(defaults.port)},
         {"pin", "PIN to send with each command (the build's default PIN).", "N",
          QString::number(defaults.pin)},
@@ -64,6 +122,13 @@ int main(int argc, char** argv) {
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
         {"json", "Print one JSON object instead of text (status, download, diff)."},
         {"partial", "upload: change only the settings the file names, keep the rest as read."},
+        {"svg", "describe: write the figure as SVG to OUT.", "OUT"},
+        {"png", "describe: write the figure as PNG to OUT.", "OUT"},
+        {"png-width", "describe: PNG width in pixels (1600).", "W", "1600"},
+        {"table", "describe: print the settings as a md or csv table.", "md|csv"},
+        {"since", "log: only entries from DATE on.", "DATE"},
+        {"serial", "log: only entries of the instrument with serial number N.", "N"},
+        {"no-log", "Do not append to the operator log."},
     });
     parser.addPositionalArgument("command",
                                  "status, download, upload, diff, run, stop, trigger, relay");
@@ -74,8 +139,16 @@ int main(int argc, char** argv) {
 
     CtlRequest request;
     bool portOk = false, pinOk = false, timeoutOk = false;
-    request.address = parser.value("address");
     request.port = parser.value("port").toInt(&portOk);
+    const QStringList addresses = parser.values("address");
+    std::vector<std::pair<QString, int>> endpoints;
+    for (const QString& address : addresses) {
+        const auto endpoint = orvex::splitAddress(address, request.port);
+        if (!endpoint) return usageError("invalid address: " + address);
+        endpoints.push_back(*endpoint);
+    }
+    request.address = endpoints.front().first;
+    request.port = endpoints.front().second;
     request.pin = parser.value("pin").toInt(&pinOk);
     request.timeoutSeconds = parser.value("timeout").toDouble(&timeoutOk);
     request.allowDangerousOutput = parser.isSet("allow-dangerous-output");
@@ -87,10 +160,34 @@ int main(int argc, char** argv) {
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty()) request.command = positional.takeFirst();
     request.args = positional;
-    if (const auto problem = orvex::requestProblem(request)) return usageError(*problem);
+    if (request.command == "describe") return describe(parser, request.args);
+    if (request.command == "log") {
+        if (!request.args.isEmpty()) return usageError("log takes no arguments");
+        QTextStream out(stdout), err(stderr);
+        return orvex::runLog({parser.value("since"), parser.value("serial")}, out, err);
+    }
+    std::vector<CtlRequest> requests;
+    for (const auto& [address, port] : endpoints) {
+        CtlRequest each = request;
+        each.address = address;
+        each.port = port;
+        if (const auto problem = orvex::requestProblem(each)) return usageError(*problem);
+        requests.push_back(each);
+    }
+    if (requests.size() > 1 && request.command != "stop" && request.command != "status")
+        return usageError("only stop and status take more than one --address");
 
     QTextStream out(stdout);
     QTextStream err(stderr);
+    orvex::OperatorLog log(orvex::OperatorLog::defaultPath());
+    std::optional<orvex::OperatorLog::Recording> recording;
+    if (!parser.isSet("no-log")) recording.emplace(log);
+    if (requests.size() > 1) {
+        orvex::CtlParallel parallel(requests, out, err);
+        QObject::connect(&parallel, &orvex::CtlParallel::finished, &app, &QCoreApplication::exit);
+        parallel.start();
+        return app.exec();
+    }
     CtlSession session(request, out, err);
     QObject::connect(&session, &CtlSession::finished, &app, &QCoreApplication::exit);
     session.start();

@@ -9,6 +9,7 @@
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
 #include "core/app/my_data.h"
+#include "core/model/action_log.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
@@ -60,7 +61,11 @@ bool HelpScene::loadDefaultSettings(Instrument& instrument) {
     const auto record =
         jsonStore::loadTable(QDir(resourceDirectory()).filePath(QString(kDefaultsFile)));
     if (!record || !record->value("current").isObject()) return false;
-    instrument.setMenuVals(SettingsSnapshot::fromJson(record->value("current").toObject()));
+    const SettingsSnapshot defaults =
+        SettingsSnapshot::fromJson(record->value("current").toObject());
+    instrument.setMenuVals(defaults);
+    logAction(instrument, QStringLiteral("load defaults"), QStringLiteral("sent"),
+              {{"sha256", snapshotDigest(defaults)}});
     return true;
 }
 

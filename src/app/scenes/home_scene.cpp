@@ -17,6 +17,7 @@
 #include "core/app/dprint.h"
 #include "core/app/my_data.h"
 #include "core/app/status_notices.h"
+#include "core/model/action_log.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
@@ -602,8 +603,11 @@ void HomeScene::commit() {
         auto* target = const_cast<Instrument*>(stagedFor_);
         if (isOpen(target)) {
             const QString name = target->InstrumentName;
+            const SettingsSnapshot staged = staged_->getSettings();
+            logAction(*target, QStringLiteral("commit staged configuration"),
+                      QStringLiteral("sent"), {{"sha256", snapshotDigest(staged)}});
             target->Stop();
-            target->setMenuVals(staged_->getSettings());
+            target->setMenuVals(staged);
             target->InstrumentName = name;
             target->Run();
         }

@@ -248,6 +248,16 @@ void Connection::endExchange() {
     if (exchangeEnded) exchangeEnded();
 }
 
+std::vector<QueuedMessage> Connection::takeWaitingStarts() {
+    std::vector<QueuedMessage> taken;
+    const auto first = sendBuffer.begin() + (commsInProgress ? 1 : 0);
+    const auto kept = std::stable_partition(
+        first, sendBuffer.end(), [](const QueuedMessage& queued) { return !queued.startsOutput; });
+    std::move(kept, sendBuffer.end(), std::back_inserter(taken));
+    sendBuffer.erase(kept, sendBuffer.end());
+    return taken;
+}
+
 size_t Connection::removeBatch(quint64 batch) {
     if (batch == 0) return 0;
     // The command being answered stays: its reply is on its way.
@@ -287,7 +297,10 @@ std::vector<QString> Connection::queuedLines() const {
 
 void Connection::enqueue(QueuedMessage message) {
     auto at = sendBuffer.end();
-    if (!message.background) {
+    if (message.urgent) {
+        at = sendBuffer.begin() + (commsInProgress ? 1 : 0);
+        while (at != sendBuffer.end() && at->urgent) ++at;
+    } else if (!message.background) {
         // Background commands always wait at the end, so walking back over them is short.
         const auto fixed = sendBuffer.begin() + (commsInProgress ? 1 : 0);
         while (at != fixed && std::prev(at)->background) --at;

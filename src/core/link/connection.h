@@ -78,7 +78,10 @@ public:
     // Appends a command; an idle link writes it as soon as the caller returns to the event
     // loop instead of at its next timer pass. Background commands queue at the end; any other
     // goes ahead of the background commands that wait, never ahead of the one being answered.
+    // An urgent command goes ahead of every waiting one but other urgent ones.
     void enqueue(QueuedMessage message);
+    // Takes the waiting starts out of the queue and returns them.
+    std::vector<QueuedMessage> takeWaitingStarts();
     // Takes the waiting commands of a batch out of the queue; returns how many.
     size_t removeBatch(quint64 batch);
     void connect(std::optional<Endpoint> endpoint = std::nullopt);

@@ -44,6 +44,8 @@ struct QueuedMessage {
     // read as a number where one was expected. Either way its listener was not called.
     bool refused = false;
     bool unreadable = false;
+    // Goes right behind the command being answered, ahead of everything that waits.
+    bool urgent = false;
 };
 
 }  // namespace orvex

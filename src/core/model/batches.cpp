@@ -1,6 +1,7 @@
 // Batches of commands, what happens to them when the connection drops, and the in-step check.
 #include <algorithm>
 
+#include "core/model/action_log.h"
 #include "core/model/device_reading.h"
 #include "core/model/instrument.h"
 #include "core/util/app_clock.h"
@@ -96,6 +97,7 @@ void Instrument::connectionLost() {
         if (!resentAfterDrop(batch.kind)) continue;
         ++droppedBatches_;
         linkDropNotice = dropNotice(batch.kind);
+        logAction(*this, QStringLiteral("link drop"), linkDropNotice);
         interrupted_.push_back(std::move(batch));
     }
     if (inStep_.state == InStep::State::Checking) inStep_.state = InStep::State::Unknown;
@@ -157,7 +159,8 @@ void Instrument::clearTransferNotices() {
 bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot) {
     const SettingsSnapshot sent = snapshot ? *snapshot : getSettings();
     clearTransferNotices();
-    return runBatch(
+    const QJsonObject digest{{"sha256", snapshotDigest(sent)}};
+    const bool queued = runBatch(
         BatchKind::Upload,
         [this, &sent] {
             Stop();
@@ -166,16 +169,24 @@ bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot)
             uploaded_ = getSettings();
             Run();
         },
-        [this] { checkSettings(true); });
+        [this, digest] {
+            logAction(*this, QStringLiteral("upload"), QStringLiteral("answered"), digest);
+            checkSettings(true);
+        });
+    if (!queued) logAction(*this, QStringLiteral("upload"), QStringLiteral("not sent"), digest);
+    return queued;
 }
 
 bool Instrument::downloadSettings() {
     clearTransferNotices();
-    return runBatch(
+    const bool queued = runBatch(
         BatchKind::Download, [this] { getMenuVals(); },
         [this] {
+            logAction(*this, QStringLiteral("download"), QStringLiteral("answered"));
             if (checkInStep) checkSettings();
         });
+    if (!queued) logAction(*this, QStringLiteral("download"), QStringLiteral("not sent"));
+    return queued;
 }
 
 bool Instrument::sendTrainChange() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/link/connection.h"
 #include "core/model/batch.h"
@@ -158,6 +159,10 @@ public:
     // Output, trigger and relay.
     void Run();
     void Stop();
+    // Stop all: a stop ahead of everything queued, and a start still waiting is dropped, as it
+    // would undo the stop. `answered` runs when the instrument answers. Returns whether it was
+    // queued.
+    bool StopNow(std::function<void()> answered = {});
     void OpenRelay();
     void CloseRelay();
     void TriggerStop();
@@ -184,6 +189,8 @@ public:
         double firstDelay = 0;
     };
     TotalEventDuration getTotalEventDuration() const;
+    // The numbers of the events one train period plays, in order (a number may repeat).
+    std::vector<int> playedEventNumbers() const;
 
 private:
     // addMessageToBuffer for a command made whole by the caller.

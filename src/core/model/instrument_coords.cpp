@@ -170,6 +170,11 @@ PointList Instrument::getCoords() const {
     return list;
 }
 
+std::vector<int> Instrument::playedEventNumbers() const {
+    const EventNumbers numbers = playedEvents(*this);
+    return {numbers.begin(), numbers.end()};
+}
+
 bool Instrument::checkEventParameters(int n) {
     if (n < 1 || n > int(Event.size())) return false;
     orvex::Event& checked = event(n);

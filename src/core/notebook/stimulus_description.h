@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace orvex {
+
+class Instrument;
+struct SettingsSnapshot;
+
+// A stimulus described for a paper's methods: only what the instrument plays, in the display
+// units of the screens. The app and orvexq7ctl print the same text.
+
+struct DescriptionRow {
+    QString block;  // "Configuration", "Train", "Event 2", "Charge"
+    QString setting;
+    QString value;
+};
+
+// One paragraph in plain English.
+QString methodsParagraph(const Instrument& instrument);
+// Every setting in use, in the order the paragraph names them.
+std::vector<DescriptionRow> parameterRows(const Instrument& instrument);
+QString markdownTable(const std::vector<DescriptionRow>& rows);
+QString csvTable(const std::vector<DescriptionRow>& rows);
+
+// A model holding the snapshot's settings, never connected.
+std::unique_ptr<Instrument> describedInstrument(const SettingsSnapshot& snapshot);
+
+}  // namespace orvex

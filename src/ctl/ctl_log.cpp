@@ -1,0 +1,46 @@
+#include "ctl/ctl_log.h"
+
+#include <QDateTime>
+
+#include "core/notebook/operator_log.h"
+#include "ctl/ctl_request.h"
+
+namespace orvex {
+
+namespace {
+
+// A date alone means from its local midnight.
+std::optional<QDateTime> sinceTime(const QString& text) {
+    QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+    if (time.isValid()) return time;
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid()) return date.startOfDay();
+    return std::nullopt;
+}
+
+}  // namespace
+
+int runLog(const LogRequest& request, QTextStream& out, QTextStream& err) {
+    std::optional<QDateTime> since;
+    if (!request.since.isEmpty()) {
+        since = sinceTime(request.since);
+        if (!since) {
+            err << "--since takes a date (YYYY-MM-DD) or a date and time, got " << request.since
+                << Qt::endl;
+            return int(CtlExit::Usage);
+        }
+    }
+    const OperatorLog log(OperatorLog::defaultPath());
+    for (const QJsonObject& entry : log.read()) {
+        if (!request.serial.isEmpty() && entry["serial"].toString() != request.serial) continue;
+        if (since) {
+            const QDateTime time = QDateTime::fromString(entry["time"].toString(), Qt::ISODate);
+            if (!time.isValid() || time < *since) continue;
+        }
+        out << readableLogLine(entry) << '\n';
+    }
+    out.flush();
+    return int(CtlExit::Ok);
+}
+
+}  // namespace orvex

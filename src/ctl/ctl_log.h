@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+
+namespace orvex {
+
+struct LogRequest {
+    QString since;   // an ISO 8601 date or date and time; empty: everything
+    QString serial;  // empty: every instrument
+};
+
+// `orvexq7ctl log`: prints the operator log readably, oldest first. Returns the exit status.
+int runLog(const LogRequest& request, QTextStream& out, QTextStream& err);
+
+}  // namespace orvex

@@ -1,0 +1,62 @@
+#include "ctl/ctl_parallel.h"
+
+#include "ctl/ctl_session.h"
+
+namespace orvex {
+
+struct CtlParallel::Run {
+    QString endpoint;
+    QString out, err;
+    QTextStream outStream{&out}, errStream{&err};
+    std::unique_ptr<CtlSession> session;
+    int exitCode = -1;
+};
+
+std::optional<std::pair<QString, int>> splitAddress(const QString& text, int defaultPort) {
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon < 0) return std::pair{text, defaultPort};
+    bool ok = false;
+    const int port = text.mid(colon + 1).toInt(&ok);
+    if (!ok) return std::nullopt;
+    return std::pair{text.left(colon), port};
+}
+
+CtlParallel::CtlParallel(const std::vector<CtlRequest>& requests, QTextStream& out,
+                         QTextStream& err)
+    : out_(out), err_(err) {
+    for (const CtlRequest& request : requests) {
+        auto run = std::make_unique<Run>();
+        run->endpoint = QStringLiteral("%1:%2").arg(request.address).arg(request.port);
+        run->session = std::make_unique<CtlSession>(request, run->outStream, run->errStream);
+        Run* raw = run.get();
+        connect(run->session.get(), &CtlSession::finished, this,
+                [this, raw](int exitCode) { sessionFinished(*raw, exitCode); });
+        runs_.push_back(std::move(run));
+    }
+}
+
+CtlParallel::~CtlParallel() = default;
+
+void CtlParallel::start() {
+    pending_ = int(runs_.size());
+    for (auto& run : runs_) run->session->start();
+}
+
+void CtlParallel::sessionFinished(Run& run, int exitCode) {
+    if (run.exitCode >= 0) return;
+    run.exitCode = exitCode;
+    exitCode_ = std::max(exitCode_, exitCode);
+    if (--pending_ > 0) return;
+    for (auto& each : runs_) {
+        each->outStream.flush();
+        each->errStream.flush();
+        out_ << each->endpoint << '\n' << each->out;
+        for (const QString& line : each->err.split(u'\n', Qt::SkipEmptyParts))
+            err_ << each->endpoint << ": " << line << '\n';
+    }
+    out_.flush();
+    err_.flush();
+    emit finished(exitCode_);
+}
+
+}  // namespace orvex

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/sim_process.h"
+
+namespace {
+
+struct LoggedRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class CtlLog : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(sim.port(), 0) << "the simulator did not start"; }
+
+    LoggedRun ctl(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVEXQ7_DOCUMENTS_DIR", documents.path());
+        process.setProcessEnvironment(environment);
+        process.start(ORVEXQ7CTL_PATH, QStringList{"--port", QString::number(sim.port())} + args);
+        if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "orvexq7ctl did not finish";
+            return {};
+        }
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // "action: outcome" of every line of the log.
+    QStringList logged() {
+        QStringList lines;
+        QFile file(documents.filePath("operator-log.jsonl"));
+        if (!file.open(QIODevice::ReadOnly)) return lines;
+        while (!file.atEnd()) {
+            const QJsonObject entry = QJsonDocument::fromJson(file.readLine()).object();
+            lines << entry["action"].toString() + ": " + entry["outcome"].toString();
+        }
+        return lines;
+    }
+
+    QTemporaryDir documents;
+    orvex::test::SimProcess sim;
+};
+
+TEST_F(CtlLog, EachCommandThatReachesTheInstrumentAppendsItsLines) {
+    ASSERT_EQ(ctl({"stop"}).exitCode, 0);
+    ASSERT_EQ(ctl({"relay", "open"}).exitCode, 0);
+    ASSERT_EQ(ctl({"trigger", "once"}).exitCode, 0);
+    const QString file = documents.filePath("sent.orvexq7");
+    ASSERT_EQ(ctl({"download", file}).exitCode, 0);
+    ASSERT_EQ(ctl({"upload", file}).exitCode, 0);
+    const QStringList lines = logged();
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"stop: answered", "relay open: answered",
+                                            "trigger once: answered", "download: answered"}));
+    EXPECT_TRUE(lines.contains("upload: answered")) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.contains("run: answered"));
+}
+
+TEST_F(CtlLog, NoLogAppendsNothingAndTheLogCommandFilters) {
+    ASSERT_EQ(ctl({"--no-log", "stop"}).exitCode, 0);
+    EXPECT_TRUE(logged().isEmpty());
+    ASSERT_EQ(ctl({"stop"}).exitCode, 0);
+    const LoggedRun all = ctl({"log"});
+    ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
+    EXPECT_EQ(all.out.count('\n'), 1);
+    EXPECT_TRUE(all.out.contains("stop: answered")) << all.out.toStdString();
+    EXPECT_EQ(ctl({"log", "--since", "2999-01-01"}).out, "");
+    EXPECT_EQ(ctl({"log", "--serial", "no-such-serial"}).out, "");
+    EXPECT_EQ(ctl({"log", "--since", "yesterday"}).exitCode, 1);
+}
+
+}  // namespace
