@@ -80,12 +80,14 @@ bool Instrument::queueMessage(QueuedMessage queued) {
 }
 
 bool Instrument::getInfo(int menu, int item, Listener listener, bool forced) {
+    // Dropped anyway while the link is down: offline instruments build no command texts.
+    if (!connection.connected) return false;
     return addMessageToBuffer(QString("g m %1 %2").arg(menu).arg(item), std::move(listener),
                               forced);
 }
 
 bool Instrument::setInfo(int menu, int item, std::optional<double> value, Listener listener) {
-    if (!value) return false;
+    if (!value || !connection.connected) return false;
     return addMessageToBuffer(
         QString("s m %1 %2 %3").arg(menu).arg(item).arg(formatWireNumber(*value)),
         std::move(listener));
