@@ -52,6 +52,19 @@ TEST_F(BatchTest, UploadCutByALostConnectionIsSentAgainWholeWithoutItsStart) {
     EXPECT_TRUE(instrument->inStep().afterUpload);
 }
 
+TEST_F(BatchTest, AnUploadWithARefusedSettingDoesNotStartTheOutput) {
+    connect();
+    values["s m 7 1 5000"] = "Bad Pin";
+    instrument->uploadSettings();
+    drain();
+    const std::vector<QString> sent = commands();
+    EXPECT_EQ(countOf(sent, "s a s"), 1u);
+    EXPECT_EQ(countOf(sent, "s a r"), 0u);
+    EXPECT_EQ(instrument->refusedCommands(), 1);
+    EXPECT_FALSE(instrument->batchesPending());
+    EXPECT_FALSE(instrument->statusPollPaused());
+}
+
 TEST_F(BatchTest, DownloadCutByALostConnectionIsReadAgainWhole) {
     connect();
     instrument->downloadSettings();

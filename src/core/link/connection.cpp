@@ -248,11 +248,13 @@ void Connection::endExchange() {
     if (exchangeEnded) exchangeEnded();
 }
 
-std::vector<QueuedMessage> Connection::takeWaitingStarts() {
+std::vector<QueuedMessage> Connection::takeWaitingStarts(quint64 batch) {
     std::vector<QueuedMessage> taken;
     const auto first = sendBuffer.begin() + (commsInProgress ? 1 : 0);
-    const auto kept = std::stable_partition(
-        first, sendBuffer.end(), [](const QueuedMessage& queued) { return !queued.startsOutput; });
+    const auto kept =
+        std::stable_partition(first, sendBuffer.end(), [batch](const QueuedMessage& queued) {
+            return !queued.startsOutput || (batch != 0 && queued.batch != batch);
+        });
     std::move(kept, sendBuffer.end(), std::back_inserter(taken));
     sendBuffer.erase(kept, sendBuffer.end());
     return taken;

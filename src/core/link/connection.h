@@ -81,7 +81,7 @@ public:
     // An urgent command goes ahead of every waiting one but other urgent ones.
     void enqueue(QueuedMessage message);
     // Takes the waiting starts out of the queue and returns them.
-    std::vector<QueuedMessage> takeWaitingStarts();
+    std::vector<QueuedMessage> takeWaitingStarts(quint64 batch = 0);
     // Takes the waiting commands of a batch out of the queue; returns how many.
     size_t removeBatch(quint64 batch);
     void connect(std::optional<Endpoint> endpoint = std::nullopt);

@@ -63,6 +63,15 @@ void Instrument::messageFinished(const QueuedMessage& message) {
     --batch->pending;
     if (message.refused) ++batch->refused;
     if (message.unreadable) ++batch->unreadable;
+    // The output starts only onto settings the instrument took whole.
+    if (message.refused || message.unreadable) {
+        const size_t withdrawn = connection.takeWaitingStarts(batch->id).size();
+        if (withdrawn > 0) {
+            batch->pending -= std::min(batch->pending, withdrawn);
+            resumeStatusPoll();
+            logAction(*this, QStringLiteral("run"), QStringLiteral("not sent: settings refused"));
+        }
+    }
     if (batch->pending > 0 || batch->open) return;
     std::function<void()> done = std::move(batch->done);
     batches_.erase(batches_.begin() + (batch - batches_.data()));
