@@ -6,6 +6,8 @@
 #include <cmath>
 #include <deque>
 
+#include "core/model/instrument.h"
+#include "core/notebook/stimulus_description.h"
 #include "core/storage/config_file.h"
 #include "core/storage/json_store.h"
 #include "names.h"
@@ -239,6 +241,13 @@ void bindSettings(py::module_& m) {
                                       "cannot write " + file + ": " + written.error);
             },
             py::arg("path"), "Writes the settings as a configuration file, whole.")
+        .def(
+            "describe",
+            [](const Settings& s) {
+                // The model the tool describes: built from the snapshot, as a file would be.
+                return methodsParagraph(*describedInstrument(s.snapshot())).toStdString();
+            },
+            "The methods paragraph, the text orvexq7ctl describe prints for the same settings.")
         .def(
             "copy", [](const Settings& s) { return Settings::of(s.snapshot()); },
             "An independent copy.")

@@ -1,8 +1,12 @@
 """Settings without an instrument: names, clamps on assignment, files."""
 
+import os
+import subprocess
+
 import pytest
 
 import orvexq7
+from conftest import CTL
 
 
 def test_blocks_carry_the_models_names_and_defaults():
@@ -89,3 +93,24 @@ def test_loading_another_file_raises(tmp_path):
     path.write_text("not settings\n")
     with pytest.raises(orvexq7.NotConfigurationFile, match="^not a configuration file: "):
         orvexq7.load(str(path))
+
+
+@pytest.mark.parametrize("mode", ["intVolt", "intCurrent"])
+def test_describe_matches_the_tools_paragraph(tmp_path, mode):
+    s = orvexq7.Settings()
+    s.config.mode = mode
+    s.events[1].amp2 = -s.events[1].amp1 / 2
+    s.event_list.mixed = [1]
+    path = tmp_path / "described.orvexq7"
+    s.save(str(path))
+    done = subprocess.run(
+        [CTL, "--no-log", "describe", str(path)],
+        capture_output=True,
+        text=True,
+        timeout=60,
+        env={**os.environ, "ORVEXQ7_DOCUMENTS_DIR": str(tmp_path)},
+    )
+    assert done.returncode == 0, done.stderr
+    assert s.describe() == done.stdout.rstrip("\n")
+    assert orvexq7.load(str(path)).describe() == s.describe()
+    assert "event 1" in s.describe()

@@ -1,8 +1,10 @@
 #include "ctl/ctl_log.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 
 #include "core/notebook/operator_log.h"
+#include "ctl/ctl_json.h"
 #include "ctl/ctl_request.h"
 
 namespace orvex {
@@ -31,14 +33,19 @@ int runLog(const LogRequest& request, QTextStream& out, QTextStream& err) {
         }
     }
     const OperatorLog log(OperatorLog::defaultPath());
+    QJsonArray entries;
     for (const QJsonObject& entry : log.read()) {
         if (!request.serial.isEmpty() && entry["serial"].toString() != request.serial) continue;
         if (since) {
             const QDateTime time = QDateTime::fromString(entry["time"].toString(), Qt::ISODate);
             if (!time.isValid() || time < *since) continue;
         }
-        out << readableLogLine(entry) << '\n';
+        if (request.json)
+            entries.append(entry);
+        else
+            out << readableLogLine(entry) << '\n';
     }
+    if (request.json) out << ctlJson::line({{"entries", entries}});
     out.flush();
     return int(CtlExit::Ok);
 }

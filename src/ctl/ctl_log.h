@@ -6,11 +6,13 @@
 namespace orvex {
 
 struct LogRequest {
-    QString since;   // an ISO 8601 date or date and time; empty: everything
-    QString serial;  // empty: every instrument
+    QString since;      // an ISO 8601 date or date and time; empty: everything
+    QString serial;     // empty: every instrument
+    bool json = false;  // one {"entries": [...]} object, the entries as the log holds them
 };
 
-// `orvexq7ctl log`: prints the operator log readably, oldest first. Returns the exit status.
+// `orvexq7ctl log`: prints the operator log readably (or as JSON), oldest first. Returns the
+// exit status.
 int runLog(const LogRequest& request, QTextStream& out, QTextStream& err);
 
 }  // namespace orvex

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
          QString::number(defaults.pin)},
         {"timeout", "Give up after S seconds (10).", "S", QString::number(defaults.timeoutSeconds)},
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
-        {"json", "Print one JSON object instead of text (status, download, diff)."},
+        {"json", "Print one JSON object instead of text (status, download, diff, log)."},
         {"partial", "upload: change only the settings the file names, keep the rest as read."},
         {"svg", "describe: write the figure as SVG to OUT.", "OUT"},
         {"png", "describe: write the figure as PNG to OUT.", "OUT"},
@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
     if (request.command == "log") {
         if (!request.args.isEmpty()) return usageError("log takes no arguments");
         QTextStream out(stdout), err(stderr);
-        return orvex::runLog({parser.value("since"), parser.value("serial")}, out, err);
+        return orvex::runLog({parser.value("since"), parser.value("serial"), request.json}, out,
+                             err);
     }
     std::vector<CtlRequest> requests;
     for (const auto& [address, port] : endpoints) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "accepting_link.h"
+#include "app/app_data.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/charts/stimulus_chart.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app_fixture.h"
+#include "core/model/charge_figures.h"
 #include "core/model/instrument_master.h"
 #include "display/container.h"
 #include "display/image.h"
@@ -467,6 +469,88 @@ TEST_F(EventScreenTest, AmplitudeStripZoomsNoFurtherThanTheEventsAmplitude) {
     EXPECT_FALSE(myData().state.scalingAmplitude.value_or(false));
     EXPECT_EQ(myData().state.ampScale, zoomed);
     EXPECT_EQ(event().Amp1, 2000000);
+}
+
+// ---- Charge figures -----------------------------------------------------------------------
+
+struct ChargeCase {
+    const char* name;
+    const char* mode;
+    const char* type;
+    const char* text;
+    bool note;
+};
+
+// The shaped pulses: phase 1 is 60000 units for 150 µs; phase 2 mirrors it (biphasic) or is
+// −80000 units for 120 µs (asymmetric).
+const ChargeCase kChargeCases[] = {
+    {"VoltageMode", "intVolt", "biphasic", kChargeNotAvailable, false},
+    {"BalancedBiphasic", "intCurrent", "biphasic", "Phase 1: 9.0 µC · Phase 2: −9.0 µC · net 0 nC",
+     false},
+    {"ImbalancedAsymmetric", "intCurrent", "asymm",
+     "Phase 1: 9.0 µC · Phase 2: −9.6 µC · net −600.0 nC", true},
+    {"ExternalMilliampPerVolt", "ext1mAperV", "asymm",
+     "Phase 1: 9.0 nC · Phase 2: −9.6 nC · net −600.0 pC", true},
+};
+
+class ChargeLine : public EventScreenTest, public ::testing::WithParamInterface<ChargeCase> {};
+
+TEST_P(ChargeLine, ShowsTheShownEventsFiguresOrWhyNot) {
+    const ChargeCase& c = GetParam();
+    instrument().Config.Mode = QString(c.mode);
+    shape(c.type);
+    open();
+    EXPECT_EQ(scene().chargeText()->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(scene().chargeNote()->isVisible(), c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMode, ChargeLine, ::testing::ValuesIn(kChargeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EventScreenTest, ChargeLineFollowsTheStepButtonsAndTheMode) {
+    instrument().Config.Mode = QString("intCurrent");
+    shape("biphasic", 1);
+    shape("asymm", 2);
+    open(1);
+    EXPECT_FALSE(scene().chargeNote()->isVisible());
+    const QPointF next = centreOf(*scene().nextButton());
+    touch->tapAt(next.x(), next.y());
+    frame();
+    EXPECT_EQ(scene().chargeText()->text(),
+              QString::fromUtf8("Phase 1: 9.0 µC · Phase 2: −9.6 µC · net −600.0 nC"));
+    EXPECT_TRUE(scene().chargeNote()->isVisible());
+    instrument().Config.Mode = QString("intVolt");
+    frame();
+    EXPECT_EQ(scene().chargeText()->text(), QString::fromUtf8(kChargeNotAvailable));
+    EXPECT_FALSE(scene().chargeNote()->isVisible());
+}
+
+TEST_F(EventScreenTest, ChargeLineKeepsClearOfTheChartAndTheEventAndRepaintsNothingIdle) {
+    instrument().Config.Mode = QString("intCurrent");
+    shape("asymm");
+    open();
+    const QRectF line = scene().chargeText()->contentBounds();
+    const QRectF note = scene().chargeNote()->contentBounds();
+    // Between the time labels under the chart's frame (its bottom at y 600) and the event
+    // glyph, whose step buttons mark its top; left of the banner.
+    const double labels = 600 + appData().defaultFontSize;
+    const double glyphTop = scene().nextButton()->contentBounds().top();
+    for (const QRectF& text : {line, note}) {
+        EXPECT_GE(text.top(), labels);
+        EXPECT_LE(text.bottom(), glyphTop);
+        EXPECT_GE(text.left(), chart().box().contentBounds().left());
+    }
+    EXPECT_FALSE(line.intersects(note));
+    EXPECT_LE(note.right(), 900) << "clear of the banner";
+    saveScreenshot("event_charge");
+
+    settle();
+    frame();
+    settle();
+    const int before = app->stage().paintCount();
+    for (int i = 0; i < 30; ++i) frame();
+    settle();
+    EXPECT_EQ(app->stage().paintCount(), before);
 }
 
 // ---- Looks ------------------------------------------------------------------------------

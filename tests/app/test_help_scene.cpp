@@ -9,8 +9,10 @@
 #include "app/scenes/help_tables.h"
 #include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
+#include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
+#include "core/model/charge_figures.h"
 #include "core/model/instrument_master.h"
 #include "display/alert.h"
 #include "display/image.h"
@@ -117,6 +119,68 @@ TEST_F(HelpScreenTest, SummaryInVoltageAndCurrentModes) {
     instrument().Config.Mode = QString("ext10mAperV");
     frame();
     EXPECT_EQ(value(2, 5), "250.000 mV");
+}
+
+// Event n as a biphasic pulse of 100 units for 100 µs a phase, or with its second phase cut
+// to 50 units.
+void shapeForCharge(Event& event, bool balanced) {
+    event.Type = QString(balanced ? "biphasic" : "asymm");
+    event.Quantity = 1;
+    event.Dur1 = event.Dur2 = 100;
+    event.Intr = 0;
+    event.Amp1 = 100;
+    event.Amp2 = balanced ? -100 : -50;
+}
+
+TEST_F(HelpScreenTest, ChargeLinesShowThePlayedEventsOrWhyNot) {
+    instrument().Config.Mode = QString("intVolt");
+    frame();
+    EXPECT_EQ(scene().chargeRateText()->text(), QString::fromUtf8(kChargeNotAvailable));
+    EXPECT_EQ(scene().chargeEventsText()->text(), "");
+
+    instrument().Config.Mode = QString("intCurrent");
+    instrument().Train.Type = QString("mixed");
+    instrument().EventList.Mixed.fill(-1);
+    instrument().EventList.Mixed[0] = 2;
+    instrument().EventList.Mixed[1] = 5;
+    shapeForCharge(instrument().event(2), true);
+    shapeForCharge(instrument().event(5), false);
+    frame();
+    EXPECT_TRUE(scene().chargeRateText()->text().startsWith("Charge per second: "));
+    EXPECT_EQ(scene().chargeEventsText()->text(),
+              QString::fromUtf8("Event 2: Phase 1: 10.0 nC · Phase 2: −10.0 nC · net 0 nC; "
+                                "Event 5: Phase 1: 10.0 nC · Phase 2: −5.0 nC · net 5.0 nC "
+                                "(imbalanced)"));
+    EXPECT_NE(scene().chargeEventsText()->style().color, defaultTextColor());
+    saveScreenshot("help_charge");
+}
+
+TEST_F(HelpScreenTest, ManyPlayedEventsAreCutToFitAboveTheSummary) {
+    instrument().Config.Mode = QString("intCurrent");
+    instrument().Train.Type = QString("mixed");
+    for (int k = 0; k < 10; ++k) {
+        instrument().EventList.Mixed[size_t(k)] = k + 1;
+        shapeForCharge(instrument().event(k + 1), true);
+    }
+    frame();
+    const Text& events = *scene().chargeEventsText();
+    EXPECT_TRUE(events.text().endsWith(" more")) << events.text().toStdString();
+    EXPECT_EQ(events.style().color, defaultTextColor());
+    const QRectF firstRow = scene().valueText(0, 0)->contentBounds();
+    for (const Text* line : std::vector<const Text*>{scene().chargeRateText(), &events}) {
+        const QRectF bounds = line->contentBounds();
+        EXPECT_GE(bounds.top(), 80) << "under the menu bar";
+        EXPECT_LT(bounds.bottom(), firstRow.top() - 0.3 * firstRow.height()) << "above the boxes";
+        EXPECT_GE(bounds.left(), 0);
+        EXPECT_LE(bounds.right(), 900) << "clear of the banner";
+    }
+    EXPECT_LT(scene().chargeRateText()->contentBounds().bottom(), events.contentBounds().top());
+    saveScreenshot("help_charge_many");
+
+    // Frames with nothing changed leave the lines alone.
+    const QString shown = events.text();
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(events.text(), shown);
 }
 
 TEST_F(HelpScreenTest, AnEventNumberOutOfRangeShowsEventOne) {

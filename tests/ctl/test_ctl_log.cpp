@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/notebook/operator_log.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -79,3 +81,26 @@ TEST_F(CtlLog, NoLogAppendsNothingAndTheLogCommandFilters) {
 }
 
 }  // namespace
+
+TEST_F(CtlLog, JsonHoldsTheSameEntriesAsTheText) {
+    ASSERT_EQ(ctl({"stop"}).exitCode, 0);
+    ASSERT_EQ(ctl({"relay", "open"}).exitCode, 0);
+    for (const QStringList& filter : {QStringList{}, QStringList{"--since", "2999-01-01"}}) {
+        const LoggedRun text = ctl(QStringList{"log"} + filter);
+        const LoggedRun json = ctl(QStringList{"log", "--json"} + filter);
+        ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+        EXPECT_EQ(json.out.count('\n'), 1) << "one object on one line";
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.toStdString();
+        QString readable;
+        for (const QJsonValue entry : document.object()["entries"].toArray())
+            readable += orvex::readableLogLine(entry.toObject()) + '\n';
+        EXPECT_EQ(readable, text.out);
+    }
+    const QJsonArray entries =
+        QJsonDocument::fromJson(ctl({"log", "--json"}).out.toUtf8()).object()["entries"].toArray();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1].toObject()["action"].toString(), "relay open");
+    EXPECT_EQ(entries[1].toObject()["outcome"].toString(), "answered");
+}

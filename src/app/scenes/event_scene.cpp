@@ -12,9 +12,11 @@
 #include "app/scenes/event_drags.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
+#include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
 #include "core/app/dprint.h"
 #include "core/app/my_data.h"
+#include "core/model/charge_figures.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "display/group.h"
@@ -33,8 +35,9 @@ constexpr double kChartX = 0.39;
 constexpr double kChartY = 0.45;
 constexpr double kChartW = 0.6;
 constexpr double kChartH = 0.6;
-constexpr double kGlyphY = 0.87;
-constexpr double kGlyphH = 0.15;
+// The event glyph leaves a line for the charge figures between it and the time labels.
+constexpr double kGlyphY = 0.885;
+constexpr double kGlyphH = 0.12;
 constexpr double kStepButtonOffset = 0.325;
 constexpr double kStepButtonSide = 0.045;
 constexpr double kStripH = 0.075;
@@ -43,6 +46,9 @@ constexpr double kAmpStripW = 0.09;
 constexpr double kSwitchSide = 0.03;
 constexpr double kMarkIconSide = 0.04;
 constexpr double kPressedOpacity = 0.5;
+constexpr double kChargeY = 0.8;
+constexpr double kChargeText = 0.7;  // of the default font size
+const Color kAmber(0.8, 0.5, 0);
 
 bool inMixedList(const Instrument& instrument, int n) {
     const auto& mixed = instrument.EventList.Mixed;
@@ -82,6 +88,7 @@ void EventScene::create(const SceneParams&) {
         return true;
     });
     drawMarks();
+    drawCharge();
 
     // Over the chart.
     ampStrip_ = addStrip((kChartX - kChartW / 2 - kAmpStripW / 2) * W, kChartY * H, kAmpStripW * W,
@@ -184,6 +191,41 @@ void EventScene::drawMarks() {
     };
     mixedMark_ = mark("M", 0.2 * H);
     uniformMark_ = mark("U", 0.2 * H + 1.1 * icon);
+}
+
+void EventScene::drawCharge() {
+    const AppData& data = appData();
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = kChargeText * data.defaultFontSize;
+    style.color = defaultTextColor();
+    // The figures from the chart's left edge, the note ending at its right edge.
+    const double left = (kChartX - kChartW / 2) * data.screenW;
+    const double right = (kChartX + kChartW / 2) * data.screenW;
+    chargeText_ = view().add<Text>(QString(), left, kChargeY * data.screenH, style);
+    chargeText_->setAnchor(0, 0.5);
+    chargeText_->setTouchEnabled(false);
+    style.color = kAmber;
+    chargeNote_ = view().add<Text>(QString::fromUtf8(kChargeImbalanceNote), right,
+                                   kChargeY * data.screenH, style);
+    chargeNote_->setAnchor(1, 0.5);
+    chargeNote_->setTouchEnabled(false);
+    chargeNote_->setVisible(false);
+    updateCharge();
+}
+
+// Text and visibility change only when the figures do, so an idle screen is not repainted.
+void EventScene::updateCharge() {
+    const std::optional<double> scale = currentPerAmplitudeUnit(instrument_->Config.Mode);
+    if (!scale) {
+        chargeText_->setText(QString::fromUtf8(kChargeNotAvailable));
+        if (chargeNote_->isVisible()) chargeNote_->setVisible(false);
+        return;
+    }
+    const int n = std::clamp(instrument_->LibID, 1, 20);
+    const EventCharge charge = eventCharge(instrument_->event(n), n, *scale);
+    chargeText_->setText(chargeSummary(charge));
+    if (chargeNote_->isVisible() != charge.imbalanced) chargeNote_->setVisible(charge.imbalanced);
 }
 
 Rect* EventScene::addStrip(double x, double y, double w, double h) {
@@ -354,6 +396,7 @@ void EventScene::onFrame() {
         glyphEvent_ = n;
     }
     showMarks();
+    updateCharge();
     sendChanges();
     myData().state.appResumed = false;
 }

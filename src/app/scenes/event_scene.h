@@ -12,6 +12,7 @@ class Instrument;
 class InstrumentTabBar;
 class PulseGlyph;
 class Rect;
+class Text;
 class StimulusChart;
 class TopMenuBar;
 struct TouchEvent;
@@ -35,6 +36,9 @@ public:
     Rect* handleSwitch() const { return handleSwitch_; }
     Group* mixedMark() const { return mixedMark_; }
     Group* uniformMark() const { return uniformMark_; }
+    // Under the chart: the shown event's charge figures, and the amber imbalance note.
+    Text* chargeText() const { return chargeText_; }
+    Text* chargeNote() const { return chargeNote_; }
 
 protected:
     void create(const SceneParams& params) override;
@@ -46,6 +50,8 @@ private:
     void drawStepButtons();
     void drawChart();
     void drawMarks();
+    void drawCharge();
+    void updateCharge();
     Rect* addStrip(double x, double y, double w, double h);
     Image* addStepButton(const QString& image, double x, int direction);
     bool onStepTouch(Image& button, int direction, const TouchEvent& event);
@@ -75,6 +81,8 @@ private:
     Rect* handleSwitch_ = nullptr;
     Group* mixedMark_ = nullptr;
     Group* uniformMark_ = nullptr;
+    Text* chargeText_ = nullptr;
+    Text* chargeNote_ = nullptr;
     FrameClock::Id frameCallback_ = 0;
 
     // Where the strip drags began and what they began from.

@@ -1,6 +1,7 @@
 #include "app/scenes/help_scene.h"
 
 #include <QDir>
+#include <QStringList>
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
@@ -10,6 +11,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "core/app/my_data.h"
 #include "core/model/action_log.h"
+#include "core/model/charge_figures.h"
 #include "core/model/instrument.h"
 #include "core/model/instrument_master.h"
 #include "core/storage/directories.h"
@@ -26,6 +28,18 @@ namespace {
 // The centres of the three columns' value boxes, in screen widths.
 constexpr double kColumnX[HelpScene::kColumns] = {0.18, 0.43, 0.665};
 constexpr double kSmallText = 0.75;  // of the default font size
+constexpr double kChargeText = 0.65;
+// Two lines between the menu bar and the summary's first row, as wide as the paragraphs.
+constexpr double kChargeRateY = 0.115;
+constexpr double kChargeEventsY = 0.14;
+constexpr double kChargeWidth = 0.72;
+const Color kAmber(0.8, 0.5, 0);
+
+QString eventFigures(const EventCharge& charge) {
+    QString text = QStringLiteral("Event %1: ").arg(charge.number) + chargeSummary(charge);
+    if (charge.imbalanced) text += QStringLiteral(" (imbalanced)");
+    return text;
+}
 
 const QString kAboutInstrument =
     "The Orvex Q7 is a single-channel, isolated, high-power laboratory pulse stimulator. For "
@@ -78,6 +92,7 @@ void HelpScene::create(const SceneParams&) {
     drawSummary();
     drawLoadDefaults();
     drawParagraphs();
+    drawCharge();
     tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
 }
 
@@ -150,6 +165,48 @@ void HelpScene::drawParagraphs() {
     paragraphs_[1] = view().add<Text>(kCredits, x, 0.905 * data.screenH, style);
 }
 
+void HelpScene::drawCharge() {
+    const AppData& data = appData();
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = kChargeText * data.defaultFontSize;
+    style.color = defaultTextColor();
+    const double x = 0.375 * data.screenW;
+    chargeRate_ = view().add<Text>(QString(), x, kChargeRateY * data.screenH, style);
+    chargeEvents_ = view().add<Text>(QString(), x, kChargeEventsY * data.screenH, style);
+    fillCharge(*currentInstrument());
+}
+
+// As many events as the line holds, then how many more; set only when the figures change.
+void HelpScene::fillCharge(const Instrument& instrument) {
+    const ChargeFigures figures = chargeFigures(instrument);
+    if (!figures.available) {
+        chargeRate_->setText(QString::fromUtf8(kChargeNotAvailable));
+        chargeEvents_->setText(QString());
+        chargeEventsFull_.clear();
+        return;
+    }
+    chargeRate_->setText(QStringLiteral("Charge per second: ") + chargeRateSummary(figures));
+    QStringList parts;
+    bool imbalanced = false;
+    for (const EventCharge& charge : figures.events) {
+        parts << eventFigures(charge);
+        imbalanced = imbalanced || charge.imbalanced;
+    }
+    if (parts.isEmpty()) parts << QStringLiteral("No event is played");
+    const QString full = parts.join(QStringLiteral("; "));
+    if (full == chargeEventsFull_) return;
+    chargeEventsFull_ = full;
+    const double room = kChargeWidth * appData().screenW;
+    for (qsizetype shown = parts.size(); shown >= 1; --shown) {
+        QString text = parts.mid(0, shown).join(QStringLiteral("; "));
+        if (shown < parts.size()) text += QStringLiteral("; %1 more").arg(parts.size() - shown);
+        chargeEvents_->setText(text);
+        if (chargeEvents_->width() <= room) break;
+    }
+    chargeEvents_->setColor(imbalanced ? kAmber : defaultTextColor());
+}
+
 void HelpScene::show(Phase phase, const SceneParams&) {
     if (phase != Phase::Will || !menuBar_ || frameCallback_) return;
     frameCallback_ = view().onEveryFrame([this] { onFrame(); });
@@ -175,6 +232,7 @@ void HelpScene::onFrame() {
     myData().state.appResumed = false;
     if (instrument->LibID < 1 || instrument->LibID > 20) instrument->LibID = 1;
     fillSummary(*instrument);
+    fillCharge(*instrument);
 }
 
 void HelpScene::fillSummary(Instrument& instrument) {

@@ -30,6 +30,9 @@ public:
     Text* loadDefaultsText() const { return loadDefaults_; }
     Banner* banner() const { return banner_; }
     const std::array<Text*, 2>& paragraphs() const { return paragraphs_; }
+    // Above the summary: the train's charge per second, then the played events' figures.
+    Text* chargeRateText() const { return chargeRate_; }
+    Text* chargeEventsText() const { return chargeEvents_; }
 
     // What the alert's "OK" does: the shipped defaults into the current instrument.
     static bool loadDefaultSettings(Instrument& instrument);
@@ -47,6 +50,8 @@ private:
     void drawSummary();
     void drawLoadDefaults();
     void drawParagraphs();
+    void drawCharge();
+    void fillCharge(const Instrument& instrument);
     void onFrame();
     void fillSummary(Instrument& instrument);
 
@@ -57,6 +62,9 @@ private:
     std::array<std::array<Text*, kHelpRows>, kColumns> labels_{};
     Text* loadDefaults_ = nullptr;
     std::array<Text*, 2> paragraphs_{};
+    Text* chargeRate_ = nullptr;
+    Text* chargeEvents_ = nullptr;
+    QString chargeEventsFull_;  // every played event's figures, before they are cut to fit
     FrameClock::Id frameCallback_ = 0;
 };
 
