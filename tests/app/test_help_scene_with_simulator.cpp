@@ -24,13 +24,20 @@ namespace {
 class HelpWithSimulatorTest : public test::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(first.port(), 0);
-        second.emplace(QStringList{"--port", QString::number(first.port()), "--serial", "222"});
+        // The port the first got may be taken on 127.0.0.1 by another test: then try again.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            second.reset();
+            first.emplace(QStringList{"--address", "127.0.0.2", "--serial", "111"});
+            ASSERT_NE(first->port(), 0);
+            second.emplace(
+                QStringList{"--port", QString::number(first->port()), "--serial", "222"});
+            if (second->port() != 0) break;
+        }
         ASSERT_NE(second->port(), 0);
         Application::Options options;
         options.windowPixels = QSize(1200, 800);
         options.realTime = false;
-        options.app.connect = Endpoint{"127.0.0.2", first.port()};
+        options.app.connect = Endpoint{"127.0.0.2", first->port()};
         app = std::make_unique<Application>(std::move(options));
         app->stage().view()->resize(1200, 800);
         app->stage().view()->show();
@@ -70,7 +77,7 @@ protected:
         step(KeyboardScene::kFadeMs + 50);
     }
 
-    test::SimProcess first{{"--address", "127.0.0.2", "--serial", "111"}};
+    std::optional<test::SimProcess> first;
     std::optional<test::SimProcess> second;
     Instrument* instrument = nullptr;
     Banner* banner = nullptr;

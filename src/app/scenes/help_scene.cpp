@@ -179,6 +179,10 @@ void HelpScene::drawCharge() {
 
 // As many events as the line holds, then how many more; set only when the figures change.
 void HelpScene::fillCharge(const Instrument& instrument) {
+    // The whole train's outline is integrated only when a setting changed.
+    const quint64 revision = instrument.settingsRevision();
+    if (chargeRevision_ == revision) return;
+    chargeRevision_ = revision;
     const ChargeFigures figures = chargeFigures(instrument);
     if (!figures.available) {
         chargeRate_->setText(QString::fromUtf8(kChargeNotAvailable));

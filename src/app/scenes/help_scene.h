@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "app/scenes/help_tables.h"
 #include "display/frame_clock.h"
@@ -65,6 +66,7 @@ private:
     Text* chargeRate_ = nullptr;
     Text* chargeEvents_ = nullptr;
     QString chargeEventsFull_;  // every played event's figures, before they are cut to fit
+    std::optional<quint64> chargeRevision_;  // the settings the figures were worked out from
     FrameClock::Id frameCallback_ = 0;
 };
 
