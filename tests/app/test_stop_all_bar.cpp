@@ -29,28 +29,38 @@ protected:
         start();
         step(2000);
         myData().orvexMaster->addActive();
+        touch.emplace(app->stage());
+        frame();
+        bar = test::findIn<TopMenuBar>(app->stage().root());
+        ASSERT_TRUE(bar);
         for (const auto& instrument : myData().orvexMaster->active) {
             test::ScriptedTransport* peer = test::acceptEveryCommand(*instrument);
             ASSERT_TRUE(peer);
             test::sentSettingsCommands(*instrument, *peer);
             ASSERT_TRUE(instrument->connection.connected);
-            instrument->uploadSettings();
+            // The current instrument's upload comes from the bar, with its progress shown.
+            if (instrument.get() == &myData().orvexMaster->current()) {
+                const QPointF at = bar->button("upload")->localToContent({0, 0});
+                touch->tapAt(at.x(), at.y());
+            } else {
+                instrument->uploadSettings();
+            }
             for (int i = 0; i < 3; ++i) instrument->connection.runPass();
             ASSERT_GT(instrument->connection.queuedCount(), 10u);
             peer->commands.clear();
             peers.push_back(peer);
         }
-        touch.emplace(app->stage());
         frame();
-        bar = test::findIn<TopMenuBar>(app->stage().root());
-        ASSERT_TRUE(bar);
+        ASSERT_TRUE(bar->progressText().isVisible());
     }
 
     void frame() { step(FrameClock::kFrameMs); }
     Instrument& instrument(size_t i) const { return *myData().orvexMaster->active[i]; }
+    // What the bar shows in the status text's place.
     QString status() {
         frame();
-        return bar->statusText().text();
+        return bar->statusText().isVisible() ? bar->statusText().text()
+                                             : bar->progressText().text();
     }
     // Runs one instrument's link dry; true when its stop came right after the command that was
     // in flight and the upload's closing start was dropped.

@@ -348,11 +348,12 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     const bool busy = instrument && instrument->transferBusy();
     button("upload")->setTint(lit(busy && progress_.label() != "Download"));
     button("download")->setTint(lit(busy && progress_.label() == "Download"));
-    // A notice about the application itself ("Could not save settings: …") goes first.
+    // The confirmation of a stop all goes first, then a notice about the application itself
+    // ("Could not save settings: …").
     const double now = stage()->clock().now();
     const QString stopped = stopAll_ ? stopAll_->text(now) : QString();
     const auto notice = StatusNotices::showing(qint64(now));
-    // The confirmation of a stop all goes before anything else.
+    showingStopAll_ = !stopped.isEmpty();
     statusText_->setText(!stopped.isEmpty() ? stopped
                          : notice           ? *notice
                          : instrument       ? statusTextFor(*instrument, appClockMs())
@@ -379,7 +380,8 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
 }
 
 void TopMenuBar::updateProgress(const Instrument* instrument) {
-    const QString text = instrument && instrument == progressFor_
+    // A stop all's count is not hidden behind the progress of a transfer.
+    const QString text = instrument && instrument == progressFor_ && !showingStopAll_
                              ? progress_.text(instrument->connection)
                              : QString();
     progressText_->setText(text);

@@ -95,6 +95,7 @@ private:
     Text* progressText_ = nullptr;
     MenuTooltip* tooltip_ = nullptr;
     StopAllControl* stopAll_ = nullptr;
+    bool showingStopAll_ = false;
     MenuTooltip::Options tooltipOptions_;
     FrameClock::Id singleTriggerTimer_ = 0;
     BatchProgress progress_;
