@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QXmlStreamReader>
 
 #include "accepting_link.h"
 #include "app/app_data.h"
@@ -14,6 +16,7 @@
 #include "app/scenes/home_scene.h"
 #include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
+#include "app/storage/describe_export.h"
 #include "app/storage/file_view.h"
 #include "app/ui/menu_tooltip.h"
 #include "app/ui/panel_style.h"
@@ -21,6 +24,7 @@
 #include "app_fixture.h"
 #include "core/model/instrument_master.h"
 #include "core/model/settings_diff.h"
+#include "core/notebook/stimulus_description.h"
 #include "core/storage/config_file.h"
 #include "core/storage/export_functions.h"
 #include "display/image.h"
@@ -155,8 +159,9 @@ private:
     QByteArray previousTmp_;
 };
 
-TEST_F(HomeScreenTest, LinuxOffersThreeLocationsAndTwoSendIconsWithOneMark) {
-    for (const char* id : {"internalSave", "localExport", "dropbox", "email", "openNative"}) {
+TEST_F(HomeScreenTest, LinuxOffersThreeLocationsAndThreeSendIconsWithOneMark) {
+    for (const char* id :
+         {"internalSave", "localExport", "dropbox", "email", "openNative", "describe"}) {
         ASSERT_TRUE(scene().icon(id)) << id;
     }
     EXPECT_TRUE(scene().mark("internalSave")->isVisible());
@@ -267,6 +272,42 @@ TEST_F(HomeScreenTest, DraggingTheCurrentTileStoresWhereItIsDropped) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].endsWith(".orvexq7.txt"));
     EXPECT_TRUE(opened[0].startsWith(homeDir()));
+}
+
+TEST_F(HomeScreenTest, DescribeWritesTextTableAndFiguresBesideANewConfigurationAndOpensTheFolder) {
+    instrument().Description = "Describe me";
+    dragTo(current(), iconAt("describe"));
+    const QDir folder(dir.documents.path());
+    const QStringList configs = configFiles(folder.path());
+    ASSERT_EQ(configs.size(), 1);
+    QString base = configs[0];
+    ASSERT_TRUE(base.endsWith(".orvexq7"));
+    base.chop(8);
+    auto read = [&](const char* suffix) {
+        QFile file(folder.filePath(base + suffix));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The same text as orvexq7ctl describe prints.
+    const auto described = describedInstrument(instrument().getSettings());
+    EXPECT_EQ(QString::fromUtf8(read(".txt")), methodsParagraph(*described) + "\n");
+    EXPECT_EQ(QString::fromUtf8(read(".md")), markdownTable(parameterRows(*described)));
+    QXmlStreamReader svg(read(".svg"));
+    while (!svg.atEnd()) svg.readNext();
+    EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+    const QImage png = QImage::fromData(read(".png"), "PNG");
+    EXPECT_EQ(png.width(), kDescribePngWidth);
+    EXPECT_GT(png.height(), 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QDir(opened[0]).absolutePath(), folder.absolutePath());
+}
+
+TEST_F(HomeScreenTest, DescribeIntoAMissingFolderWritesAndOpensNothing) {
+    tap(iconAt("localExport"));
+    myData().settings.activeDirectory = QDir(homeDir()).filePath("no/such/folder");
+    frame();
+    dragTo(current(), iconAt("describe"));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(QDir(homeDir()).exists("no/such/folder"));
 }
 
 TEST_F(HomeScreenTest, ADropIntoTheListStoresInTheSelectedLocationEvenOverAnotherIcon) {
@@ -536,7 +577,8 @@ TEST_F(HomeScreenTest, TheBannerShowsTheHomeRowsClearOfTheList) {
     // The panel leaves the list, its folder line, the icons and the current tile free.
     std::vector<QRectF> content = {scene().listArea(), scene().currentTile()->contentBounds(),
                                    scene().nameLabel()->contentBounds()};
-    for (const char* id : {"internalSave", "localExport", "dropbox", "email", "openNative"}) {
+    for (const char* id :
+         {"internalSave", "localExport", "dropbox", "email", "openNative", "describe"}) {
         if (scene().icon(id)) content.push_back(scene().icon(id)->contentBounds());
     }
     for (const char* id : {"Name", "Protocol", "Per/Freq", "Mode", "Output", "Amp. Step"}) {

@@ -581,8 +581,9 @@ TEST_P(TooltipPlacement, OpensBelowTheBarInAtMostTwoLinesAndCoversNoButton) {
     const QRectF box = tooltip.contentBounds();
     EXPECT_GE(box.left(), 0);
     EXPECT_LE(box.right(), 1200);
-    for (const char* id : {"upload", "download", "refresh", "status", "triggerNone", "triggerOnce",
-                           "triggerFreeRun", "triggerStop", "home", "train", "event"}) {
+    for (const char* id :
+         {"upload", "download", "refresh", "status", "stopAll", "triggerNone", "triggerOnce",
+          "triggerFreeRun", "triggerStop", "home", "train", "event"}) {
         EXPECT_FALSE(box.intersects(bar().button(id)->contentBounds())) << id;
     }
     EXPECT_GT(box.top(), bar().options().midY + bar().options().mHeight / 2);
@@ -592,9 +593,9 @@ TEST_P(TooltipPlacement, OpensBelowTheBarInAtMostTwoLinesAndCoversNoButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, TooltipPlacement,
-                         ::testing::Values("upload", "download", "refresh", "status", "triggerNone",
-                                           "triggerOnce", "triggerFreeRun", "triggerStop", "home",
-                                           "train", "event"),
+                         ::testing::Values("upload", "download", "refresh", "status", "stopAll",
+                                           "triggerNone", "triggerOnce", "triggerFreeRun",
+                                           "triggerStop", "home", "train", "event"),
                          [](const auto& info) { return test::testName(info.param); });
 
 TEST_F(TopMenuBarTest, TooltipClosesWhenAnAlertOpensOrATouchBegins) {

@@ -7,6 +7,7 @@
 #include "app/banner/banner.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
+#include "app/storage/describe_export.h"
 #include "app/storage/file_view.h"
 #include "app/storage/storage_locations.h"
 #include "app/ui/background.h"
@@ -531,6 +532,9 @@ void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
             report(exportFunctions::emailExport(snapshot));
         } else if (id == "internalSave") {
             report(exportFunctions::internalSave(snapshot));
+        } else if (id == "describe") {
+            // Beside the files of the location the list shows.
+            report(describeExport(locationDirectory(), snapshot));
         }
         return;
     }

@@ -11,6 +11,8 @@ const std::vector<StorageOption>& allOptions() {
         {"dropbox", "images/dropbox-windows.png", "Store settings in Dropbox.", true},
         {"email", "images/entypo-80-3585.png", "Send settings via e-mail.", false},
         {"openNative", "images/entypo-2-3480.png", "Store settings in Finder.", false},
+        {"describe", "images/describe.png",
+         "Describe the stimulus: text, table and figure beside the settings.", false},
     };
     return options;
 }
@@ -32,12 +34,13 @@ const StorageOption& storageOption(const QString& id) {
 
 StorageRows storageRowsFor(const QString& platform) {
     if (platform == "Win" || platform == "Mac OS X") {
-        return {pick({"internalSave", "localExport", "dropbox"}), pick({"openNative"})};
+        return {pick({"internalSave", "localExport", "dropbox"}), pick({"openNative", "describe"})};
     }
     if (platform == "iPhone OS" || platform == "Android") {
-        return {pick({"internalSave", "dropbox"}), pick({"email"})};
+        return {pick({"internalSave", "dropbox"}), pick({"email", "describe"})};
     }
-    return {pick({"internalSave", "localExport", "dropbox"}), pick({"email", "openNative"})};
+    return {pick({"internalSave", "localExport", "dropbox"}),
+            pick({"email", "openNative", "describe"})};
 }
 
 }  // namespace orvex

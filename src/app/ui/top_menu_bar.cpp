@@ -8,6 +8,7 @@
 #include "app/scenes/scene_names.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
+#include "app/ui/stop_all_control.h"
 #include "core/app/my_data.h"
 #include "core/app/status_notices.h"
 #include "core/model/instrument.h"
@@ -163,6 +164,12 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     const double triggerStart = navStart - 4 * triggerPitch;
     for (int i = 0; i < 4; ++i) addButton(kTrigger[i], triggerStart + (i + 0.5) * triggerPitch);
 
+    // Red, alone in the gap between the status text and the trigger group.
+    static const ButtonInfo kStopAll = {"stopAll", "images/stop-all.png",
+                                        "Stop every instrument (or hold Escape)."};
+    addButton(kStopAll, (statusLeft + statusWidth + triggerStart) / 2)
+        ->setTint(panelStyle::kDanger);
+
     drawProgressText(statusStyle);
 
     const double navPitch = (right - navStart) / 3;
@@ -250,6 +257,10 @@ bool TopMenuBar::onButtonTouch(Image& button, const QString& id, const TouchEven
 
 bool TopMenuBar::runAction(const QString& id) {
     if (id == "refresh" || id == "status") return false;  // indicators only
+    if (id == "stopAll") {
+        StopAllControl::forStage(*stage()).stopEvery();
+        return true;
+    }
     if (id == "home") {
         goTo(scenes_.currentSceneName() == sceneNames::home ? sceneNames::help : sceneNames::home);
         return true;
@@ -316,6 +327,8 @@ void TopMenuBar::goTo(const QString& sceneName) {
 
 void TopMenuBar::update() {
     if (!stage() || isRemoved()) return;
+    // Escape held stops everything on every screen that has a bar.
+    if (!stopAll_) stopAll_ = &StopAllControl::forStage(*stage());
     const Instrument* instrument = currentInstrument();
     updateStatus(instrument);
     updateProgress(instrument);
@@ -335,11 +348,16 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     const bool busy = instrument && instrument->transferBusy();
     button("upload")->setTint(lit(busy && progress_.label() != "Download"));
     button("download")->setTint(lit(busy && progress_.label() == "Download"));
-    // A notice about the application itself ("Could not save settings: …") goes first.
-    const auto notice = StatusNotices::showing(qint64(stage()->clock().now()));
-    statusText_->setText(notice       ? *notice
-                         : instrument ? statusTextFor(*instrument, appClockMs())
-                                      : kProductName);
+    // The confirmation of a stop all goes first, then a notice about the application itself
+    // ("Could not save settings: …").
+    const double now = stage()->clock().now();
+    const QString stopped = stopAll_ ? stopAll_->text(now) : QString();
+    const auto notice = StatusNotices::showing(qint64(now));
+    showingStopAll_ = !stopped.isEmpty();
+    statusText_->setText(!stopped.isEmpty() ? stopped
+                         : notice           ? *notice
+                         : instrument       ? statusTextFor(*instrument, appClockMs())
+                                            : kProductName);
 
     Image* danger = button("status");
     if (instrument && isDangerousActivity(instrument->Active)) {
@@ -362,7 +380,8 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
 }
 
 void TopMenuBar::updateProgress(const Instrument* instrument) {
-    const QString text = instrument && instrument == progressFor_
+    // A stop all's count is not hidden behind the progress of a transfer.
+    const QString text = instrument && instrument == progressFor_ && !showingStopAll_
                              ? progress_.text(instrument->connection)
                              : QString();
     progressText_->setText(text);

@@ -16,13 +16,14 @@ namespace orvex {
 class Image;
 class Instrument;
 class SceneManager;
+class StopAllControl;
 class Text;
 struct TextStyle;
 struct TouchEvent;
 
 // The strip across the top of the working screens: upload, download, the link and danger
-// indicators, the status text, the trigger buttons and the navigation buttons. It always acts
-// on the current instrument, which it fetches again at every update.
+// indicators, the status text, stop all, the trigger buttons and the navigation buttons. It always
+// acts on the current instrument, which it fetches again at every update.
 class TopMenuBar : public Group {
 public:
     static constexpr double kPressedOpacity = 0.5;
@@ -93,6 +94,8 @@ private:
     Text* statusText_ = nullptr;
     Text* progressText_ = nullptr;
     MenuTooltip* tooltip_ = nullptr;
+    StopAllControl* stopAll_ = nullptr;
+    bool showingStopAll_ = false;
     MenuTooltip::Options tooltipOptions_;
     FrameClock::Id singleTriggerTimer_ = 0;
     BatchProgress progress_;
