@@ -66,6 +66,18 @@ protected:
         app->start();
     }
 
+    // The application on a real link to the stimulator at `endpoint` (a simulator).
+    void startLinkedTo(const Endpoint& endpoint) {
+        Application::Options options;
+        options.windowPixels = QSize(1200, 800);
+        options.realTime = false;
+        options.app.connect = endpoint;
+        app = std::make_unique<Application>(std::move(options));
+        app->stage().view()->resize(1200, 800);
+        app->stage().view()->show();
+        app->start();
+    }
+
     void step(double ms) { app->stage().clock().advance(ms); }
     QString sceneName() const { return app->scenes().currentSceneName(); }
 

@@ -25,14 +25,7 @@ protected:
 
     void startConnected() {
         ASSERT_NE(sim.port(), 0);
-        Application::Options options;
-        options.windowPixels = QSize(1200, 800);
-        options.realTime = false;
-        options.app.connect = Endpoint{"127.0.0.1", sim.port()};
-        app = std::make_unique<Application>(std::move(options));
-        app->stage().view()->resize(1200, 800);
-        app->stage().view()->show();
-        app->start();
+        startLinkedTo(Endpoint{"127.0.0.1", sim.port()});
         step(2000);
         ASSERT_EQ(sceneName(), sceneNames::train);
         instrument = &myData().orvexMaster->current();

@@ -22,14 +22,7 @@ class EventScreenWithSimulatorTest : public test::AppTest {
 protected:
     void startConnected() {
         ASSERT_NE(sim.port(), 0);
-        Application::Options options;
-        options.windowPixels = QSize(1200, 800);
-        options.realTime = false;
-        options.app.connect = Endpoint{"127.0.0.1", sim.port()};
-        app = std::make_unique<Application>(std::move(options));
-        app->stage().view()->resize(1200, 800);
-        app->stage().view()->show();
-        app->start();
+        startLinkedTo(Endpoint{"127.0.0.1", sim.port()});
         step(2000);
         instrument = &myData().orvexMaster->current();
         ASSERT_TRUE(test::waitUntil([this] { return instrument->Revision == "M2,F1"; }));

@@ -34,14 +34,7 @@ protected:
             if (second->port() != 0) break;
         }
         ASSERT_NE(second->port(), 0);
-        Application::Options options;
-        options.windowPixels = QSize(1200, 800);
-        options.realTime = false;
-        options.app.connect = Endpoint{"127.0.0.2", first->port()};
-        app = std::make_unique<Application>(std::move(options));
-        app->stage().view()->resize(1200, 800);
-        app->stage().view()->show();
-        app->start();
+        startLinkedTo(Endpoint{"127.0.0.2", first->port()});
         step(2000);
         instrument = &myData().orvexMaster->current();
         ASSERT_TRUE(waitForSerial("111"));

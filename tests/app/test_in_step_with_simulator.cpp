@@ -38,14 +38,7 @@ class InStepTest : public test::AppTest {
 protected:
     void startOn(int port, bool waitForCheck = true) {
         ASSERT_NE(port, 0);
-        Application::Options options;
-        options.windowPixels = QSize(1200, 800);
-        options.realTime = false;
-        options.app.connect = Endpoint{"127.0.0.1", port};
-        app = std::make_unique<Application>(std::move(options));
-        app->stage().view()->resize(1200, 800);
-        app->stage().view()->show();
-        app->start();
+        startLinkedTo(Endpoint{"127.0.0.1", port});
         step(2000);
         ASSERT_EQ(sceneName(), sceneNames::train);
         instrument = &myData().orvexMaster->current();
