@@ -73,7 +73,8 @@ void EventScene::create(const SceneParams&) {
     drawStepButtons();
     // Under the chart: where they overlap, the handles take the touch.
     delayStrip_ = addStrip(kChartX * W, kDelayStripY * H, kChartW * W, kStripH * H);
-    delayStrip_->addTouchListener([this](const TouchEvent& e) { return onDelayTouch(e); });
+    delayStrip_->addTouchListener(
+        [this](const TouchEvent& e) { return onTimeStripTouch(*delayStrip_, &Event::Delay, e); });
     drawChart();
 
     const double side = kSwitchSide * W;
@@ -96,7 +97,8 @@ void EventScene::create(const SceneParams&) {
     ampStrip_->addTouchListener([this](const TouchEvent& e) { return onAmpTouch(e); });
     periodStrip_ =
         addStrip(kChartX * W, (kChartY + kChartH / 2 + kStripH / 2) * H, kChartW * W, kStripH * H);
-    periodStrip_->addTouchListener([this](const TouchEvent& e) { return onPeriodTouch(e); });
+    periodStrip_->addTouchListener(
+        [this](const TouchEvent& e) { return onTimeStripTouch(*periodStrip_, &Event::Period, e); });
     tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
 }
 
@@ -267,54 +269,32 @@ bool EventScene::onStepTouch(Image& button, int direction, const TouchEvent& eve
     return false;
 }
 
-bool EventScene::onDelayTouch(const TouchEvent& event) {
+// The delay and period strips: a sideways drag changes the field in whole time steps, and the
+// release sends the event. The period also redraws while it moves, since the chart spans it.
+bool EventScene::onTimeStripTouch(Rect& strip, double Event::*field, const TouchEvent& event) {
     Event& edited = instrument_->event(instrument_->LibID);
-    const bool holding = stage().focus() == delayStrip_;
+    const bool isPeriod = field == &Event::Period;
+    const bool holding = stage().focus() == &strip;
     switch (event.phase) {
         case TouchPhase::Began:
-            stage().setFocus(delayStrip_);
+            stage().setFocus(&strip);
             dragStart_ = event.x;
-            startValue_ = edited.Delay;
+            startValue_ = edited.*field;
             return true;
         case TouchPhase::Moved: {
             if (!holding) return false;
-            const QRectF strip = delayStrip_->contentBounds();
-            if (event.x >= strip.left() && event.x <= strip.right()) {
-                edited.Delay =
-                    draggedDelay(startValue_, dragStart_, event.x, myData().settings.timeSteps);
+            const QRectF bounds = strip.contentBounds();
+            if (event.x >= bounds.left() && event.x <= bounds.right()) {
+                const double step = myData().settings.timeSteps;
+                if (isPeriod) {
+                    edited.Period = draggedPeriod(startValue_, dragStart_, event.x, step,
+                                                  pulseSpan(PulseValues::of(edited)));
+                    edited.Frequency = 1000000 / edited.Period;
+                } else {
+                    edited.*field = draggedDelay(startValue_, dragStart_, event.x, step);
+                }
             }
-            return true;
-        }
-        case TouchPhase::Ended:
-        case TouchPhase::Cancelled:
-            if (!holding) return false;
-            stage().setFocus(nullptr);
-            instrument_->changes.raise(ChangeFlag::updatePulse);
-            instrument_->changes.raise(ChangeFlag::updateEvent);
-            return true;
-    }
-    return false;
-}
-
-bool EventScene::onPeriodTouch(const TouchEvent& event) {
-    Event& edited = instrument_->event(instrument_->LibID);
-    const bool holding = stage().focus() == periodStrip_;
-    switch (event.phase) {
-        case TouchPhase::Began:
-            stage().setFocus(periodStrip_);
-            dragStart_ = event.x;
-            startValue_ = edited.Period;
-            return true;
-        case TouchPhase::Moved: {
-            if (!holding) return false;
-            const QRectF strip = periodStrip_->contentBounds();
-            if (event.x >= strip.left() && event.x <= strip.right()) {
-                edited.Period =
-                    draggedPeriod(startValue_, dragStart_, event.x, myData().settings.timeSteps,
-                                  pulseSpan(PulseValues::of(edited)));
-                edited.Frequency = 1000000 / edited.Period;
-            }
-            instrument_->changes.raise(ChangeFlag::updatePulse);
+            if (isPeriod) instrument_->changes.raise(ChangeFlag::updatePulse);
             return true;
         }
         case TouchPhase::Ended:

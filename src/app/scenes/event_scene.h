@@ -6,6 +6,7 @@
 namespace orvex {
 
 class Banner;
+class Event;
 class Group;
 class Image;
 class Instrument;
@@ -55,8 +56,7 @@ private:
     Rect* addStrip(double x, double y, double w, double h);
     Image* addStepButton(const QString& image, double x, int direction);
     bool onStepTouch(Image& button, int direction, const TouchEvent& event);
-    bool onDelayTouch(const TouchEvent& event);
-    bool onPeriodTouch(const TouchEvent& event);
+    bool onTimeStripTouch(Rect& strip, double Event::*field, const TouchEvent& event);
     bool onAmpTouch(const TouchEvent& event);
     void toggleHandles();
     // The parameter banner's place: drawn with the screen, refreshed every frame.
