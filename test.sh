@@ -17,11 +17,7 @@ if [ -n "$files" ]; then
 fi
 
 echo "== layering"
-# The core knows nothing of the app; the display layer knows neither the app nor the core.
-if grep -rn '#include "app/' src/core src/display || grep -rn '#include "core/' src/display; then
-    echo "layering: the includes above cross a layer the wrong way" >&2
-    exit 1
-fi
+./scripts/check-layering.sh
 
 echo "== build"
 # The Python module is built for Debian's own python3, whichever python3 comes first in PATH.

@@ -7,13 +7,14 @@
 #include <QGraphicsView>
 #include <QTemporaryDir>
 
+#include "app/app_data.h"
 #include "app/application.h"
 #include "app/charts/stimulus_chart.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/scene_names.h"
-#include "core/app/my_data.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/rect.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"
@@ -53,7 +54,7 @@ struct EventScreen {
         Instrument& instrument = myData().orvexMaster->current();
         instrument.LibID = 1;
         instrument.event(1).Type = "biphasic";
-        myData().state.eventRectAlpha = 0.3;
+        appData().screens.eventRectAlpha = 0.3;
         app->scenes().gotoScene(sceneNames::event, sceneChange("cut", 0));
         frame();
     }

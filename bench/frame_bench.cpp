@@ -15,9 +15,9 @@
 
 #include "app/application.h"
 #include "app/scenes/scene_names.h"
-#include "core/app/my_data.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/group.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"

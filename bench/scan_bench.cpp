@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/files/config_file.h"
+#include "core/files/directory_scan.h"
 #include "core/model/instrument.h"
-#include "core/storage/config_file.h"
-#include "core/storage/directory_scan.h"
 
 namespace {
 

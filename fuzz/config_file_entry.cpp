@@ -1,8 +1,8 @@
 // Arbitrary bytes read as a configuration file and applied to an instrument.
 #include <cstdlib>
 
+#include "core/files/config_file.h"
 #include "core/model/instrument.h"
-#include "core/storage/config_file.h"
 #include "fuzz_entries.h"
 #include "null_transport.h"
 

@@ -1,10 +1,10 @@
 // Arbitrary bytes read as the saved "instrumentSettings.json" at start-up, parsed from memory.
 #include <QTemporaryDir>
 
-#include "core/model/instrument_master.h"
-#include "core/storage/config_file.h"
-#include "core/storage/json_salvage.h"
-#include "core/storage/json_store.h"
+#include "core/files/config_file.h"
+#include "core/files/json_salvage.h"
+#include "core/files/json_store.h"
+#include "core/session/instrument_master.h"
 #include "fuzz_app.h"
 #include "fuzz_entries.h"
 #include "null_transport.h"

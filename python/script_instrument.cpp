@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "ctl/ctl_json.h"
+#include "core/notebook/json_output.h"
 #include "event_loop.h"
 
 namespace orvex::script {
@@ -130,7 +130,7 @@ QJsonObject ScriptInstrument::status() {
             instrument_->getCondition();
         },
         false);
-    return ctlJson::status(*instrument_);
+    return jsonOutput::status(*instrument_);
 }
 
 SettingsSnapshot ScriptInstrument::download() {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <deque>
 
+#include "core/files/config_file.h"
+#include "core/files/json_store.h"
 #include "core/model/instrument.h"
 #include "core/notebook/stimulus_description.h"
-#include "core/storage/config_file.h"
-#include "core/storage/json_store.h"
 #include "names.h"
 #include "python_values.h"
 #include "script_error.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace orvex {
 
@@ -35,6 +36,17 @@ struct Rgba {
     bool operator==(const Rgba&) const = default;
 };
 
+// What the screens keep from one to the next: the event chart's scales and handle opacity,
+// the chosen tab and the home screen's storage location.
+struct ScreenState {
+    double ampScale = 100;  // content units per stored amplitude unit
+    double timeScale = 1;   // content units per µs
+    double eventRectAlpha = 0;
+    std::optional<bool> scalingAmplitude;  // while the amplitude scale is dragged
+    std::optional<int> activeTab;
+    std::optional<QString> fileview;
+};
+
 // What the screens share and the core never sees: the canvas and what is derived from it, the
 // default text style, and the last mouse event.
 struct AppData {
@@ -50,6 +62,7 @@ struct AppData {
     Rgba defaultFontColor;
     GuiLayout gui;
     MouseState mouse;
+    ScreenState screens;
 };
 
 AppData& appData();

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/app_options.h"
-#include "core/app/start_up.h"
+#include "core/session/start_up.h"
 
 namespace orvex {
 

@@ -1,10 +1,10 @@
 #include "ctl/ctl_describe.h"
 
+#include "core/files/config_file.h"
+#include "core/files/json_store.h"
 #include "core/model/instrument.h"
 #include "core/notebook/stimulus_description.h"
 #include "core/notebook/stimulus_figure.h"
-#include "core/storage/config_file.h"
-#include "core/storage/json_store.h"
 #include "ctl/ctl_request.h"
 
 namespace orvex {

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 
+#include "core/notebook/json_output.h"
 #include "core/notebook/operator_log.h"
-#include "ctl/ctl_json.h"
 #include "ctl/ctl_request.h"
 
 namespace orvex {
@@ -45,7 +45,7 @@ int runLog(const LogRequest& request, QTextStream& out, QTextStream& err) {
         else
             out << readableLogLine(entry) << '\n';
     }
-    if (request.json) out << ctlJson::line({{"entries", entries}});
+    if (request.json) out << jsonOutput::line({{"entries", entries}});
     out.flush();
     return int(CtlExit::Ok);
 }

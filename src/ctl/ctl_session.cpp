@@ -1,9 +1,9 @@
 #include "ctl/ctl_session.h"
 
+#include "core/files/config_file.h"
+#include "core/files/json_store.h"
+#include "core/notebook/json_output.h"
 #include "core/protocol/wire_format.h"
-#include "core/storage/config_file.h"
-#include "core/storage/json_store.h"
-#include "ctl/ctl_json.h"
 
 namespace orvex {
 
@@ -218,7 +218,7 @@ void CtlSession::report() {
 bool CtlSession::writeDownload() {
     const SettingsSnapshot snapshot = instrument_->getSettings();
     const QByteArray file =
-        request_.json ? ctlJson::line(snapshot.toJson()) : configFile::encode(snapshot);
+        request_.json ? jsonOutput::line(snapshot.toJson()) : configFile::encode(snapshot);
     if (request_.args.isEmpty()) {
         out_ << QString::fromUtf8(file);
         out_.flush();
@@ -237,7 +237,7 @@ bool CtlSession::writeDownload() {
 void CtlSession::printDifferences() {
     const InStep& inStep = instrument_->inStep();
     if (request_.json) {
-        out_ << QString::fromUtf8(ctlJson::line(ctlJson::differences(inStep)));
+        out_ << QString::fromUtf8(jsonOutput::line(jsonOutput::differences(inStep)));
         return;
     }
     if (inStep.state != InStep::State::NotInStep) {
@@ -252,7 +252,7 @@ void CtlSession::printDifferences() {
 
 void CtlSession::printStatus() {
     if (request_.json) {
-        out_ << QString::fromUtf8(ctlJson::line(ctlJson::status(*instrument_)));
+        out_ << QString::fromUtf8(jsonOutput::line(jsonOutput::status(*instrument_)));
         return;
     }
     const Instrument& instrument = *instrument_;

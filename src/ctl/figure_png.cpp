@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "core/storage/json_store.h"
+#include "core/files/json_store.h"
 
 namespace orvex {
 

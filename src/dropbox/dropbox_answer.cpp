@@ -2,7 +2,7 @@
 
 #include <QJsonObject>
 
-#include "core/storage/config_file.h"
+#include "core/files/config_file.h"
 
 namespace orvex::dropbox {
 

@@ -8,13 +8,13 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "core/app/dprint.h"
-#include "core/app/my_data.h"
-#include "core/storage/config_file.h"
-#include "core/storage/directories.h"
-#include "core/storage/json_store.h"
-#include "core/storage/settings_file.h"
-#include "core/storage/user_folders.h"
+#include "core/files/config_file.h"
+#include "core/files/directories.h"
+#include "core/files/json_store.h"
+#include "core/files/settings_file.h"
+#include "core/files/user_folders.h"
+#include "core/format/dprint.h"
+#include "core/session/my_data.h"
 #include "core/util/platform.h"
 #include "dropbox/dropbox_answer.h"
 
@@ -96,7 +96,7 @@ dropbox::DropboxOauthV2& dropboxClient() {
             if (m.setup->openUrl) options.openUrl = m.setup->openUrl;
             options.signInTimeout = m.setup->signInTimeout;
         } else {
-            options.appKey = myData().dropbox.appKey;
+            options.appKey = QStringLiteral(ORVEXQ7_DROPBOX_APP_KEY);
         }
         if (!options.store) {
             if (!m.keychain) m.keychain = dropbox::makeKeychainTokenStore();

@@ -4,7 +4,7 @@
 #include <QNetworkProxy>
 #include <utility>
 
-#include "core/app/dprint.h"
+#include "core/format/dprint.h"
 #include "dropbox/dropbox_answer.h"
 #include "dropbox/dropbox_transport.h"
 

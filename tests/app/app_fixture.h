@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 
 #include "app/application.h"
-#include "core/app/my_data.h"
 #include "core/documents_dir.h"
 #include "core/model/instrument.h"
 #include "core/scripted_transport.h"
+#include "core/session/my_data.h"
 #include "display/group.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"

@@ -8,7 +8,7 @@
 #include "app/banner/step_button.h"
 #include "app/scenes/scene_names.h"
 #include "app_fixture.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
 #include "display/rounded_rect.h"
 #include "display/scene.h"
 #include "display/text.h"

@@ -7,7 +7,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
 #include "display/group.h"
 #include "display/image.h"
 #include "display/touch_driver.h"

@@ -5,7 +5,7 @@
 #include "app/banner/relay_buttons.h"
 #include "app/scenes/event_scene.h"
 #include "banner_fixture.h"
-#include "core/app/my_data.h"
+#include "core/session/my_data.h"
 #include "display/image.h"
 #include "display/stage_fixture.h"
 #include "support/test_name.h"

@@ -8,7 +8,7 @@
 #include "app/scenes/scene_names.h"
 #include "app_fixture.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
 #include "display/image.h"
 #include "display/rounded_rect.h"
 #include "display/touch_driver.h"

@@ -3,7 +3,7 @@
 #include "app/charts/chart_handles.h"
 #include "app/charts/chart_scales.h"
 #include "app/scenes/event_drags.h"
-#include "core/app/my_data.h"
+#include "core/session/my_data.h"
 #include "support/test_name.h"
 
 namespace orvex {
@@ -58,13 +58,11 @@ TEST_P(ChartReadBack, APlainRedrawChangesNoValue) {
     myData().settings.timeSteps = 10;
     myData().settings.ampSteps = 10000;
     const PulseValues pulse = GetParam().pulse;
-    const ChartFrame frame{720, 480, timeScaleFor(pulse, 720), fittedAmpScale(123457, 480, 100),
-                           47.5};
-    myData().state.timeScale = frame.timeScale;
-    myData().state.ampScale = frame.ampScale;
+    const ChartFrame frame{
+        720, 480, timeScaleFor(pulse, 720), fittedAmpScale(123457, 480, 100), 47.5, 10, 10000};
     const HandleSet handles = placeHandles(pulse, frame);
     ASSERT_EQ(int(handles.size()), handleCount(pulse.type));
-    EXPECT_EQ(readBack(handles, pulse, false), pulse);
+    EXPECT_EQ(readBack(handles, pulse, false, frame), pulse);
     // No bar is shorter than a handle's side, so every handle stays a finger's target.
     for (const HandleBox& h : handles) {
         EXPECT_GE(h.w, frame.side);

@@ -3,7 +3,7 @@
 #include <QGraphicsView>
 
 #include "app_fixture.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
 #include "display/alert.h"
 
 namespace orvex {

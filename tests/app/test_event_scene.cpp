@@ -10,7 +10,7 @@
 #include "app/scenes/scene_names.h"
 #include "app_fixture.h"
 #include "core/model/charge_figures.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
 #include "display/container.h"
 #include "display/image.h"
 #include "display/polyline.h"
@@ -40,7 +40,7 @@ protected:
         touch.emplace(app->stage());
         myData().settings.timeSteps = kTimeStep;
         myData().settings.ampSteps = kAmpStep;
-        myData().state.eventRectAlpha = 0.3;
+        appData().screens.eventRectAlpha = 0.3;
     }
 
     Instrument& instrument() const { return myData().orvexMaster->current(); }
@@ -69,7 +69,7 @@ protected:
             frame();
         }
         instrument().LibID = n;
-        myData().state.ampScale = 0.001;
+        appData().screens.ampScale = 0.001;
         app->scenes().gotoScene(sceneNames::event, sceneChange("cut", 0));
         frame();
         ASSERT_EQ(sceneName(), sceneNames::event);
@@ -261,7 +261,7 @@ TEST_F(EventScreenTest, PlainRedrawKeepsEveryValueAndTheLine) {
 TEST_F(EventScreenTest, LineFollowsTheFingerAndTheScalesWaitForTheRelease) {
     shape("monophasic");
     open();
-    const double ampScale = myData().state.ampScale;
+    const double ampScale = appData().screens.ampScale;
     const QPointF from = handleCentre(7);
     touch->pressAt(from.x(), from.y());
     touch->moveTo(from.x() + 100, from.y() - 200);
@@ -271,14 +271,14 @@ TEST_F(EventScreenTest, LineFollowsTheFingerAndTheScalesWaitForTheRelease) {
     EXPECT_NEAR(corner.x(), from.x() + 100, 1e-9);
     EXPECT_TRUE(std::any_of(line.begin(), line.end(),
                             [&](QPointF p) { return p == chart().handleSet()[6].centre; }));
-    EXPECT_EQ(myData().state.ampScale, ampScale);
+    EXPECT_EQ(appData().screens.ampScale, ampScale);
     saveScreenshot("event_mid_drag");
     touch->releaseAt(from.x() + 100, from.y() - 200);
     frame();
     // Held at the top edge: 240000 µV, beyond 95 % of the half-height, so the redraw rescales.
     EXPECT_EQ(event().Amp1, 240000);
     EXPECT_EQ(event().Dur1, 250);
-    EXPECT_NE(myData().state.ampScale, ampScale);
+    EXPECT_NE(appData().screens.ampScale, ampScale);
 }
 
 TEST_F(EventScreenTest, TimeLabelsFollowThePeriod) {
@@ -399,7 +399,7 @@ TEST_F(EventScreenTest, MarksFollowTheListsWhateverTheTrainType) {
 }
 
 TEST_F(EventScreenTest, HandleSwitchShowsAndHidesTheHandles) {
-    myData().state.eventRectAlpha = 0;
+    appData().screens.eventRectAlpha = 0;
     open();
     Rect& handleSwitch = *scene().handleSwitch();
     EXPECT_DOUBLE_EQ(handleSwitch.opacity(), 0.4);
@@ -458,16 +458,16 @@ TEST_F(EventScreenTest, AmplitudeStripZoomsNoFurtherThanTheEventsAmplitude) {
     touch->pressAt(strip.x(), strip.y());
     touch->moveTo(strip.x(), strip.y() - 230);
     frame();
-    EXPECT_TRUE(myData().state.scalingAmplitude.value_or(false));
-    EXPECT_NEAR(480 / myData().state.ampScale / 4, 2e6, 1e-3);
+    EXPECT_TRUE(appData().screens.scalingAmplitude.value_or(false));
+    EXPECT_NEAR(480 / appData().screens.ampScale / 4, 2e6, 1e-3);
     touch->moveTo(strip.x(), strip.y() + 200);
     frame();
-    EXPECT_GT(480 / myData().state.ampScale / 4, 2e6);
-    const double zoomed = myData().state.ampScale;
+    EXPECT_GT(480 / appData().screens.ampScale / 4, 2e6);
+    const double zoomed = appData().screens.ampScale;
     touch->releaseAt(strip.x(), strip.y() + 200);
     frame();
-    EXPECT_FALSE(myData().state.scalingAmplitude.value_or(false));
-    EXPECT_EQ(myData().state.ampScale, zoomed);
+    EXPECT_FALSE(appData().screens.scalingAmplitude.value_or(false));
+    EXPECT_EQ(appData().screens.ampScale, zoomed);
     EXPECT_EQ(event().Amp1, 2000000);
 }
 

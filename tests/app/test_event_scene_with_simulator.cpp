@@ -2,12 +2,13 @@
 
 #include <QGraphicsView>
 
+#include "app/app_data.h"
 #include "app/charts/stimulus_chart.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
 #include "display/image.h"
 #include "display/rect.h"
 #include "display/touch_driver.h"
@@ -52,7 +53,7 @@ TEST_F(EventScreenWithSimulatorTest, DraggedBiphasicCornerReachesTheInstrument) 
     event.Amp1 = 60000;
     event.Amp2 = -60000;
     instrument->LibID = 2;
-    myData().state.ampScale = 0.001;
+    appData().screens.ampScale = 0.001;
     app->scenes().gotoScene(sceneNames::event, sceneChange("cut", 0));
     step(FrameClock::kFrameMs);
     ASSERT_EQ(sceneName(), sceneNames::event);

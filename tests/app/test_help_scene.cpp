@@ -13,7 +13,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/charge_figures.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
 #include "display/alert.h"
 #include "display/image.h"
 #include "display/rounded_rect.h"

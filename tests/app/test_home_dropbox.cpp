@@ -5,14 +5,14 @@
 #include <QFile>
 #include <QTcpServer>
 
+#include "app/browser/file_view.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/scenes/home_scene.h"
 #include "app/scenes/scene_names.h"
-#include "app/storage/file_view.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
-#include "core/app/dprint.h"
-#include "core/storage/config_file.h"
+#include "core/files/config_file.h"
+#include "core/format/dprint.h"
 #include "display/image.h"
 #include "display/rect.h"
 #include "display/text.h"
@@ -55,7 +55,7 @@ protected:
         start();
         step(2000);
         ASSERT_EQ(sceneName(), sceneNames::train);
-        myData().debugPrint = true;
+        setDebugPrint(true);
         setDprintSink([this](const QString& line) { trace << line; });
         touch.emplace(app->stage());
         app->scenes().gotoScene(sceneNames::home, sceneChange("cut", 0));

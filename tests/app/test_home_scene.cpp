@@ -10,23 +10,23 @@
 #include "accepting_link.h"
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/browser/describe_export.h"
+#include "app/browser/file_view.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/keypad/keypad.h"
 #include "app/keypad/keypad_key.h"
 #include "app/scenes/home_scene.h"
 #include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
-#include "app/storage/describe_export.h"
-#include "app/storage/file_view.h"
 #include "app/ui/menu_tooltip.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
-#include "core/model/instrument_master.h"
+#include "core/files/config_file.h"
+#include "core/files/export_functions.h"
 #include "core/model/settings_diff.h"
 #include "core/notebook/stimulus_description.h"
-#include "core/storage/config_file.h"
-#include "core/storage/export_functions.h"
+#include "core/session/instrument_master.h"
 #include "display/image.h"
 #include "display/rect.h"
 #include "display/rounded_rect.h"
@@ -177,7 +177,7 @@ TEST_F(HomeScreenTest, LinuxOffersThreeLocationsAndThreeSendIconsWithOneMark) {
 
     tap(iconAt("localExport"));
     frame();
-    EXPECT_EQ(myData().state.fileview, "localExport");
+    EXPECT_EQ(appData().screens.fileview, "localExport");
     EXPECT_TRUE(scene().mark("localExport")->isVisible());
     EXPECT_FALSE(scene().mark("internalSave")->isVisible());
     EXPECT_EQ(scene().directoryText()->text(), documentsFolder());
@@ -190,11 +190,11 @@ TEST_F(HomeScreenTest, LinuxOffersThreeLocationsAndThreeSendIconsWithOneMark) {
     saveScreenshot("home_dropbox");
     // A send icon only scrolls: the location stays.
     tap(iconAt("email"));
-    EXPECT_EQ(myData().state.fileview, "dropbox");
+    EXPECT_EQ(appData().screens.fileview, "dropbox");
 
     leave();
     goHome();
-    EXPECT_EQ(myData().state.fileview, "internalSave");
+    EXPECT_EQ(appData().screens.fileview, "internalSave");
     EXPECT_TRUE(scene().mark("internalSave")->isVisible());
 }
 
@@ -205,7 +205,7 @@ TEST_F(HomeScreenTest, IconsDimWhilePressedAndSlidingOffCancels) {
     touch->moveTo(at.x() + 40, at.y());
     EXPECT_DOUBLE_EQ(scene().icon("localExport")->opacity(), 1);
     touch->releaseAt(at.x() + 40, at.y());
-    EXPECT_EQ(myData().state.fileview, "internalSave");
+    EXPECT_EQ(appData().screens.fileview, "internalSave");
 }
 
 TEST_F(HomeScreenTest, IconsShowTheirTooltipsOnHover) {

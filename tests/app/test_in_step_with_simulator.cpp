@@ -10,7 +10,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
 #include "display/image.h"
 #include "display/rounded_rect.h"
 #include "display/stage_fixture.h"

@@ -12,8 +12,8 @@
 #include "app/ui/tab_button.h"
 #include "app/ui/tab_naming.h"
 #include "app_fixture.h"
-#include "core/app/dprint.h"
-#include "core/model/instrument_master.h"
+#include "core/format/dprint.h"
+#include "core/session/instrument_master.h"
 #include "display/alert.h"
 #include "display/image.h"
 #include "display/rounded_rect.h"
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(TabBarTest, TabsFollowTheOpenInstrumentsWithTheShownOneThird) {
     open({"Orvex Q7 - 1", "Orvex Q7 - 2", "Orvex Q7 - 3"});
-    EXPECT_EQ(myData().state.activeTab, 1);
+    EXPECT_EQ(appData().screens.activeTab, 1);
     ASSERT_EQ(bar().tabCount(), 3);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(bar().tab(i).label().text(), instrument(i)->InstrumentName);
@@ -139,7 +139,7 @@ TEST_F(TabBarTest, WithManyTabsTheShownOneSitsInTheThirdPlace) {
     registry().setCurrent(instrument(5));
     app->scenes().gotoScene(sceneNames::transition, sceneChange("cut", 0));
     finishSwitch();
-    ASSERT_EQ(myData().state.activeTab, 5);
+    ASSERT_EQ(appData().screens.activeTab, 5);
     const double t = bar().tabWidth();
     EXPECT_NEAR(tabCentre(5).x(), bar().strip().contentBounds().left() + 2.5 * t, 0.5);
 }
@@ -147,7 +147,7 @@ TEST_F(TabBarTest, WithManyTabsTheShownOneSitsInTheThirdPlace) {
 TEST_F(TabBarTest, TapOnATabSwitchesThroughTheTransitionAndRebuildsTheScreen) {
     open({"Orvex Q7 - 1", "Orvex Q7 - 2"});
     QStringList traces;
-    myData().debugPrint = true;
+    setDebugPrint(true);
     setDprintSink([&traces](const QString& line) { traces << line; });
     app->scenes().currentScene()->view().setName("before the switch");
     tapTab(2);
@@ -159,7 +159,7 @@ TEST_F(TabBarTest, TapOnATabSwitchesThroughTheTransitionAndRebuildsTheScreen) {
     EXPECT_EQ(sceneName(), TabBarScene::kName);
     EXPECT_NE(app->scenes().currentScene()->view().name(), "before the switch");
     EXPECT_EQ(current(), instrument(2));
-    EXPECT_EQ(myData().state.activeTab, 2);
+    EXPECT_EQ(appData().screens.activeTab, 2);
     EXPECT_DOUBLE_EQ(bar().tab(2).label().style().color.a, 1);
     EXPECT_DOUBLE_EQ(bar().tab(1).label().style().color.a, 0.4);
 }
@@ -189,7 +189,7 @@ TEST_P(TabGestures, OnlyAPressThatStaysOnTheTabSwitches) {
     EXPECT_FALSE(shown.tab(2).isPressed());
     finishSwitch();
     EXPECT_EQ(current(), instrument(c.switches ? 2 : 1));
-    EXPECT_EQ(myData().state.activeTab, c.switches ? 2 : 1);
+    EXPECT_EQ(appData().screens.activeTab, c.switches ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, TabGestures,
@@ -211,7 +211,7 @@ TEST_F(TabBarTest, AddNamesTheNewInstrumentAndKeepsTheOneShown) {
     EXPECT_EQ(instrument(3)->Train.Period, 50000);
     EXPECT_FALSE(app->scenes().isChanging());
     EXPECT_EQ(current(), shown);
-    EXPECT_EQ(myData().state.activeTab, 1);
+    EXPECT_EQ(appData().screens.activeTab, 1);
     ASSERT_EQ(bar().tabCount(), 3);
     EXPECT_EQ(bar().tab(3).label().text(), "Orvex Q7 - 2");
 }
@@ -281,7 +281,7 @@ TEST_P(RemoveShown, ShowsTheTabBeforeOrTheFirstAndTheRemovedOneStopsTalking) {
     finishSwitch();
     EXPECT_EQ(sceneName(), TabBarScene::kName);
     EXPECT_EQ(current(), expected);
-    EXPECT_EQ(myData().state.activeTab, c.tabAfter);
+    EXPECT_EQ(appData().screens.activeTab, c.tabAfter);
     EXPECT_EQ(bar().tabCount(), 2);
 }
 
@@ -324,7 +324,7 @@ TEST_F(TabBarTest, TwoSwitchesAskedInOneFadeEndOnTheLastWithItsTabHighlighted) {
     finishSwitch();
     EXPECT_EQ(sceneName(), TabBarScene::kName);
     EXPECT_EQ(current(), instrument(2));
-    EXPECT_EQ(myData().state.activeTab, 2);
+    EXPECT_EQ(appData().screens.activeTab, 2);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_DOUBLE_EQ(bar().tab(i).label().style().color.a, i == 2 ? 1 : 0.4) << i;
     }
@@ -346,7 +346,7 @@ TEST_F(TabBarTest, RemoveDuringAFadeWaitsForItAndRemovesTheShownInstrument) {
     ASSERT_EQ(registry().active.size(), 1u);
     EXPECT_EQ(current(), instrument(1));
     EXPECT_NE(current(), shown);
-    EXPECT_EQ(myData().state.activeTab, 1);
+    EXPECT_EQ(appData().screens.activeTab, 1);
     EXPECT_DOUBLE_EQ(bar().tab(1).label().style().color.a, 1);
 }
 

@@ -9,7 +9,7 @@
 #include "app/keypad/keypad_write.h"
 #include "app/scenes/keyboard_scene.h"
 #include "banner_fixture.h"
-#include "core/app/my_data.h"
+#include "core/session/my_data.h"
 #include "display/stage_fixture.h"
 #include "display/text_field.h"
 

@@ -7,10 +7,10 @@
 #include "app/scenes/scene_names.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
-#include "core/app/status_notices.h"
-#include "core/model/instrument_master.h"
-#include "core/storage/file_ops.h"
-#include "core/storage/json_store.h"
+#include "core/files/file_ops.h"
+#include "core/files/json_store.h"
+#include "core/session/instrument_master.h"
+#include "core/util/status_notices.h"
 #include "display/text.h"
 
 namespace orvex {

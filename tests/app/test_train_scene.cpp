@@ -16,8 +16,8 @@
 #include "app/scenes/train_tiles.h"
 #include "app/ui/instrument_tab_bar.h"
 #include "app_fixture.h"
-#include "core/model/instrument_master.h"
 #include "core/protocol/menu_structure.h"
+#include "core/session/instrument_master.h"
 #include "display/rect.h"
 #include "display/touch_driver.h"
 
@@ -463,7 +463,6 @@ TEST_F(TrainScreenTest, AChangeForOneInstrumentIsSentOnlyByItsOwnScreen) {
 TEST_F(TrainScreenTest, HomeAndPeriodFlagsSendTheirBlocks) {
     connect();
     ChangeFlags& changes = instrument().changes;
-    AppState& state = myData().state;
     changes.raise(ChangeFlag::updateHome);
     frame();
     std::vector<QString> commands = sent();
@@ -471,11 +470,9 @@ TEST_F(TrainScreenTest, HomeAndPeriodFlagsSendTheirBlocks) {
     EXPECT_EQ(commands.size(), 8u);  // the configuration only
 
     changes.raise(ChangeFlag::updatePeriods);
-    state.appResumed = true;
     frame();
     commands = sent();
     EXPECT_FALSE(changes.isRaised(ChangeFlag::updatePeriods));
-    EXPECT_FALSE(state.appResumed);
     ASSERT_EQ(commands.size(), 21u);
     EXPECT_TRUE(commands[0].startsWith("s m 7 3 "));  // the train's period
     for (int n = 1; n <= 20; ++n) {

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include "core/app/my_data.h"
-#include "core/storage/directories.h"
+#include "core/files/directories.h"
+#include "core/session/my_data.h"
 
 namespace orvex::test {
 

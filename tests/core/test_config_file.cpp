@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include "core/files/config_file.h"
+#include "core/files/json_store.h"
 #include "core/model/instrument.h"
-#include "core/storage/config_file.h"
-#include "core/storage/json_store.h"
 #include "documents_dir.h"
 
 namespace orvex {

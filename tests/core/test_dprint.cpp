@@ -6,8 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include "core/app/dprint.h"
-#include "core/app/my_data.h"
+#include "core/format/dprint.h"
+#include "core/session/my_data.h"
 
 namespace orvex {
 namespace {
@@ -16,7 +16,7 @@ class Dprint : public ::testing::Test {
 protected:
     Dprint() {
         resetMyData();
-        myData().debugPrint = true;
+        setDebugPrint(true);
         setDprintSink([this](const QString& line) { lines.append(line); });
     }
     ~Dprint() override {
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(Dprint, PrintsNothingWhileDebugOutputIsOff) {
-    myData().debugPrint = false;
+    setDebugPrint(false);
     dprint("text");
     dprint(QString("text"));
     dprint(QVariant(5));

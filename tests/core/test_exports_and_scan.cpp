@@ -6,11 +6,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "core/app/my_data.h"
+#include "core/files/config_file.h"
+#include "core/files/directory_scan.h"
+#include "core/files/export_functions.h"
 #include "core/model/instrument.h"
-#include "core/storage/config_file.h"
-#include "core/storage/directory_scan.h"
-#include "core/storage/export_functions.h"
+#include "core/session/my_data.h"
 #include "documents_dir.h"
 #include "support/test_name.h"
 #include "support/wait_until.h"
@@ -284,7 +284,7 @@ TEST_F(ExportTest, StoresLandInTheirFolders) {
     myData().settings.activeDirectory = home.filePath("Documents");
     const SettingsSnapshot snapshot = snapshotNamed("Stored");
     const ex::StoreResult internal = ex::internalSave(snapshot);
-    const ex::StoreResult local = ex::localExport(snapshot);
+    const ex::StoreResult local = ex::localExport(snapshot, myData().settings.activeDirectory);
     const ex::StoreResult dropbox = ex::dropboxExport(snapshot);
     for (const ex::StoreResult* r : {&internal, &local, &dropbox}) {
         EXPECT_TRUE(r->stored);
@@ -306,9 +306,9 @@ TEST_F(ExportTest, TheDropboxFolderIsTheDesktopProgramsWhenThereIsOne) {
 
 TEST_F(ExportTest, AStoreThatCannotBeWrittenSaysSo) {
     myData().settings.activeDirectory = home.filePath("missing/folder");
-    EXPECT_FALSE(ex::localExport(snapshotNamed("X")).stored);
+    EXPECT_FALSE(ex::localExport(snapshotNamed("X"), myData().settings.activeDirectory).stored);
     myData().settings.activeDirectory = "";
-    EXPECT_FALSE(ex::localExport(snapshotNamed("X")).stored);
+    EXPECT_FALSE(ex::localExport(snapshotNamed("X"), myData().settings.activeDirectory).stored);
 }
 
 TEST_F(ExportTest, OpenNativeWritesATextCopyAndOpensIt) {

@@ -5,10 +5,10 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-#include "core/app/my_data.h"
-#include "core/model/instrument_master.h"
-#include "core/storage/config_file.h"
-#include "core/storage/json_store.h"
+#include "core/files/config_file.h"
+#include "core/files/json_store.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "documents_dir.h"
 #include "scripted_transport.h"
 

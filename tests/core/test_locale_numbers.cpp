@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "core/app/value_format.h"
+#include "core/files/config_file.h"
+#include "core/format/value_format.h"
 #include "core/protocol/wire_format.h"
-#include "core/storage/config_file.h"
 #include "instrument_fixture.h"
 #include "support/comma_decimal_locale.h"
 

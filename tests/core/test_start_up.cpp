@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/app/my_data.h"
-#include "core/app/start_up.h"
-#include "core/model/instrument_master.h"
-#include "core/storage/json_store.h"
-#include "core/storage/settings_file.h"
+#include "core/files/json_store.h"
+#include "core/files/settings_file.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
+#include "core/session/start_up.h"
 #include "documents_dir.h"
 #include "scripted_transport.h"
 
@@ -102,12 +102,10 @@ TEST_F(StartUpTest, WithoutADocumentsFolderTheFolderIsLookedForAgainAtTheNextSta
     EXPECT_TRUE(QFileInfo(home.path() + "/Documents/Orvex Q7").isDir());
 }
 
-TEST_F(StartUpTest, SuspendStoresTheInstrumentsAndResumeRaisesTheFlag) {
+TEST_F(StartUpTest, SuspendStoresTheInstruments) {
     start();
     handleSystemEvent("applicationSuspend");
     EXPECT_TRUE(QFile::exists(dir.path("instrumentSettings.json")));
-    handleSystemEvent("applicationResume");
-    EXPECT_TRUE(myData().state.appResumed);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/app/my_data.h"
-#include "core/storage/json_store.h"
-#include "core/storage/settings_file.h"
+#include "core/files/json_store.h"
+#include "core/files/settings_file.h"
+#include "core/session/my_data.h"
 #include "documents_dir.h"
 
 namespace orvex {

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/app/my_data.h"
-#include "core/app/value_format.h"
+#include "core/format/value_format.h"
 
 namespace orvex {
 namespace {
@@ -88,14 +87,7 @@ TEST(ValueFormat, HugeValuesPrintInFull) {
     EXPECT_EQ(text.size(), 295 + 6);
 }
 
-class ChartDrag : public ::testing::Test {
-protected:
-    ChartDrag() { resetMyData(); }
-    ~ChartDrag() override { resetMyData(); }
-};
-
-TEST_F(ChartDrag, TimeMovesByWholeStepsFromTheCurrentValue) {
-    myData().settings.timeSteps = 10;
+TEST(ChartDrag, TimeMovesByWholeStepsFromTheCurrentValue) {
     const struct {
         double scale, first, second, current, expected;
     } cases[] = {
@@ -109,26 +101,20 @@ TEST_F(ChartDrag, TimeMovesByWholeStepsFromTheCurrentValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << " " << c.first << "->" << c.second);
-        myData().state.timeScale = c.scale;
-        EXPECT_EQ(calcTime(c.first, c.second, c.current), c.expected);
+        EXPECT_EQ(calcTime(c.first, c.second, c.current, {c.scale, 10}), c.expected);
     }
 }
 
-TEST_F(ChartDrag, ZeroStepFollowsTheDragRoundedHalfUp) {
-    myData().settings.timeSteps = 0;
-    myData().state.timeScale = 1;
-    EXPECT_EQ(calcTime(0, 131.4, 105), 131);
-    EXPECT_EQ(calcTime(0, 131.5, 105), 132);
-    EXPECT_EQ(calcTime(0, 0.49999999999999994, 7), 0);
-
-    myData().settings.ampSteps = 0;
-    myData().state.ampScale = 1;
-    EXPECT_EQ(calcAmplitude(0, 2.5, 0), 3);
-    EXPECT_EQ(calcAmplitude(0, -2.5, 0), -2);
+TEST(ChartDrag, ZeroStepFollowsTheDragRoundedHalfUp) {
+    const DragSnap noStep{1, 0};
+    EXPECT_EQ(calcTime(0, 131.4, 105, noStep), 131);
+    EXPECT_EQ(calcTime(0, 131.5, 105, noStep), 132);
+    EXPECT_EQ(calcTime(0, 0.49999999999999994, 7, noStep), 0);
+    EXPECT_EQ(calcAmplitude(0, 2.5, 0, noStep), 3);
+    EXPECT_EQ(calcAmplitude(0, -2.5, 0, noStep), -2);
 }
 
-TEST_F(ChartDrag, AmplitudeSnapsAndStaysWithinTheLimits) {
-    myData().settings.ampSteps = 10000;
+TEST(ChartDrag, AmplitudeSnapsAndStaysWithinTheLimits) {
     const struct {
         double scale, second, current, expected;
     } cases[] = {
@@ -140,8 +126,7 @@ TEST_F(ChartDrag, AmplitudeSnapsAndStaysWithinTheLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << " " << c.second << " from " << c.current);
-        myData().state.ampScale = c.scale;
-        EXPECT_EQ(calcAmplitude(0, c.second, c.current), c.expected);
+        EXPECT_EQ(calcAmplitude(0, c.second, c.current, {c.scale, 10000}), c.expected);
     }
 }
 

@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <functional>
 
-#include "core/app/my_data.h"
-#include "core/app/status_notices.h"
-#include "core/model/instrument_master.h"
-#include "core/storage/config_file.h"
-#include "core/storage/file_ops.h"
-#include "core/storage/json_store.h"
-#include "core/storage/settings_file.h"
+#include "core/files/config_file.h"
+#include "core/files/file_ops.h"
+#include "core/files/json_store.h"
+#include "core/files/settings_file.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
+#include "core/util/status_notices.h"
 #include "documents_dir.h"
 #include "support/test_name.h"
 

@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "core/storage/config_file.h"
-#include "core/storage/json_store.h"
+#include "core/files/config_file.h"
+#include "core/files/json_store.h"
 #include "support/sim_process.h"
 #include "support/test_name.h"
 #include "support/wait_until.h"

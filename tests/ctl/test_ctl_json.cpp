@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "core/storage/config_file.h"
+#include "core/files/config_file.h"
 #include "support/sim_process.h"
 
 namespace orvex {

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "core/files/config_file.h"
 #include "core/model/instrument.h"
-#include "core/storage/config_file.h"
 #include "support/comma_decimal_locale.h"
 #include "support/sim_process.h"
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "core/storage/config_file.h"
+#include "core/files/config_file.h"
 #include "ctl/fake_instrument.h"
 #include "support/wait_until.h"
 

@@ -7,8 +7,8 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
-#include "core/app/dprint.h"
-#include "core/app/my_data.h"
+#include "core/format/dprint.h"
+#include "core/session/my_data.h"
 #include "dropbox/dropbox_fixture.h"
 
 namespace orvex::test {
@@ -167,7 +167,7 @@ protected:
 
 TEST_F(DropboxSignInTest, StoresTheTokensInTheStoreAndNowhereElse) {
     QStringList trace;
-    myData().debugPrint = true;
+    setDebugPrint(true);
     setDprintSink([&trace](const QString& line) { trace << line; });
     std::optional<DropboxResult> got;
     client().getToken([&got](const DropboxResult& r) { got = r; });

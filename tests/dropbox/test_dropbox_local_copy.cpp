@@ -6,10 +6,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "core/app/my_data.h"
-#include "core/storage/config_file.h"
-#include "core/storage/json_store.h"
-#include "core/storage/settings_file.h"
+#include "core/files/config_file.h"
+#include "core/files/json_store.h"
+#include "core/files/settings_file.h"
+#include "core/session/my_data.h"
 #include "dropbox/dropbox_export.h"
 #include "dropbox/dropbox_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/banner/label_table.h"
-#include "core/app/my_data.h"
 #include "core/model/instrument.h"
+#include "core/session/my_data.h"
 
 namespace orvex::bannerEdits {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app/value_format.h"
-#include "core/model/limits.h"
+#include "core/format/value_format.h"
+#include "core/protocol/limits.h"
 
 namespace orvex {
 
@@ -246,15 +246,17 @@ void moveHandle(PulseType type, int id, QPointF wanted, const HandleSet& atPress
     }
 }
 
-PulseValues readBack(const HandleSet& handles, const PulseValues& current, bool currentMode) {
+PulseValues readBack(const HandleSet& handles, const PulseValues& current, bool currentMode,
+                     const ChartFrame& frame) {
     if (int(handles.size()) != handleCount(current.type)) return current;
     const auto x = [&](int n) { return handles[size_t(n - 1)].centre.x(); };
     const auto y = [&](int n) { return handles[size_t(n - 1)].centre.y(); };
     const auto time = [&](int from, int to, double value) {
-        return calcTime(x(from), x(to), value);
+        return calcTime(x(from), x(to), value, {frame.timeScale, frame.timeStep});
     };
     const auto amplitude = [&](int n, double value) {
-        return limits::clampAmplitude(calcAmplitude(y(n), y(1), value), currentMode);
+        return limits::clampAmplitude(
+            calcAmplitude(y(n), y(1), value, {frame.ampScale, frame.ampStep}), currentMode);
     };
     PulseValues v = current;
     switch (current.type) {

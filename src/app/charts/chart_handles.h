@@ -26,6 +26,8 @@ struct ChartFrame {
     double timeScale = 1;  // content units per µs
     double ampScale = 1;   // content units per stored amplitude unit
     double side = 1;       // a handle's side
+    double timeStep = 0;   // the editing steps a drag moves in
+    double ampStep = 0;
 };
 
 int handleCount(PulseType type);
@@ -56,6 +58,7 @@ void moveHandle(PulseType type, int id, QPointF wanted, const HandleSet& atPress
 
 // The values the handles show, each snapped in whole editing steps from its present value and
 // kept within what the event block holds (a biphasic second phase mirrors the first).
-PulseValues readBack(const HandleSet& handles, const PulseValues& current, bool currentMode);
+PulseValues readBack(const HandleSet& handles, const PulseValues& current, bool currentMode,
+                     const ChartFrame& frame);
 
 }  // namespace orvex

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app/value_format.h"
+#include "core/format/value_format.h"
 
 namespace orvex {
 

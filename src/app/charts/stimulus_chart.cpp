@@ -2,10 +2,10 @@
 
 #include "app/app_data.h"
 #include "app/ui/screen_text.h"
-#include "core/app/dprint.h"
-#include "core/app/my_data.h"
+#include "core/format/dprint.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/container.h"
 #include "display/polyline.h"
 #include "display/rect.h"
@@ -97,8 +97,10 @@ Instrument* StimulusChart::instrument() const {
 }
 
 ChartFrame StimulusChart::frame() const {
-    const AppState& state = myData().state;
-    return {options_.w, options_.h, state.timeScale, state.ampScale, appData().tileW / 4};
+    const ScreenState& state = appData().screens;
+    const UserSettings& steps = myData().settings;
+    return {options_.w,          options_.h,      state.timeScale, state.ampScale,
+            appData().tileW / 4, steps.timeSteps, steps.ampSteps};
 }
 
 void StimulusChart::drawPulse() {
@@ -109,7 +111,7 @@ void StimulusChart::drawPulse() {
     Instrument& inst = *shown;
     const Event& event = inst.event(std::clamp(inst.LibID, 1, 20));
     const PulseValues pulse = PulseValues::of(event);
-    AppState& state = myData().state;
+    ScreenState& state = appData().screens;
     if (!state.scalingAmplitude.value_or(false)) {
         state.ampScale = fittedAmpScale(largestAmplitude(pulse), options_.h, state.ampScale);
     }
@@ -120,7 +122,7 @@ void StimulusChart::drawPulse() {
     showHandles();
     // The read-back of a fresh layout keeps every value; it only settles rounding.
     writePulse(inst.event(std::clamp(inst.LibID, 1, 20)),
-               readBack(handles_, pulse, inst.Config.isCurrentMode()));
+               readBack(handles_, pulse, inst.Config.isCurrentMode(), frame()));
     pulseLine_ = rects_->add<Polyline>();
     pulseLine_->setStroke(Paint::image(kLineImage));
     pulseLine_->setStrokeWidth(kLineWidth);
@@ -143,7 +145,7 @@ void StimulusChart::addHandle(int n) {
     rect->setFill(Paint::none());
     rect->setStroke(Color(0, 0, 0));
     rect->setStrokeWidth(kHandleStrokeWidth);
-    rect->setOpacity(myData().state.eventRectAlpha);
+    rect->setOpacity(appData().screens.eventRectAlpha);
     rect->setHitWhenTransparent(true);
     rect->setName(QString::number(n));
     rect->addTouchListener([this, n](const TouchEvent& event) { return onHandleTouch(n, event); });
@@ -205,7 +207,8 @@ void StimulusChart::dragTo(int n, QPointF wanted) {
     fitHandles(type_, handles_, chart.side);
     showHandles();
     Event& event = shown->event(std::clamp(shown->LibID, 1, 20));
-    writePulse(event, readBack(handles_, PulseValues::of(event), shown->Config.isCurrentMode()));
+    writePulse(event,
+               readBack(handles_, PulseValues::of(event), shown->Config.isCurrentMode(), frame()));
 }
 
 std::vector<QString> StimulusChart::xLabelTexts() const {
@@ -235,12 +238,12 @@ void StimulusChart::updateChart() {
     }
     const int ny = yLabels_->numChildren();
     const bool current = shown->Config.isCurrentMode();
-    const double ampScale = myData().state.ampScale;
+    const double ampScale = appData().screens.ampScale;
     for (int i = 1; i <= ny; ++i) {
         static_cast<Text*>(yLabels_->child(i - 1))
             ->setText(ampLabel(i, ny, options_.h, ampScale, current));
     }
-    const double alpha = myData().state.eventRectAlpha;
+    const double alpha = appData().screens.eventRectAlpha;
     if (!rectItems_.empty() && rectItems_.front()->opacity() != alpha) {
         for (Rect* rect : rectItems_) rect->setOpacity(alpha);
     }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/app/my_data.h"
+#include "core/files/settings_file.h"
 #include "core/link/connection.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
-#include "core/storage/settings_file.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 
 namespace orvex::keypadWrite {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/model/limits.h"
+#include "core/protocol/limits.h"
 
 namespace orvex {
 

@@ -14,11 +14,11 @@
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
-#include "core/app/dprint.h"
-#include "core/app/my_data.h"
+#include "core/format/dprint.h"
 #include "core/model/charge_figures.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/group.h"
 #include "display/image.h"
 #include "display/rect.h"
@@ -83,7 +83,7 @@ void EventScene::create(const SceneParams&) {
     handleSwitch_->setStroke(Color(0, 0, 0));
     handleSwitch_->setStrokeWidth(5);
     handleSwitch_->setHitWhenTransparent(true);
-    handleSwitch_->setOpacity(myData().state.eventRectAlpha + 0.4);
+    handleSwitch_->setOpacity(appData().screens.eventRectAlpha + 0.4);
     handleSwitch_->addTapListener([this](const TapEvent&) {
         toggleHandles();
         return true;
@@ -309,7 +309,7 @@ bool EventScene::onTimeStripTouch(Rect& strip, double Event::*field, const Touch
 }
 
 bool EventScene::onAmpTouch(const TouchEvent& event) {
-    AppState& state = myData().state;
+    ScreenState& state = appData().screens;
     const double chartHeight = kChartH * appData().screenH;
     const bool holding = stage().focus() == ampStrip_;
     switch (event.phase) {
@@ -344,7 +344,7 @@ bool EventScene::onAmpTouch(const TouchEvent& event) {
 }
 
 void EventScene::toggleHandles() {
-    double& alpha = myData().state.eventRectAlpha;
+    double& alpha = appData().screens.eventRectAlpha;
     alpha = alpha < 0.2 ? 0.3 : 0;
     handleSwitch_->setOpacity(alpha + 0.4);
 }
@@ -378,7 +378,6 @@ void EventScene::onFrame() {
     showMarks();
     updateCharge();
     sendChanges();
-    myData().state.appResumed = false;
 }
 
 void EventScene::showMarks() {

@@ -9,13 +9,13 @@
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
-#include "core/app/my_data.h"
+#include "core/files/directories.h"
+#include "core/files/json_store.h"
 #include "core/model/action_log.h"
 #include "core/model/charge_figures.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
-#include "core/storage/directories.h"
-#include "core/storage/json_store.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/rect.h"
 #include "display/stage.h"
 #include "display/text.h"
@@ -233,7 +233,6 @@ void HelpScene::onFrame() {
     tabBar_->update();
     menuBar_->update();
     instrument->changes.take(ChangeFlag::updateConfig);
-    myData().state.appResumed = false;
     if (instrument->LibID < 1 || instrument->LibID > 20) instrument->LibID = 1;
     fillSummary(*instrument);
     fillCharge(*instrument);

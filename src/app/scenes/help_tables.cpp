@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/value_format.h"
+#include "core/format/value_format.h"
 #include "core/model/instrument.h"
 
 namespace orvex {

@@ -5,25 +5,25 @@
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/browser/describe_export.h"
+#include "app/browser/file_view.h"
+#include "app/browser/storage_locations.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
-#include "app/storage/describe_export.h"
-#include "app/storage/file_view.h"
-#include "app/storage/storage_locations.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/menu_tooltip.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
-#include "core/app/dprint.h"
-#include "core/app/my_data.h"
-#include "core/app/status_notices.h"
+#include "core/files/directories.h"
+#include "core/files/directory_scan.h"
+#include "core/format/dprint.h"
 #include "core/model/action_log.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
-#include "core/storage/directories.h"
-#include "core/storage/directory_scan.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "core/util/platform.h"
+#include "core/util/status_notices.h"
 #include "display/image.h"
 #include "display/key_event.h"
 #include "display/rect.h"
@@ -83,7 +83,7 @@ QRectF HomeScene::listArea() const {
 }
 
 QString HomeScene::locationDirectory() const {
-    const QString location = myData().state.fileview.value_or("internalSave");
+    const QString location = appData().screens.fileview.value_or("internalSave");
     if (location == "localExport") return myData().settings.activeDirectory;
     if (location == "dropbox") return dropboxDir_;
     return documentsDir_;
@@ -94,7 +94,7 @@ void HomeScene::create(const SceneParams&) {
     drawWhiteBackground(view());
     drawScreenBackground(view());
     if (!instrument_) return;
-    myData().state.fileview = QString("internalSave");
+    appData().screens.fileview = QString("internalSave");
     documentsDir_ = documentsDirectory();
     dropboxDir_ = storageLocations::dropboxDirectory();
     staged_ = std::make_unique<Instrument>();
@@ -176,7 +176,7 @@ void HomeScene::drawList() {
         return fileView_->entry(number).scan.isDir ? onFolderTouch(number, event)
                                                    : onStoredTouch(number, event);
     };
-    options.withFolders = [] { return myData().state.fileview == "localExport"; };
+    options.withFolders = [] { return appData().screens.fileview == "localExport"; };
     options.remove = [this](const QString& folder, const QString& filename) {
         removeStored(folder, filename);
     };
@@ -348,7 +348,7 @@ void HomeScene::selectLocation(const QString& id) {
     for (Icon& icon : icons_) {
         if (icon.mark) icon.mark->setVisible(icon.option.id == id);
     }
-    myData().state.fileview = id;
+    appData().screens.fileview = id;
     if (id == "dropbox") refreshDropbox();
 }
 
@@ -507,11 +507,11 @@ void HomeScene::enterFolder(const QString& name) {
 // ---- Storing and committing ---------------------------------------------------------------
 
 void HomeScene::storeInLocation(const SettingsSnapshot& snapshot) {
-    const QString location = myData().state.fileview.value_or("internalSave");
+    const QString location = appData().screens.fileview.value_or("internalSave");
     if (location == "dropbox") {
         storeInDropbox(snapshot);
     } else if (location == "localExport") {
-        report(exportFunctions::localExport(snapshot));
+        report(exportFunctions::localExport(snapshot, myData().settings.activeDirectory));
     } else {
         report(exportFunctions::internalSave(snapshot));
     }
@@ -525,7 +525,7 @@ void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
         if (id == "dropbox") {
             storeInDropbox(snapshot);
         } else if (id == "localExport") {
-            report(exportFunctions::localExport(snapshot));
+            report(exportFunctions::localExport(snapshot, myData().settings.activeDirectory));
         } else if (id == "openNative") {
             report(exportFunctions::openNative(snapshot));
         } else if (id == "email") {
@@ -726,7 +726,6 @@ void HomeScene::onFrame() {
     directoryText_->setText(locationDirectory());
     sendChanges();
     placeThumb();
-    myData().state.appResumed = false;
 }
 
 void HomeScene::sendChanges() {

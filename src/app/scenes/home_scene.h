@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/storage/storage_options.h"
-#include "core/storage/export_functions.h"
+#include "app/browser/storage_options.h"
+#include "core/files/export_functions.h"
 #include "display/frame_clock.h"
 #include "display/scene.h"
 #include "dropbox/dropbox_export.h"

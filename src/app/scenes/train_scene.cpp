@@ -10,9 +10,9 @@
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
-#include "core/app/my_data.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/group.h"
 #include "display/stage.h"
 
@@ -102,7 +102,6 @@ void TrainScene::sendChanges() {
         instrument.Train.setPeriod(instrument.Train.Period);
         for (int n = 1; n <= 20; ++n) instrument.event(n).setPeriod(instrument.event(n).Period);
     }
-    myData().state.appResumed = false;
 }
 
 }  // namespace orvex

@@ -8,7 +8,7 @@
 #include "app/charts/pulse_glyph.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/train_drop_rules.h"
-#include "core/app/dprint.h"
+#include "core/format/dprint.h"
 #include "core/model/instrument.h"
 #include "display/rect.h"
 #include "display/rounded_rect.h"

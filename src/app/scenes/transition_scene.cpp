@@ -1,8 +1,9 @@
 #include "app/scenes/transition_scene.h"
 
+#include "app/app_data.h"
 #include "app/scenes/scene_names.h"
-#include "core/app/my_data.h"
-#include "core/model/instrument_master.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/scene_manager.h"
 
 namespace orvex {
@@ -28,7 +29,7 @@ void TransitionScene::show(Phase phase, const SceneParams& params) {
         if (given.newInstrument) master->setCurrent(given.newInstrument);
         // The highlighted tab is the instrument shown, whatever was asked on the way.
         for (size_t i = 0; i < open.size(); ++i) {
-            if (open[i].get() == &master->current()) myData().state.activeTab = int(i) + 1;
+            if (open[i].get() == &master->current()) appData().screens.activeTab = int(i) + 1;
         }
     }
     const QString previous = manager().previousSceneName();

@@ -12,12 +12,12 @@
 #include "app/ui/screen_text.h"
 #include "app/ui/tab_button.h"
 #include "app/ui/tab_naming.h"
-#include "core/app/dprint.h"
-#include "core/app/my_data.h"
+#include "core/files/directories.h"
+#include "core/files/json_store.h"
+#include "core/format/dprint.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
-#include "core/storage/directories.h"
-#include "core/storage/json_store.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/image.h"
 #include "display/polyline.h"
 #include "display/rect.h"
@@ -109,7 +109,7 @@ InstrumentTabBar::Options InstrumentTabBar::Options::forScreens() {
 
 InstrumentTabBar::InstrumentTabBar(SceneManager& scenes, Options options)
     : scenes_(scenes), options_(std::move(options)) {
-    if (!myData().state.activeTab) myData().state.activeTab = 1;
+    if (!appData().screens.activeTab) appData().screens.activeTab = 1;
     const AppData& data = appData();
     if (options_.menuWidth <= 0) options_.menuWidth = data.screenW;
     if (options_.menuHeight <= 0) options_.menuHeight = data.screenH;
@@ -155,7 +155,7 @@ int InstrumentTabBar::shownTab() const {
             if (master->active[i].get() == &master->current()) return int(i) + 1;
         }
     }
-    return std::clamp(myData().state.activeTab.value_or(1), 1, std::max(openCount(), 1));
+    return std::clamp(appData().screens.activeTab.value_or(1), 1, std::max(openCount(), 1));
 }
 
 void InstrumentTabBar::buildStrip() {
@@ -216,7 +216,7 @@ void InstrumentTabBar::switchToTab(int tab) {
     if (!master || tab < 1 || tab > n) return;
     dprint(QString("Tab bar event: %1").arg(tab));
     dprint(QString("Number active instruments: %1").arg(n));
-    myData().state.activeTab = tab;
+    appData().screens.activeTab = tab;
     goThroughTransition(scenes_, master->active[size_t(tab - 1)].get(), nullptr);
 }
 
@@ -273,8 +273,8 @@ void InstrumentTabBar::removeInstrument(SceneManager& scenes, const Instrument* 
     const int shown = int(found - open.begin()) + 1;
     // The tab before it, or the one after it when it was the first, which then becomes tab 1.
     const Instrument* next = open[size_t(shown > 1 ? shown - 2 : 1)].get();
-    myData().state.activeTab = shown > 1 ? shown - 1 : 1;
-    dprint(QString("Active tab: %1").arg(*myData().state.activeTab));
+    appData().screens.activeTab = shown > 1 ? shown - 1 : 1;
+    dprint(QString("Active tab: %1").arg(*appData().screens.activeTab));
     // The instrument goes once its screen has gone, inside the transition; until then the
     // screen draws it as before, and nothing ever reads a removed instrument.
     goThroughTransition(scenes, next, removed);

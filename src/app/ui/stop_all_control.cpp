@@ -1,9 +1,9 @@
 #include "app/ui/stop_all_control.h"
 
-#include "core/app/my_data.h"
 #include "core/model/instrument.h"
-#include "core/model/instrument_master.h"
 #include "core/model/stop_all.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/key_event.h"
 #include "display/stage.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/model/instrument.h"
-#include "core/model/limits.h"
+#include "core/protocol/limits.h"
 #include "core/protocol/menu_structure.h"
 
 namespace orvex {

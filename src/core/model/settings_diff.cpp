@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "core/app/value_format.h"
+#include "core/format/value_format.h"
 #include "core/model/config.h"
 #include "core/model/event.h"
 #include "core/model/event_list.h"

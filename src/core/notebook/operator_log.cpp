@@ -9,9 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "core/files/directories.h"
 #include "core/model/action_log.h"
 #include "core/model/instrument.h"
-#include "core/storage/directories.h"
 
 namespace orvex {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <cmath>
 
-#include "core/app/value_format.h"
+#include "core/format/value_format.h"
 #include "core/model/charge_figures.h"
 #include "core/model/instrument.h"
 

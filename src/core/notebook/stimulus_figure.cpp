@@ -3,7 +3,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 
-#include "core/app/value_format.h"
+#include "core/format/value_format.h"
 #include "core/model/instrument.h"
 
 namespace orvex {

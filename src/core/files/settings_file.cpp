@@ -1,0 +1,33 @@
+#include "core/files/settings_file.h"
+
+#include <QDir>
+
+#include "core/files/directories.h"
+#include "core/files/json_store.h"
+#include "core/files/settings_reader.h"
+#include "core/files/user_settings.h"
+#include "core/util/status_notices.h"
+
+namespace orvex {
+
+bool loadUserSettings(UserSettings& settings) {
+    const QString path = QDir(documentsDirectory()).filePath(kUserSettingsFile);
+    const SettingsRead read = readSettingsFile(path, jsonStore::kMaxFileBytes);
+    if (read.state == SettingsRead::State::Missing) return false;
+    settings.merge(read.record);
+    return true;
+}
+
+bool storeUserSettings(const UserSettings& settings) {
+    const QString path = QDir(documentsDirectory()).filePath(kUserSettingsFile);
+    QString error = "the unreadable file could not be kept";
+    if (mayReplaceSettingsFile(path)) {
+        const jsonStore::WriteResult written = jsonStore::saveTable(settings.toJson(), path);
+        if (written) return true;
+        error = written.error;
+    }
+    StatusNotices::post("Could not save settings: " + error);
+    return false;
+}
+
+}  // namespace orvex

@@ -1,0 +1,48 @@
+#include "core/notebook/json_output.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "core/protocol/wire_format.h"
+
+namespace orvex::jsonOutput {
+
+QJsonObject status(const Instrument& instrument) {
+    const QJsonValue& serial = instrument.SerialNumber;
+    const ConditionFlags& flags = instrument.condition;
+    // The serial number is a name, not a quantity: the same text as the text output.
+    return {
+        {"revision", instrument.Revision},
+        {"serial", serial.isDouble() ? formatWireNumber(serial.toDouble()) : serial.toString()},
+        {"active", instrument.Active},
+        {"Vmon", flags.Vmon},
+        {"Imon", flags.Imon},
+        {"FPGAgen", flags.FPGAgen},
+        {"FPGArun", flags.FPGArun},
+        {"Enable", flags.Enable},
+        {"FrontPanelFreeRun", flags.FrontPanelFreeRun},
+        {"RelayClosed", flags.RelayClosed},
+        {"FrontPanelChanged", flags.FrontPanelChanged},
+    };
+}
+
+QJsonObject differences(const InStep& inStep) {
+    QJsonArray list;
+    if (inStep.state == InStep::State::NotInStep) {
+        for (const SettingDifference& d : inStep.differences) {
+            list.append(QJsonObject{
+                {"block", d.block}, {"key", d.key}, {"given", d.screen}, {"held", d.instrument}});
+        }
+    }
+    const bool readBack =
+        inStep.state == InStep::State::InStep || inStep.state == InStep::State::NotInStep;
+    return {{"read_back", readBack},
+            {"in_step", inStep.state == InStep::State::InStep},
+            {"differences", list}};
+}
+
+QByteArray line(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n";
+}
+
+}  // namespace orvex::jsonOutput

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+
+#include "core/model/in_step.h"
+#include "core/model/instrument.h"
+
+namespace orvex::jsonOutput {
+
+// What `status` prints, under the same keys; the flags as booleans.
+QJsonObject status(const Instrument& instrument);
+// The outcome of a comparison: whether it was read back, whether it is in step, and each
+// difference as {block, key, given, held} with the values as the text output shows them.
+QJsonObject differences(const InStep& inStep);
+// One object on one line, as --json prints it.
+QByteArray line(const QJsonObject& object);
+
+}  // namespace orvex::jsonOutput

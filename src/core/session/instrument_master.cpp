@@ -1,0 +1,253 @@
+#include "core/session/instrument_master.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <algorithm>
+
+#include "core/files/config_file.h"
+#include "core/files/directories.h"
+#include "core/files/json_store.h"
+#include "core/files/settings_reader.h"
+#include "core/util/platform.h"
+#include "core/util/status_notices.h"
+
+namespace orvex {
+
+InstrumentMaster::InstrumentMaster() : InstrumentMaster(Options{}) {}
+
+InstrumentMaster::InstrumentMaster(Options options) : options_(std::move(options)) {
+    active.push_back(makeInstrument());
+    active.front()->checkInStep = true;
+    current_ = active.front().get();
+}
+
+std::unique_ptr<Instrument> InstrumentMaster::makeInstrument() const {
+    if (options_.makeInstrument) return options_.makeInstrument();
+    Instrument::Options instrumentOptions;
+    instrumentOptions.path = options_.path;
+    return std::make_unique<Instrument>(std::move(instrumentOptions));
+}
+
+Instrument& InstrumentMaster::addActive(std::optional<Endpoint> endpoint) {
+    active.push_back(makeInstrument());
+    Instrument& instrument = *active.back();
+    instrument.checkInStep = true;
+    if (endpoint) {
+        instrument.connection.address = endpoint->address;
+        instrument.connection.port = endpoint->port;
+    }
+    instrument.startComms();
+    return instrument;
+}
+
+void InstrumentMaster::removeActive(std::optional<size_t> position) {
+    if (active.size() <= 1) return;
+    const size_t index = position.value_or(active.size() - 1);
+    if (index >= active.size()) return;
+    if (active[index].get() == current_) current_ = active[index > 0 ? index - 1 : 1].get();
+    active[index]->stopComms();
+    active.erase(active.begin() + qsizetype(index));
+}
+
+bool InstrumentMaster::setCurrent(const Instrument* instrument) {
+    const auto found = std::find_if(active.begin(), active.end(), [instrument](const auto& open) {
+        return open.get() == instrument;
+    });
+    if (found == active.end()) return false;
+    current_ = found->get();
+    return true;
+}
+
+Instrument& InstrumentMaster::addStored() {
+    stored.push_back(makeInstrument());
+    return *stored.back();
+}
+
+void InstrumentMaster::removeStored(size_t position) {
+    if (position < stored.size()) stored.erase(stored.begin() + qsizetype(position));
+}
+
+QJsonObject InstrumentMaster::settingsRecord() const {
+    QJsonArray snapshots;
+    for (const auto& instrument : active) snapshots.append(instrument->getSettings().toJson());
+    for (const QJsonValue& closed : closedActive_) snapshots.append(closed);
+    QJsonObject record;
+    record.insert("date", QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
+    record.insert("version", options_.revision);
+    record.insert("build", buildIdentifier());
+    record.insert("platformName", platformName());
+    record.insert("active", snapshots);
+    record.insert("stored", waitingRecords_);
+    return record;
+}
+
+bool InstrumentMaster::storeSettings() const {
+    const QString path = QDir(documentsDirectory()).filePath(kSettingsFile);
+    QString error = "the unreadable file could not be kept";
+    if (mayReplaceSettingsFile(path)) {
+        const jsonStore::WriteResult written = jsonStore::saveTable(settingsRecord(), path);
+        if (written) return true;
+        error = written.error;
+    }
+    StatusNotices::post("Could not save settings: " + error);
+    return false;
+}
+
+void InstrumentMaster::loadSettings() {
+    const QString path = QDir(documentsDirectory()).filePath(kSettingsFile);
+    const SettingsRead read = readSettingsFile(path, kMaxSettingsBytes);
+    if (read.state != SettingsRead::State::Missing) {
+        // What could not be read leaves the first instrument as it is.
+        applySettings(read.record);
+        if (!closedActive_.isEmpty()) {
+            StatusNotices::post(QString("%1 saved instruments left closed (at most %2 open)")
+                                    .arg(closedActive_.size())
+                                    .arg(kMaxOpenInstruments));
+        }
+        migrateSavedRecords(read.bytes);
+        return;
+    }
+    const QString resource = QDir(resourceDirectory()).filePath(kNewInstrumentResource);
+    if (const auto bytes = jsonStore::readFile(resource)) {
+        if (const auto snapshot = jsonStore::parseObject(*bytes)) {
+            active.front()->setMenuVals(SettingsSnapshot::fromJson(*snapshot));
+        }
+    }
+}
+
+std::vector<SettingsSnapshot> InstrumentMaster::applySettings(const QJsonObject& record) {
+    if (record.value("current").isObject())
+        applyOlderLayout(record);
+    else
+        applyActiveList(record);
+    const char* key = record.value("saved").isArray() ? "saved" : "stored";
+    waitingRecords_ = record.value(key).toArray();
+    std::vector<SettingsSnapshot> thisStart;
+    for (qsizetype i = 0; i < std::min(waitingRecords_.size(), kMaxMigratedPerStart); ++i) {
+        const QJsonValue entry = waitingRecords_[i];
+        if (entry.isObject()) thisStart.push_back(SettingsSnapshot::fromJson(entry.toObject()));
+    }
+    return thisStart;
+}
+
+void InstrumentMaster::applyOlderLayout(const QJsonObject& record) {
+    Instrument& first = *active.front();
+    first.setMenuVals(SettingsSnapshot::fromJson(record.value("current").toObject()));
+    const SettingsRead settings = readSettingsFile(
+        QDir(documentsDirectory()).filePath("settings.json"), jsonStore::kMaxFileBytes, false);
+    if (settings.record.value("ipaddress").isString()) {
+        first.connection.address = settings.record.value("ipaddress").toString();
+    }
+}
+
+void InstrumentMaster::applyActiveList(const QJsonObject& record) {
+    const QJsonArray entries = record.value("active").toArray();
+    closedActive_ = QJsonArray();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!entries[i].isObject()) continue;
+        const bool adding = size_t(i) >= active.size();
+        if (adding && active.size() >= kMaxOpenInstruments) {
+            // Kept as read, so that writing the file again loses none of them.
+            closedActive_.append(entries[i]);
+            continue;
+        }
+        const SettingsSnapshot snapshot = SettingsSnapshot::fromJson(entries[i].toObject());
+        // The saved endpoint comes first: the first attempt must not reach another instrument.
+        std::optional<Endpoint> endpoint;
+        if (snapshot.connection && (snapshot.connection->address || snapshot.connection->port)) {
+            Instrument::Options instrumentDefaults;
+            endpoint = Endpoint{snapshot.connection->address.value_or(instrumentDefaults.address),
+                                snapshot.connection->port.value_or(instrumentDefaults.port)};
+        }
+        Instrument& instrument = adding ? addActive(endpoint) : *active[size_t(i)];
+        if (!adding && endpoint) {
+            instrument.connection.address = endpoint->address;
+            instrument.connection.port = endpoint->port;
+        }
+        instrument.setMenuVals(snapshot);
+    }
+}
+
+namespace {
+
+// Records of one description migrated within the same second get distinct names, so none
+// replaces another.
+QString unusedName(const SettingsSnapshot& snapshot, const QString& folder) {
+    QString filename = configFile::generateFilename(snapshot);
+    const QString stem = filename.chopped(configFile::kExtension.size());
+    for (int n = 2;
+         jsonStore::pathKind(configFile::getPath(filename, folder)) != jsonStore::PathKind::Missing;
+         ++n) {
+        filename = QString("%1-%2%3").arg(stem).arg(n).arg(configFile::kExtension);
+    }
+    return filename;
+}
+
+}  // namespace
+
+// The journal's first line names the settings file it belongs to (a hash of its bytes); each
+// further line, written before its file, holds the index and name of one migrated record. A
+// start cut short resumes after the last line, writing that last record again under its name.
+void InstrumentMaster::migrateSavedRecords(const QByteArray& fileBytes) {
+    const QString documents = documentsDirectory();
+    const QString journalPath = QDir(documents).filePath(kMigrationJournal);
+    if (waitingRecords_.isEmpty()) {
+        QFile::remove(journalPath);
+        return;
+    }
+    const QByteArray fingerprint =
+        QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha1).toHex();
+
+    qsizetype done = 0;
+    QString lastName;
+    const auto journal = jsonStore::readFile(journalPath, 4 * 1024 * 1024);
+    const QList<QByteArray> lines = journal ? journal->split('\n') : QList<QByteArray>();
+    if (!lines.isEmpty() && lines.first() == fingerprint) {
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype tab = lines[i].indexOf('\t');
+            if (tab < 0) continue;
+            done = lines[i].left(tab).toLongLong() + 1;
+            lastName = QString::fromUtf8(lines[i].mid(tab + 1));
+        }
+        done = std::clamp<qsizetype>(done, 0, waitingRecords_.size());
+        // The last one may have been cut short: written again under the same name.
+        if (done > 0 && waitingRecords_[done - 1].isObject() && !lastName.isEmpty() &&
+            !configFile::read(configFile::getPath(lastName, documents))) {
+            configFile::saveTable(SettingsSnapshot::fromJson(waitingRecords_[done - 1].toObject()),
+                                  lastName, documents);
+        }
+    } else if (!jsonStore::writeFileWhole(journalPath, fingerprint + "\n")) {
+        // Without a journal a kill could repeat records: leave them all for a later start.
+        return;
+    }
+
+    QFile progress(journalPath);
+    if (!progress.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    const qsizetype end = std::min(waitingRecords_.size(), done + kMaxMigratedPerStart);
+    qsizetype next = done;
+    for (; next < end; ++next) {
+        const QJsonValue entry = waitingRecords_[next];
+        const SettingsSnapshot snapshot =
+            entry.isObject() ? SettingsSnapshot::fromJson(entry.toObject()) : SettingsSnapshot{};
+        const QString filename = entry.isObject() ? unusedName(snapshot, documents) : QString();
+        progress.write(QByteArray::number(next) + '\t' + filename.toUtf8() + '\n');
+        if (!progress.flush()) break;
+        if (!entry.isObject()) continue;
+        QString error;
+        if (!configFile::saveTable(snapshot, filename, documents, &error)) {
+            StatusNotices::post("Could not save settings: " + error);
+            break;
+        }
+    }
+    progress.close();
+    // The file now lists only what is still to come; once it is written the journal is done.
+    QJsonArray rest;
+    for (qsizetype i = next; i < waitingRecords_.size(); ++i) rest.append(waitingRecords_[i]);
+    waitingRecords_ = rest;
+    if (storeSettings()) QFile::remove(journalPath);
+}
+
+}  // namespace orvex
