@@ -40,10 +40,14 @@ void bindErrors(py::module_& m) {
     byKind[ErrorKind::NotConfirmed] = addClass(
         m, "NotConfirmed", base,
         "The instrument calls the output dangerous and allow_dangerous_output was not given.");
+    byKind[ErrorKind::LinkDropped] =
+        addClass(m, "LinkDropped", base,
+                 "The link dropped before the instrument answered; nothing that starts the "
+                 "output is ever sent again on the next connection.");
     byKind[ErrorKind::InterruptedUpload] =
-        addClass(m, "InterruptedUpload", base,
+        addClass(m, "InterruptedUpload", byKind[ErrorKind::LinkDropped],
                  "The link dropped during an upload: every setting was sent again on the new "
-                 "connection, but the output was not restarted.");
+                 "connection, but the output was not started.");
     byKind[ErrorKind::SettingsDiffer] =
         addClass(m, "SettingsDiffer", base,
                  "The read-back after an upload found other settings; the text lists them.");

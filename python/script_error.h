@@ -12,6 +12,7 @@ enum class ErrorKind {
     Unreachable,
     Timeout,
     NotConfirmed,
+    LinkDropped,
     InterruptedUpload,
     SettingsDiffer,
     NotConfigurationFile,

@@ -53,7 +53,7 @@ void ScriptInstrument::fail(ErrorKind kind, const QString& message) {
     // After these the instrument answered every command and the link is up; after the others
     // what is still queued must not reach the instrument later.
     const bool answered = kind == ErrorKind::SettingsDiffer || kind == ErrorKind::NotConfirmed ||
-                          kind == ErrorKind::InterruptedUpload;
+                          kind == ErrorKind::InterruptedUpload || kind == ErrorKind::LinkDropped;
     if (!answered) close();
     throw ScriptError(kind, message);
 }
@@ -115,12 +115,21 @@ void ScriptInstrument::runCommand(const std::function<void()>& queue, bool allow
     waitFor([this] { return linkUp() && queueDrained(); }, deadline);
     allowDangerousOutput_ = allowDangerousOutput;
     consentRefused_ = false;
+    const int interruptionsBefore = instrument_->interruptions();
+    instrument_->stopFailure.clear();
     queue();
     waitFor([this] { return queueDrained(); }, deadline);
     if (consentRefused_) {
         fail(ErrorKind::NotConfirmed,
              "dangerous output not confirmed: pass allow_dangerous_output=True to start it");
     }
+    interrupted_ = instrument_->interruptions() > interruptionsBefore;
+    if (!instrument_->stopFailure.isEmpty())
+        fail(ErrorKind::BadPin, "could not stop: " + instrument_->stopFailure);
+}
+
+void ScriptInstrument::failIfInterrupted(ErrorKind kind, const QString& message) {
+    if (interrupted_) fail(kind, message);
 }
 
 QJsonObject ScriptInstrument::status() {
@@ -140,17 +149,15 @@ SettingsSnapshot ScriptInstrument::download() {
 }
 
 void ScriptInstrument::upload(const SettingsSnapshot& snapshot, bool allowDangerousOutput) {
-    const int droppedBefore = instrument_ ? instrument_->droppedBatches() : 0;
     runCommand([&] { instrument_->uploadSettings(snapshot); }, allowDangerousOutput);
-    if (instrument_->droppedBatches() > droppedBefore) {
-        fail(ErrorKind::InterruptedUpload,
-             "the link dropped during the upload: every setting was sent again, the output was "
-             "not restarted");
-    }
+    failIfInterrupted(ErrorKind::InterruptedUpload,
+                      "the link dropped during the upload: every setting was sent again, the "
+                      "output was not started");
     const InStep& inStep = instrument_->inStep();
     if (inStep.state == InStep::State::InStep) return;
-    QString message = "the instrument holds other settings";
-    if (inStep.state != InStep::State::NotInStep) message = "settings not read back";
+    QString message = "the instrument holds other settings; the output was not started";
+    if (inStep.state != InStep::State::NotInStep)
+        message = "settings not read back; the output was not started";
     for (const SettingDifference& d : inStep.differences) {
         message += "\n" + d.block + " " + d.key + ": " + d.screen + QStringLiteral(" \u2014 ") +
                    d.instrument;
@@ -160,10 +167,12 @@ void ScriptInstrument::upload(const SettingsSnapshot& snapshot, bool allowDanger
 
 void ScriptInstrument::run(bool allowDangerousOutput) {
     runCommand([this] { instrument_->Run(); }, allowDangerousOutput);
+    failIfInterrupted(ErrorKind::LinkDropped, "the link dropped; the output was not started");
 }
 
 void ScriptInstrument::stop() {
     runCommand([this] { instrument_->Stop(); }, false);
+    failIfInterrupted(ErrorKind::LinkDropped, "the link dropped before the stop was answered");
 }
 
 void ScriptInstrument::trigger(const QString& mode) {

@@ -52,6 +52,8 @@ private:
     bool linkUp() const;
     QDeadlineTimer callDeadline() const;
     [[noreturn]] void fail(ErrorKind kind, const QString& message);
+    // After a call: fails when the link dropped while it was under way.
+    void failIfInterrupted(ErrorKind kind, const QString& message);
 
     Options options_;
     // Receives the queued wake-ups; they are dropped once it is gone.
@@ -61,6 +63,7 @@ private:
     std::optional<bool> firstAttemptConnected_;
     bool allowDangerousOutput_ = false;
     bool consentRefused_ = false;
+    bool interrupted_ = false;  // the link dropped during the last call
 };
 
 }  // namespace orvex::script

@@ -9,6 +9,7 @@
 #include "core/files/config_file.h"
 #include "core/files/json_store.h"
 #include "core/model/instrument.h"
+#include "core/model/setting_edit.h"
 #include "core/notebook/stimulus_description.h"
 #include "names.h"
 #include "python_values.h"
@@ -52,25 +53,21 @@ QString allowedNames(const SettingField<Block, Record>& f) {
     return names.join(", ");
 }
 
-// An assignment, as a screen's entry: a name of the enumeration, or a number that the
-// field's clamp and rules then keep within the instrument's limits.
+// What an assignment gives, checked as a screen's entry is: a name of the enumeration, a text,
+// or a finite number (which the setting's clamp then keeps within the instrument's limits).
 template <class Block, class Record>
-void assign(Block& block, const SettingField<Block, Record>& f, const py::object& value) {
-    using Table = FieldTable<Block, Record>;
+SettingValue checkedValue(const SettingField<Block, Record>& f, const py::object& value) {
     const std::string name = snakeCase(f.key);
     if (f.values) {
         if (!py::isinstance<py::str>(value)) throw py::type_error(name + " takes a name");
         const QString given = QString::fromStdString(value.cast<std::string>());
         if (!f.values->contains(given))
             throw py::value_error(name + " takes one of: " + allowedNames(f).toStdString());
-        Table::store(block, f, given);
-        if (f.rule) f.rule(block);
-        return;
+        return given;
     }
     if (f.kind == SettingKind::Text) {
         if (!py::isinstance<py::str>(value)) throw py::type_error(name + " takes a text");
-        Table::store(block, f, QString::fromStdString(value.cast<std::string>()));
-        return;
+        return QString::fromStdString(value.cast<std::string>());
     }
     if (py::isinstance<py::bool_>(value) ||
         !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value))) {
@@ -78,25 +75,41 @@ void assign(Block& block, const SettingField<Block, Record>& f, const py::object
     }
     const double number = value.cast<double>();
     if (!std::isfinite(number)) throw py::value_error(name + " takes a finite number");
-    Table::storeNumber(block, f, number);
+    return number;
 }
 
+// What an assignment edits: the model, the setting and its event, for settings a person edits.
+template <class View>
+struct Edited {
+    Instrument& model;
+    int event = 0;
+};
+
 template <class View, class Block, class Record>
-void addFields(py::class_<View>& cls, const FieldTable<Block, Record>& table,
-               Block& (*blockOf)(const View&)) {
+void addFields(py::class_<View>& cls, const FieldTable<Block, Record>& table, SettingBlock block,
+               Block& (*blockOf)(const View&), Edited<View> (*editedOf)(const View&)) {
     for (const SettingField<Block, Record>& f : table.fields()) {
         const SettingField<Block, Record>* field = &f;
         std::string doc = std::string("The model's ") + f.key;
         if (f.values) doc += ": one of " + allowedNames(f).toStdString();
         if (f.clamp) doc += "; clamped to the instrument's range on assignment";
+        const std::optional<Setting> setting = settingOf(block, QLatin1String(f.key));
         cls.def_property(
             snakeCase(f.key).c_str(),
             [field, blockOf](const View& view) {
                 return toPython(FieldTable<Block, Record>::valueOf(blockOf(view), *field),
                                 field->kind == SettingKind::Count);
             },
-            [field, blockOf](const View& view, const py::object& value) {
-                assign(blockOf(view), *field, value);
+            [field, blockOf, editedOf, setting](const View& view, const py::object& value) {
+                const SettingValue checked = checkedValue(*field, value);
+                // A setting a person edits is edited as every front end edits it; what the
+                // instrument reports of itself is only carried.
+                if (setting) {
+                    const Edited<View> edited = editedOf(view);
+                    edit(edited.model, *setting, checked, edited.event);
+                } else {
+                    FieldTable<Block, Record>::storeValue(blockOf(view), *field, checked);
+                }
             },
             keep(doc));
     }
@@ -104,6 +117,16 @@ void addFields(py::class_<View>& cls, const FieldTable<Block, Record>& table,
 
 Instrument& identityOf(const Settings& settings) {
     return *settings.model;
+}
+Edited<Settings> editedIdentity(const Settings& settings) {
+    return {*settings.model};
+}
+template <class View>
+Edited<View> editedBlock(const View& view) {
+    return {*view.model};
+}
+Edited<EventView> editedEvent(const EventView& view) {
+    return {*view.model, view.number};
 }
 Config& configOf(const ConfigView& view) {
     return view.model->Config;
@@ -120,8 +143,8 @@ py::object slotValue(double value) {
     return toPython(SettingValue(value), true);
 }
 
-void setMixed(EventList& list, const py::sequence& entries) {
-    if (entries.size() > list.Mixed.size()) throw py::value_error("mixed takes at most 20 slots");
+void setMixed(Instrument& model, const py::sequence& entries) {
+    if (entries.size() > 20) throw py::value_error("mixed takes at most 20 slots");
     std::array<double, 20> mixed;
     mixed.fill(EventList::kEmptySlot);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -134,7 +157,7 @@ void setMixed(EventList& list, const py::sequence& entries) {
         if (!std::isfinite(number)) throw py::value_error("mixed takes finite event numbers");
         mixed[i] = number;
     }
-    list.Mixed = mixed;
+    editMixed(model, mixed);
 }
 
 py::list differenceList(const SettingsSnapshot& a, const SettingsSnapshot& b) {
@@ -167,23 +190,23 @@ Settings Settings::of(const SettingsSnapshot& snapshot) {
 
 void bindSettings(py::module_& m) {
     py::class_<ConfigView> config(m, "Config", "The general configuration block of a Settings.");
-    addFields(config, Config::fields(), &configOf);
+    addFields(config, Config::fields(), SettingBlock::Config, &configOf, &editedBlock<ConfigView>);
 
     py::class_<TrainView> train(m, "Train", "The pulse train block of a Settings.");
-    addFields(train, Train::fields(), &trainOf);
+    addFields(train, Train::fields(), SettingBlock::Train, &trainOf, &editedBlock<TrainView>);
 
     py::class_<EventView> event(m, "Event", "One of the twenty pulse events of a Settings.");
     event.def_property_readonly(
         "number", [](const EventView& view) { return view.number; },
         "The event's number, 1 to 20.");
-    addFields(event, Event::fields(), &eventOf);
+    addFields(event, Event::fields(), SettingBlock::Event, &eventOf, &editedEvent);
 
     py::class_<EventListView>(m, "EventList", "Which events the train plays.")
         .def_property(
             "uniform", [](const EventListView& v) { return slotValue(v.model->EventList.Uniform); },
             [](const EventListView& v, double number) {
                 if (!std::isfinite(number)) throw py::value_error("uniform takes an event number");
-                v.model->EventList.Uniform = EventList::clampUniform(number);
+                edit(*v.model, Setting::Uniform, number);
             },
             "The event a uniform train plays, 1 to 20 (clamped on assignment).")
         .def_property(
@@ -194,7 +217,7 @@ void bindSettings(py::module_& m) {
                 return entries;
             },
             [](const EventListView& v, const py::sequence& entries) {
-                setMixed(v.model->EventList, entries);
+                setMixed(*v.model, entries);
             },
             "The twenty entries of a mixed train: event numbers, None for an empty slot. Assign "
             "a whole list (shorter lists leave the remaining entries empty).");
@@ -217,7 +240,8 @@ void bindSettings(py::module_& m) {
                                   "Every setting of one instrument, as a configuration file holds "
                                   "them. Settings() holds the model's defaults.");
     settings.def(py::init(&Settings::make));
-    addFields(settings, Instrument::identityFields(), &identityOf);
+    addFields(settings, Instrument::identityFields(), SettingBlock::Identity, &identityOf,
+              &editedIdentity);
     settings
         .def_property_readonly(
             "config", [](const Settings& s) { return ConfigView{s.model}; },

@@ -11,7 +11,7 @@ allowed() {
         core/util) echo "core/util" ;;
         core/protocol) echo "core/util core/protocol" ;;
         core/format) echo "core/util core/protocol core/format" ;;
-        core/link) echo "core/util core/protocol core/link" ;;
+        core/link) echo "core/util core/protocol core/format core/link" ;;
         core/model) echo "core/util core/protocol core/format core/link core/model" ;;
         core/files) echo "core/util core/protocol core/format core/link core/model core/files" ;;
         core/notebook) echo "core/util core/protocol core/format core/link core/model core/files core/notebook" ;;

@@ -20,6 +20,7 @@
 #include "app/scenes/train_scene.h"
 #include "app/scenes/transition_scene.h"
 #include "core/files/export_functions.h"
+#include "core/model/dangerous_output.h"
 #include "core/model/instrument.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
@@ -72,12 +73,18 @@ void Application::start() {
     startUpOptions.makeInstrument = [this] {
         auto instrument =
             options_.makeInstrument ? options_.makeInstrument() : std::make_unique<Instrument>();
-        instrument->setConsentRequest([this](Instrument&, std::function<void(bool)> answer) {
-            askForConsent(std::move(answer));
+        instrument->setConsentRequest([this](Instrument& asking, std::function<void(bool)> answer) {
+            askForConsent(asking, std::move(answer));
         });
         return instrument;
     };
     startUp(startUpOptions);
+    // The one sender: whatever the frame's touches, keys and screens edited goes out at its
+    // end, instrument by instrument, and no screen sends anything itself.
+    stage_->clock().addFrameEndCallback([] {
+        if (!myData().orvexMaster) return;
+        for (const auto& instrument : myData().orvexMaster->active) instrument->sendChanges();
+    });
 
     installHandlers();
     // Files and folders open in the desktop's default program.
@@ -90,8 +97,9 @@ void Application::start() {
     scenes_->gotoScene(sceneNames::splash, sceneChange("cut", 0));
 }
 
-void Application::askForConsent(std::function<void(bool)> answer) {
-    stage_->showAlert("Orvex Q7", "DANGEROUS OUTPUT\nPress OK to generate output.",
+void Application::askForConsent(Instrument& asking, std::function<void(bool)> answer) {
+    const QString what = asking.InstrumentName + ": " + dangerousValues(asking).join(", ");
+    stage_->showAlert("Orvex Q7", "DANGEROUS OUTPUT\n" + what + "\nPress OK to generate output.",
                       {"Cancel", "OK"},
                       [answer = std::move(answer)](int index) { answer(index == 1); });
 }

@@ -50,7 +50,7 @@ signals:
     void quitRequested();
 
 private:
-    void askForConsent(std::function<void(bool)> answer);
+    void askForConsent(Instrument& asking, std::function<void(bool)> answer);
     void installHandlers();
     void registerScenes();
     void watchForScreenshot();

@@ -34,7 +34,7 @@ enum class CtlExit : int {
     NoAnswer = 7,
     CannotWrite = 8,
     SettingsDiffer = 9,  // the instrument holds other settings than were sent or given
-    LinkDropped = 10,    // the link dropped during an upload or a download
+    LinkDropped = 10,    // the link dropped while a command of ours was under way
     Unreadable = 11,     // the instrument answered values that cannot be read ("nan")
 };
 

@@ -120,7 +120,9 @@ void CtlSession::check() {
             return;
         case Phase::ReadingPin:
             if (!queueDrained()) return;
-            if (instrument_->pinMismatch()) return fail(CtlExit::BadPin, "BAD PIN");
+            // A stop goes out whatever the PINs: the instrument decides, and a refusal is said.
+            if (instrument_->pinMismatch() && request_.command != "stop")
+                return fail(CtlExit::BadPin, "BAD PIN");
             if (!linkUp) return;
             queueCommand();
             return;
@@ -147,13 +149,14 @@ void CtlSession::queueCommand() {
         // The instrument's own settings first, so that what the file leaves out stays as is.
         instrument.runBatch(
             BatchKind::Download, [&instrument] { instrument.getMenuVals(); },
-            [this] {
+            [this](const Batch&) {
                 Instrument& read = *instrument_;
                 if (read.refusedCommands() > 0 || read.unreadableValues() > 0) return;
                 read.uploadSettings(*partial_);
             });
     } else if (command == "upload") {
-        // What the upload button does: stop, send every setting, start again, read back.
+        // What the upload button does: stop, send every setting, read them back, and start
+        // only onto what the instrument was proven to hold.
         instrument.uploadSettings(offline_->getSettings());
     } else if (command == "diff") {
         instrument.checkSettings();
@@ -179,6 +182,28 @@ void CtlSession::report() {
         return fail(CtlExit::NotConfirmed,
                     "dangerous output not confirmed: pass --allow-dangerous-output to start it");
     }
+    const bool upload = request_.command == "upload";
+    if (instrument_->interruptions() > 0) {
+        QString what = "the link dropped; the output was not started";
+        if (upload) {
+            what =
+                "the link dropped during the upload: every setting was sent again, the "
+                "output was not started";
+        } else if (request_.command == "download") {
+            what = "the link dropped during the download: every setting was read again";
+        } else if (request_.command != "run") {
+            what = "the link dropped before the instrument answered";
+        }
+        if (upload) printDifferences();
+        if (request_.command == "download" && !writeDownload()) return;
+        return fail(CtlExit::LinkDropped, what);
+    }
+    if (const QString& failure = instrument_->stopFailure; !failure.isEmpty()) {
+        if (request_.command == "stop") return fail(CtlExit::BadPin, "could not stop: " + failure);
+        return fail(CtlExit::BadPin, (failure == "BAD PIN" ? "BAD PIN: the instrument refused"
+                                                           : "the instrument refused") +
+                                         QString(" the stop; no setting was sent"));
+    }
     // A refused or unreadable answer left a setting unread or unsent: nothing is written.
     if (const int refused = instrument_->refusedCommands(); refused > 0) {
         return fail(CtlExit::BadPin,
@@ -189,20 +214,14 @@ void CtlSession::report() {
             CtlExit::Unreadable,
             QString("the instrument answered %1 values that cannot be read").arg(unreadable));
     }
-    if (instrument_->droppedBatches() > 0) {
-        const QString what = request_.command == "upload"
-                                 ? "the link dropped during the upload: every setting was sent "
-                                   "again, the output was not restarted"
-                                 : "the link dropped during the download: every setting was "
-                                   "read again";
-        if (request_.command == "upload") printDifferences();
-        if (request_.command == "download" && !writeDownload()) return;
-        return fail(CtlExit::LinkDropped, what);
-    }
-    if (request_.command == "upload" || request_.command == "diff") {
+    if (upload || request_.command == "diff") {
         if (instrument_->inStep().state != InStep::State::InStep) {
             printDifferences();
-            return finish(CtlExit::SettingsDiffer);
+            if (!upload) return finish(CtlExit::SettingsDiffer);
+            return fail(CtlExit::SettingsDiffer,
+                        instrument_->inStep().state == InStep::State::NotInStep
+                            ? "the instrument holds other settings; the output was not started"
+                            : "settings not read back; the output was not started");
         }
     }
     if (request_.json && request_.command == "diff") {

@@ -52,6 +52,14 @@ FrameClock::Id FrameClock::addFrameCallback(std::function<void()> callback, cons
     return add(std::move(entry));
 }
 
+FrameClock::Id FrameClock::addFrameEndCallback(std::function<void()> callback, const void* owner) {
+    Entry entry;
+    entry.kind = Kind::FrameEnd;
+    entry.owner = owner;
+    entry.callback = std::move(callback);
+    return add(std::move(entry));
+}
+
 FrameClock::Id FrameClock::addTimer(double delayMs, std::function<void()> callback, int iterations,
                                     const void* owner) {
     Entry entry;
@@ -173,9 +181,11 @@ void FrameClock::fireTimer(Id id) {
 void FrameClock::runFrame() {
     std::vector<Id> tweens;
     std::vector<Id> frames;
+    std::vector<Id> ends;
     for (const auto& [id, entry] : entries_) {
         if (entry.kind == Kind::Tween) tweens.push_back(id);
         if (entry.kind == Kind::Frame) frames.push_back(id);
+        if (entry.kind == Kind::FrameEnd) ends.push_back(id);
     }
     ++depth_;
     for (Id id : tweens) {
@@ -189,10 +199,12 @@ void FrameClock::runFrame() {
             if (entry.callback) entry.callback();
         }
     }
-    for (Id id : frames) {
-        auto it = entries_.find(id);
-        if (it == entries_.end() || it->second.dead || it->second.paused) continue;
-        it->second.callback();
+    for (const std::vector<Id>* group : {&frames, &ends}) {
+        for (Id id : *group) {
+            auto it = entries_.find(id);
+            if (it == entries_.end() || it->second.dead || it->second.paused) continue;
+            it->second.callback();
+        }
     }
     --depth_;
 }

@@ -16,8 +16,9 @@ namespace orvex {
 //
 // Frames fall on a fixed grid (frame k at k × 1000/60 ms). A timer fires at its own due time,
 // before a frame due at the same moment. Within a frame, tweens step first, then the per-frame
-// callbacks, each group in the order it was registered. Anything registered with an owner goes
-// away with cancelOwnedBy(owner); display objects do that when they are removed.
+// callbacks, then the frame-end callbacks, each group in the order it was registered. Anything
+// registered with an owner goes away with cancelOwnedBy(owner); display objects do that when they
+// are removed.
 class FrameClock {
 public:
     using Id = quint64;
@@ -29,6 +30,8 @@ public:
     FrameClock& operator=(const FrameClock&) = delete;
 
     Id addFrameCallback(std::function<void()> callback, const void* owner = nullptr);
+    // Runs once every frame's callbacks have run: for what must see all of the frame's work.
+    Id addFrameEndCallback(std::function<void()> callback, const void* owner = nullptr);
     // iterations: 1 for a one-shot timer, 0 (or less) to repeat until cancelled.
     Id addTimer(double delayMs, std::function<void()> callback, int iterations = 1,
                 const void* owner = nullptr);
@@ -60,7 +63,7 @@ public:
     bool isRealTime() const { return running_; }
 
 private:
-    enum class Kind { Frame, Timer, Tween };
+    enum class Kind { Frame, FrameEnd, Timer, Tween };
     struct Entry {
         Kind kind = Kind::Frame;
         const void* owner = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/protocol/limits.h"
 #include "sim/menu_items.h"
 
 #include <QByteArray>
@@ -38,8 +39,8 @@ public:
     enum class TriggerState { None, Once, FreeRun };
 
     // Output whose amplitudes or level exceed these magnitudes needs a confirmed start.
-    static constexpr double kDangerousVoltage = 30000000;  // µV, 30 V
-    static constexpr double kDangerousCurrent = 10000;     // µA, 10 mA
+    static constexpr double kDangerousVoltage = limits::kDangerousVoltage;
+    static constexpr double kDangerousCurrent = limits::kDangerousCurrent;
 
     SimulatedInstrument();
     explicit SimulatedInstrument(Options options);

@@ -76,14 +76,10 @@ protected:
         const QPointF c = button->contentBounds().center();
         touch->tapAt(c.x(), c.y());
     }
-    // Takes every flag, so a test sees only what it caused.
-    void clearFlags() {
-        for (ChangeFlag flag :
-             {ChangeFlag::updateConfig, ChangeFlag::updateEvent, ChangeFlag::updateHome,
-              ChangeFlag::updatePeriods, ChangeFlag::updatePulse, ChangeFlag::updateTrain})
-            instrument().changes.take(flag);
-    }
-    bool raised(ChangeFlag flag) const { return instrument().changes.isRaised(flag); }
+    // Lets the sender take what is marked, so a test sees only what it caused.
+    void clearChanges() { instrument().sendChanges(); }
+    // An edit marked a change for the sender, which takes it at the frame's end.
+    bool changed() const { return instrument().pendingChanges().any(); }
 
     std::optional<TouchDriver> touch;
 };

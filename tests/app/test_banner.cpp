@@ -5,7 +5,9 @@
 #include "app/banner/relay_buttons.h"
 #include "app/scenes/event_scene.h"
 #include "banner_fixture.h"
+#include "core/model/setting_edit.h"
 #include "core/session/my_data.h"
+#include "display/alert.h"
 #include "display/image.h"
 #include "display/stage_fixture.h"
 #include "support/test_name.h"
@@ -122,15 +124,15 @@ struct CycleCase {
 class TrainBannerCycleTest : public test::BannerTest,
                              public ::testing::WithParamInterface<CycleCase> {};
 
-TEST_P(TrainBannerCycleTest, TapsCycleAndRaiseTheFlags) {
+TEST_P(TrainBannerCycleTest, TapsCycleAndMarkTheChange) {
     const CycleCase& c = GetParam();
     for (const QString& expected : c.sequence) {
-        clearFlags();
+        clearChanges();
         tapRow(c.id);
         EXPECT_EQ(c.field(instrument()), expected);
-        EXPECT_TRUE(raised(ChangeFlag::updateTrain));
-        EXPECT_TRUE(raised(ChangeFlag::updateConfig));
+        EXPECT_TRUE(changed());
         frames(1);
+        EXPECT_FALSE(changed());  // taken at the frame's end
     }
 }
 
@@ -175,7 +177,7 @@ TEST_F(TrainBannerTest, AutoCountThenFillStoresWhatNoneRestores) {
     EXPECT_EQ(train.Period, 31000);
 }
 
-TEST_F(TrainBannerTest, FillDerivesTheQuantityOrShowsDashesWhenItCannot) {
+TEST_F(TrainBannerTest, FillShowsTheDerivedQuantityOrDashesAndTheNextEditStoresIt) {
     Train& train = instrument().Train;
     instrument().Config.Auto = QString("fill");
     instrument().Train.Type = QString("uniform");
@@ -186,9 +188,12 @@ TEST_F(TrainBannerTest, FillDerivesTheQuantityOrShowsDashesWhenItCannot) {
     e.Quantity = 1;
     train.Dur = 1000000;
     frames(1);
+    EXPECT_EQ(shown("Quantity"), "99");
+    EXPECT_EQ(shown("Period"), "1.000 s");
+    EXPECT_EQ(train.Quantity, 1);  // shown, not written by the redraw
+    edit(instrument(), Setting::TrainDur, 1000000.0);
     EXPECT_EQ(train.Quantity, 99);
     EXPECT_EQ(train.Period, train.Dur);
-    EXPECT_EQ(shown("Quantity"), "99");
 
     // An empty mixed list: span and first delay are both 0.
     instrument().Train.Type = QString("mixed");
@@ -237,7 +242,7 @@ TEST_F(TrainBannerTest, AVeiledBoxTakesTheTouchAndDoesNothing) {
     instrument().Train.Type = QString("mixed");
     frames(1);
     ASSERT_TRUE(banner().isVeiled("Uniform #"));
-    clearFlags();
+    clearChanges();
     tapRow("Uniform #");
     frames(3);
     EXPECT_EQ(app->scenes().overlay(), nullptr);
@@ -329,16 +334,16 @@ struct StepCase {
 
 class TrainStepTest : public test::BannerTest, public ::testing::WithParamInterface<StepCase> {};
 
-TEST_P(TrainStepTest, AStepChangesTheModelAndRaisesTheFlags) {
+TEST_P(TrainStepTest, AStepChangesTheModelAndMarksOnlyARealChange) {
     const StepCase& c = GetParam();
     instrument().Config.Auto = QString("none");
     c.given(instrument());
     frames(1);
-    clearFlags();
+    clearChanges();
+    const double before = c.field(instrument());
     tapStep(c.id, c.sign);
     EXPECT_NEAR(c.field(instrument()), c.expected, 1e-9);
-    EXPECT_TRUE(raised(ChangeFlag::updateTrain));
-    EXPECT_TRUE(raised(ChangeFlag::updateConfig));
+    EXPECT_EQ(changed(), c.expected != before);
 }
 
 auto trainPeriod = [](const Instrument& i) { return i.Train.Period; };
@@ -356,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Instrument& i) { return i.Train.Delay; }, 5010},
         StepCase{"DurationDown", "Duration", -1, [](Instrument& i) { i.Train.Dur = 50000; },
                  [](const Instrument& i) { return i.Train.Dur; }, 49990},
-        StepCase{"QuantityBelowOne", "Quantity", -1, [](Instrument& i) { i.Train.Quantity = 1; },
-                 [](const Instrument& i) { return i.Train.Quantity; }, 0},
+        StepCase{"QuantityStaysAtOne", "Quantity", -1, [](Instrument& i) { i.Train.Quantity = 1; },
+                 [](const Instrument& i) { return i.Train.Quantity; }, 1},
         StepCase{"LevelByTheAmplitudeStep", "H/O Level", -1,
                  [](Instrument& i) { i.Train.Level = 5000; },
                  [](const Instrument& i) { return i.Train.Level; }, -5000},
@@ -369,16 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"FrequencyFrom100To200Hz", "Period", 1, inFrequency(10000), trainPeriod, 5000}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TrainBannerTest, AVeiledRowsStepsStillSendAndTheQuantityComesBack) {
-    instrument().Config.Auto = QString("count");
+TEST_F(TrainBannerTest, AStepOnADerivedRowChangesNothing) {
+    edit(instrument(), Setting::Auto, QString("count"));
     frames(1);
     ASSERT_TRUE(banner().isVeiled("Quantity"));
-    clearFlags();
+    clearChanges();
     tapStep("Quantity", 1);
-    EXPECT_EQ(instrument().Train.Quantity, 2);
-    EXPECT_TRUE(raised(ChangeFlag::updateTrain));
-    frames(1);
     EXPECT_EQ(instrument().Train.Quantity, 1);
+    EXPECT_FALSE(changed());
 }
 
 // ---- The event screen -------------------------------------------------------------------
@@ -433,21 +436,19 @@ TEST_F(EventBannerTest, StepsActOnTheLibraryEvent) {
     event().Dur1 = 5;
     event().Amp1 = 5000;
     frames(1);
-    clearFlags();
+    clearChanges();
     tapStep("Dur 1", -1);
     EXPECT_EQ(event().Dur1, 0);  // never below 0
     tapStep("Amp 1", -1);
     EXPECT_EQ(event().Amp1, -5000);  // amplitudes have no floor
-    EXPECT_TRUE(raised(ChangeFlag::updatePulse));
-    EXPECT_TRUE(raised(ChangeFlag::updateEvent));
-    EXPECT_TRUE(raised(ChangeFlag::updateConfig));
-    EXPECT_FALSE(raised(ChangeFlag::updateTrain));
+    EXPECT_TRUE(instrument().pendingChanges().eventChanged(3));
+    EXPECT_EQ(instrument().pendingChanges().train, 0u);
 }
 
 TEST_F(EventBannerTest, TypeOpensTheChoiceListInTableOrder) {
     event().Type = QString("biphasic");
     frames(1);
-    clearFlags();
+    clearChanges();
     tapRow("Type");
     ChoiceList* list = banner().choiceList();
     ASSERT_NE(list, nullptr);
@@ -457,7 +458,7 @@ TEST_F(EventBannerTest, TypeOpensTheChoiceListInTableOrder) {
     const QPointF ramp = list->rows()[3]->contentBounds().center();
     touch->tapAt(ramp.x(), ramp.y());
     EXPECT_EQ(event().Type, "ramp");
-    EXPECT_TRUE(raised(ChangeFlag::updateEvent));
+    EXPECT_TRUE(instrument().pendingChanges().eventChanged(3));
     frames(20);
     EXPECT_EQ(banner().choiceList(), nullptr);
     EXPECT_EQ(shown("Type"), "Ramp");
@@ -475,11 +476,10 @@ TEST_F(TrainBannerTest, HomeRowsShowTheConfigurationAndChoicesCloseOutside) {
     EXPECT_EQ(shown("Name"), instrument().InstrumentName);
     EXPECT_EQ(shown("Per/Freq"), "Period");
 
-    clearFlags();
+    clearChanges();
     tapRow("Per/Freq");
     EXPECT_EQ(instrument().Config.PeriodOrFreq, "frequency");
-    EXPECT_TRUE(raised(ChangeFlag::updatePeriods));
-    EXPECT_TRUE(raised(ChangeFlag::updateTrain));
+    EXPECT_TRUE(changed());
 
     tapRow("Mode");
     ASSERT_NE(banner().choiceList(), nullptr);
@@ -493,6 +493,14 @@ TEST_F(TrainBannerTest, HomeRowsShowTheConfigurationAndChoicesCloseOutside) {
     frames(20);
     const QPointF current = banner().choiceList()->rows()[1]->contentBounds().center();
     touch->tapAt(current.x(), current.y());
+    // The amplitudes of a volt would not fit the current range: the switch says so first.
+    auto alerts = app->stage().pendingAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(
+        alerts[0]->message().contains("amplitudes above 100.000 mA will be set to 100.000 mA"))
+        << alerts[0]->message().toStdString();
+    EXPECT_EQ(instrument().Config.Mode, std::nullopt);
+    alerts[0]->answer(1);
     EXPECT_EQ(instrument().Config.Mode, "intCurrent");
     frames(20);
     EXPECT_EQ(shown("Mode"), "Current");

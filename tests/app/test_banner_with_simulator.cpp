@@ -61,28 +61,41 @@ QString topicOf(const QString& line) {
     return line;
 }
 
-TEST_F(BannerWithSimulatorTest, AStepOnTheDelayReachesTheInstrumentInOrder) {
+TEST_F(BannerWithSimulatorTest, AStepOnTheDelaySendsTheDelayAndRestartsOnlyARunningOutput) {
     startConnected();
     const double delay = instrument->Train.Delay;
+    const auto topicsQueued = [this] {
+        QStringList topics;
+        for (const QString& line : instrument->connection.queuedLines()) {
+            const QString topic = topicOf(line);
+            if (topic.startsWith("g ") || line.contains(" g ")) continue;  // status reads
+            topics << topic;
+        }
+        return topics;
+    };
     tap(banner->value("Delay")->plus->face());
     EXPECT_EQ(instrument->Train.Delay, delay + myData().settings.timeSteps);
-
-    // The next frame queues the whole send.
+    // The frame's end sends the delay alone: the output was stopped, and stays so.
     step(FrameClock::kFrameMs);
-    QStringList topics;
-    for (const QString& line : instrument->connection.queuedLines()) {
-        const QString topic = topicOf(line);
-        if (topic.startsWith("g ") || line.contains(" g ")) continue;  // status reads
-        if (topics.isEmpty() || topics.last() != topic) topics << topic;
-    }
-    EXPECT_EQ(topics, QStringList({"stop", "train", "configuration", "list", "start"}));
+    EXPECT_EQ(topicsQueued(), QStringList{"train"});
     ASSERT_TRUE(settleLink());
+    EXPECT_FALSE(instrument->running);
 
-    // Read back: the instrument holds the stepped delay.
+    instrument->Run();
+    ASSERT_TRUE(settleLink());
+    ASSERT_TRUE(instrument->running);
+    tap(banner->value("Delay")->minus->face());
+    step(FrameClock::kFrameMs);
+    EXPECT_EQ(topicsQueued(), (QStringList{"stop", "train"}));
+    ASSERT_TRUE(settleLink());
+    // Started again once the instrument answered with the delay sent.
+    EXPECT_TRUE(instrument->running);
+
+    // Read back: the instrument holds the delay stepped up and down again.
     instrument->Train.Delay = 1;
     instrument->getMenuVals();
     ASSERT_TRUE(settleLink());
-    EXPECT_EQ(instrument->Train.Delay, delay + myData().settings.timeSteps);
+    EXPECT_EQ(instrument->Train.Delay, delay);
 }
 
 TEST_F(BannerWithSimulatorTest, RelayButtonsShowWhatTheInstrumentReports) {

@@ -46,15 +46,20 @@ protected:
     Instrument* instrument = nullptr;
 };
 
-TEST_F(DangerousOutputTest, FirstStartAsksInANativeAlertAndLaterStartsConfirmByThemselves) {
+TEST_F(DangerousOutputTest, TheAlertNamesTheInstrumentAndTheValuesAndTheSameSettingsConfirmLater) {
     startAsking();
+    instrument->Train.Type = QString("uniform");
+    instrument->EventList.Uniform = 3;
+    instrument->event(3).Amp1 = 50000000;
     peer->commands.clear();
     instrument->Run();
     drain();
     auto alerts = app->stage().pendingAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "Orvex Q7");
-    EXPECT_EQ(alerts[0]->message(), "DANGEROUS OUTPUT\nPress OK to generate output.");
+    EXPECT_EQ(alerts[0]->message(),
+              "DANGEROUS OUTPUT\nOrvex Q7 - 1: Event 3 Amp 1 50.000 V\nPress OK to generate "
+              "output.");
     EXPECT_EQ(alerts[0]->buttons(), (QStringList{"Cancel", "OK"}));
     alerts[0]->answer(1);
     drain();
@@ -75,7 +80,7 @@ TEST_F(DangerousOutputTest, CancelSendsNoConfirmation) {
     app->stage().pendingAlerts()[0]->answer(0);
     drain();
     EXPECT_EQ(peer->commands, std::vector<QString>{"s a r"});
-    EXPECT_FALSE(instrument->allowHighVoltage);
+    EXPECT_FALSE(instrument->consentFor.has_value());
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(EventScreenTest, PlainRedrawKeepsEveryValueAndTheLine) {
         if (QString(type) == "biphasic") event().Amp2 = -123457, event().Dur2 = 105;
         open();
         const EventRecord before = event().toRecord();
-        instrument().changes.raise(ChangeFlag::updatePulse);
+        chart().drawPulse();
         frame();
         EXPECT_EQ(event().toRecord(), before);
         EXPECT_GE(chart().pulseLine()->points().size(), 5u);
@@ -308,10 +308,11 @@ TEST_F(EventScreenTest, ReleaseSendsTheEventOnceAndMovesSendNothing) {
     }
     touch->releaseAt(from.x() + 10, from.y());
     frame();
+    // Only what the drag changed, of event 1 (menu 10); the stopped output stays stopped.
     const std::vector<QString> commands = sent();
-    EXPECT_EQ(commands.size(), kEventCommands);
-    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(),
-                             [](const QString& c) { return c.startsWith("s a"); }));
+    ASSERT_FALSE(commands.empty());
+    EXPECT_TRUE(std::all_of(commands.begin(), commands.end(),
+                            [](const QString& c) { return c.startsWith("s m 10 "); }));
     frame();
     EXPECT_EQ(sent(), std::vector<QString>{});
 }
@@ -341,18 +342,19 @@ TEST_F(EventScreenTest, OutputRestartsOnlyForAnEventTheTrainPlays) {
         std::copy(c.mixed.begin(), c.mixed.end(), instrument().EventList.Mixed.begin());
         open(1);
         sent();
+        instrument().running = true;
         dragHandle(6, 0, -10);
         const std::vector<QString> commands = sent();
-        ASSERT_GE(commands.size(), kEventCommands);
+        ASSERT_FALSE(commands.empty());
         const bool stopped = std::find(commands.begin(), commands.end(), "s a s") != commands.end();
         EXPECT_EQ(stopped, c.restarts);
         if (c.restarts) {
-            // The event goes out first, then the output stops and starts again.
-            EXPECT_EQ(commands.size(), kEventCommands + 2);
-            EXPECT_EQ(commands[kEventCommands], "s a s");
-            EXPECT_EQ(commands[kEventCommands + 1], "s a r");
+            // Stopped, the changed amplitude sent, and started once it was answered.
+            EXPECT_EQ(commands.front(), "s a s");
+            EXPECT_EQ(commands.back(), "s a r");
         } else {
-            EXPECT_EQ(commands.size(), kEventCommands);
+            EXPECT_TRUE(std::none_of(commands.begin(), commands.end(),
+                                     [](const QString& cmd) { return cmd.startsWith("s a"); }));
         }
     }
 }
@@ -435,7 +437,7 @@ TEST_F(EventScreenTest, StripDragsSendOnceOnRelease) {
     EXPECT_EQ(sent(), std::vector<QString>{});
     touch->releaseAt(delay.x() + 40, delay.y());
     frame();
-    EXPECT_EQ(sent().size(), kEventCommands);
+    EXPECT_EQ(sent(), std::vector<QString>{QString("s m 10 3 %1").arg(kTimeStep)});
 
     const QPointF period = centreOf(*scene().periodStrip());
     touch->pressAt(period.x() - 300, period.y());
@@ -445,7 +447,7 @@ TEST_F(EventScreenTest, StripDragsSendOnceOnRelease) {
     EXPECT_EQ(sent(), std::vector<QString>{});
     touch->releaseAt(period.x() + 300, period.y());
     frame();
-    EXPECT_EQ(sent().size(), kEventCommands);
+    EXPECT_EQ(sent(), std::vector<QString>{"s m 10 5 250"});
     EXPECT_EQ(chart().xLabelTexts().back(), "250 µs");
 }
 

@@ -289,8 +289,8 @@ TEST_P(HelpPinTest, TheLocalPinTakesZeroTo99999) {
     EXPECT_EQ(instrument().localPinNumber, c.expected);
     frame();
     EXPECT_EQ(banner->value("Local Pin")->text->text(), QString::number(c.expected));
-    // The keypad raises no flags over the configure screen.
-    EXPECT_FALSE(instrument().changes.isRaised(ChangeFlag::updateTrain));
+    // The PIN is the application's own: nothing for the instrument.
+    EXPECT_FALSE(instrument().pendingChanges().any());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PinCase{"Zero", {"0", "OK"}, 0},
                       PinCase{"FiveDigits", {"1", "2", "3", "4", "5", "OK"}, 12345},
                       PinCase{"Highest", {"9", "9", "9", "9", "9", "OK"}, 99999},
-                      PinCase{"SixDigitsRefused", {"1", "0", "0", "0", "0", "0", "OK"}, 777},
+                      PinCase{
+                          "SixDigitsRefused", {"1", "0", "0", "0", "0", "0", "OK", "Cancel"}, 777},
                       PinCase{"CancelKeeps", {"4", "Cancel"}, 777}),
     [](const ::testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
 

@@ -357,13 +357,15 @@ TEST_F(HomeScreenTest, StagingTwiceThenCommittingKeepsTheNameAndTakesTheDescript
     EXPECT_TRUE(sent().empty());
 
     tap(centreOf(*scene().commitArea()));
+    frame();
     const std::vector<QString> commands = sent();
     EXPECT_EQ(instrument().Description, "Second");
     EXPECT_EQ(instrument().InstrumentName, name);
     EXPECT_EQ(instrument().Train.Type, "uniform");
+    // What the file changes, sent to an output that stays stopped.
     ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.front(), "s a s");
-    EXPECT_EQ(commands.back(), "s a r");
+    EXPECT_FALSE(has(commands, "s a s"));
+    EXPECT_FALSE(has(commands, "s a r"));
     EXPECT_EQ(scene().dragCopies(), 0);
     EXPECT_FALSE(scene().needsCommit());
 }
@@ -384,7 +386,8 @@ TEST_F(HomeScreenTest, APartialFileChangesOnlyWhatItNames) {
     dragTo(tileAt(1), current());
     ASSERT_TRUE(scene().needsCommit());
     tap(centreOf(*scene().commitArea()));
-    EXPECT_TRUE(has(sent(), "s m 7 1 4242"));
+    frame();
+    EXPECT_EQ(sent(), std::vector<QString>{"s m 7 1 4242"});
 
     SettingsSnapshot expected = before;
     expected.Train->Delay = 4242;
@@ -409,6 +412,8 @@ TEST_F(HomeScreenTest, LeavingCommitsOnlyWhatIsStaged) {
     writeConfig(dir.documents.path(), "a.orvexq7", "Loaded");
     refresh();
     dragTo(tileAt(1), current());
+    // A running output is stopped around what the file changes, and started again.
+    instrument().running = true;
     leave();
     const std::vector<QString> commands = sent();
     ASSERT_FALSE(commands.empty());
@@ -588,30 +593,21 @@ TEST_F(HomeScreenTest, TheBannerShowsTheHomeRowsClearOfTheList) {
     saveScreenshot("home_banner");
 }
 
-TEST_F(HomeScreenTest, ACycledRowRaisesTheHomeFlagsAndTheScreenSendsTheTrain) {
+TEST_F(HomeScreenTest, ACycledRowSendsItsSettingAlone) {
     connect();
-    instrument().Config.PeriodOrFreq = QString("period");
-    tap(boxOf(*scene().banner(), "Per/Freq"));
-    EXPECT_EQ(instrument().Config.PeriodOrFreq, "frequency");
-    ChangeFlags& flags = instrument().changes;
-    EXPECT_TRUE(flags.isRaised(ChangeFlag::updateTrain));
-    EXPECT_TRUE(flags.isRaised(ChangeFlag::updateConfig));
-    EXPECT_TRUE(flags.isRaised(ChangeFlag::updatePeriods));
+    instrument().running = true;
+    tap(boxOf(*scene().banner(), "Trigger"));
+    EXPECT_EQ(instrument().Config.Trigger, "falling");
     frame();
-    EXPECT_FALSE(flags.isRaised(ChangeFlag::updateTrain));
-    EXPECT_FALSE(flags.isRaised(ChangeFlag::updatePeriods));
-    // The periods first, then the stopped train, configuration and list, started again.
-    const std::vector<QString> commands = sent();
-    const auto stop = std::find(commands.begin(), commands.end(), "s a s");
-    ASSERT_NE(stop, commands.end());
-    EXPECT_TRUE(std::all_of(commands.begin(), stop, [](const QString& c) {
-        return c.startsWith("s m ") && c.split(' ')[3] == (c.split(' ')[2] == "7" ? "3" : "5");
-    }));
-    EXPECT_EQ(stop - commands.begin(), 21);  // the train's period and those of the 20 events
-    EXPECT_EQ(commands.back(), "s a r");
+    // A running output is stopped and started again around it.
+    EXPECT_EQ(sent(), (std::vector<QString>{"s a s", "s m 0 2 1", "s a r"}));
+    // Showing frequencies changes nothing the output plays.
+    tap(boxOf(*scene().banner(), "Per/Freq"));
+    frame();
+    EXPECT_EQ(sent(), std::vector<QString>{"s m 1 0 0"});
 }
 
-TEST_F(HomeScreenTest, TheKeypadClosingRaisesUpdateHomeAndTheScreenSendsTheConfiguration) {
+TEST_F(HomeScreenTest, AStepSizeFromTheKeypadSendsNothing) {
     connect();
     tap(boxOf(*scene().banner(), "Time Step"));
     step(KeyboardScene::kFadeMs + 50);
@@ -620,12 +616,9 @@ TEST_F(HomeScreenTest, TheKeypadClosingRaisesUpdateHomeAndTheScreenSendsTheConfi
     for (const char* label : {"5", "OK"}) {
         tap(overlay->keypad()->key(label)->face().contentBounds().center());
     }
-    EXPECT_TRUE(instrument().changes.isRaised(ChangeFlag::updateHome));
     step(KeyboardScene::kFadeMs + 50);
-    EXPECT_FALSE(instrument().changes.isRaised(ChangeFlag::updateHome));
-    const std::vector<QString> commands = sent();
-    EXPECT_FALSE(commands.empty());
-    EXPECT_FALSE(has(commands, "s a s"));  // the configuration alone: the output keeps running
+    EXPECT_EQ(myData().settings.timeSteps, 5);
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(HomeScreenTest, ACodeWithoutANameShowsRedUntilACycleReplacesIt) {

@@ -164,11 +164,17 @@ TEST_F(InStepTest, TheTabOfAnInstrumentNotInStepCarriesAMarkThatCostsNoPaintWhil
 
 // A hostile instrument: the check's reads and an upload fail, and the status line counts them.
 TEST_F(InStepTest, RefusedAndUnreadableAnswersAreCountedInTheStatusLine) {
-    const std::vector<std::pair<QString, QString>> cases{
-        {"--bad-pin-always", "commands refused (Bad Pin)."},
-        {"--nan-values", "values could not be read."},
+    // A refused stop ends the upload before any setting goes to an output that may run.
+    const struct {
+        QString option;
+        QString text;
+        QString uploadText;
+        int uploadFailures;
+    } cases[] = {
+        {"--bad-pin-always", "commands refused (Bad Pin).", "command refused (Bad Pin).", 1},
+        {"--nan-values", "values could not be read.", "values could not be read.", 216},
     };
-    for (const auto& [option, text] : cases) {
+    for (const auto& [option, text, uploadText, uploadFailures] : cases) {
         test::SimProcess sim({option});
         startOn(sim.port(), false);
         const auto says = [&] {
@@ -184,10 +190,17 @@ TEST_F(InStepTest, RefusedAndUnreadableAnswersAreCountedInTheStatusLine) {
 
         instrument->Train.Delay = 7777;
         tapButton("upload");
-        ASSERT_TRUE(says()) << option.toStdString() << ": " << frameStatus().toStdString();
+        const auto saysOfUpload = [&] {
+            return test::waitUntil([&] {
+                step(FrameClock::kFrameMs);
+                return !instrument->transferBusy() && instrument->connection.isIdle() &&
+                       frameStatus().endsWith(" " + uploadText);
+            });
+        };
+        ASSERT_TRUE(saysOfUpload()) << option.toStdString() << ": " << frameStatus().toStdString();
         const int failures = instrument->refusedCommands() + instrument->unreadableValues();
-        EXPECT_GE(failures, 216) << option.toStdString();
-        EXPECT_EQ(frameStatus(), QString::number(failures) + " " + text);
+        EXPECT_GE(failures, uploadFailures) << option.toStdString();
+        EXPECT_EQ(frameStatus(), QString::number(failures) + " " + uploadText);
         EXPECT_NE(instrument->inStep().state, InStep::State::InStep);
         app.reset();
     }
@@ -278,7 +291,7 @@ TEST_F(InStepTest, RestartMidUploadSendsEverySettingAgainWithoutTheStart) {
     ASSERT_TRUE(checked());
     // Every setting confirmed on the new connection, and the output left stopped.
     EXPECT_EQ(instrument->inStep().state, InStep::State::InStep);
-    EXPECT_EQ(frameStatus(), "Link dropped during upload: output not restarted.");
+    EXPECT_EQ(frameStatus(), "Link dropped during upload; the output was not started.");
     ASSERT_TRUE(test::waitUntil([this] {
         step(FrameClock::kFrameMs);
         return instrument->activityRead;

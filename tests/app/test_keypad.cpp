@@ -161,25 +161,30 @@ TEST_F(KeypadTest, OpensOverTheRowInItsUnitAndOkWrites) {
     EXPECT_EQ(overlay()->editBox()->contentBounds().center(), boxCentre("Delay"));
     EXPECT_EQ(instrument().Train.Delay, 1500);  // opening writes nothing
     saveScreenshot("keypad_time");
-    clearFlags();
+    clearChanges();
     keys({"2", ".", "5", "OK"});
     EXPECT_EQ(instrument().Train.Delay, 2500);
-    EXPECT_TRUE(raised(ChangeFlag::updateTrain));
+    EXPECT_TRUE(changed());
     letClose();
 }
 
-TEST_F(KeypadTest, CancelAndATouchOutsideWriteNothingButRaiseTheFlags) {
+TEST_F(KeypadTest, CancelATouchOutsideAndTheSameValueAgainChangeNothing) {
     const double before = myData().settings.freqSteps;
     open("Freq. Step");
-    clearFlags();
+    clearChanges();
     keys({"5", "Cancel"});
-    EXPECT_TRUE(raised(ChangeFlag::updateTrain));
+    EXPECT_FALSE(changed());
     letClose();
     open("Freq. Step");
     keys({"7"});
     touch->tapAt(50, 700);
+    EXPECT_FALSE(changed());
     letClose();
     EXPECT_EQ(myData().settings.freqSteps, before);
+    open("Delay");
+    keys({"ms", "5", "OK"});  // the delay it holds
+    EXPECT_FALSE(changed());
+    letClose();
 }
 
 struct WriteCase {
@@ -188,6 +193,7 @@ struct WriteCase {
     QStringList keys;
     std::function<double(const Instrument&)> field;
     double expected;
+    bool refused = false;  // OK leaves the overlay open, flashing
 };
 
 class KeypadWriteTest : public KeypadTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -200,6 +206,7 @@ TEST_P(KeypadWriteTest, EntriesLandInModelUnits) {
     frames(1);
     open(c.id);
     keys(c.keys + QStringList{"OK"});
+    if (c.refused) keys({"Cancel"});
     letClose();
     EXPECT_DOUBLE_EQ(c.field(instrument()), c.expected);
 }
@@ -226,6 +233,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"0"},
                                 [](const Instrument& i) { return i.EventList.Uniform; },
                                 1},
+                      WriteCase{"AmpStepOfZeroIsRefused",
+                                "Amp. Step",
+                                {"0"},
+                                [](const Instrument&) { return myData().settings.ampSteps; },
+                                10000,
+                                true},
+                      WriteCase{"NegativeAmpStepIsRefused",
+                                "Amp. Step",
+                                {"mV", "5", kSign},
+                                [](const Instrument&) { return myData().settings.ampSteps; },
+                                10000,
+                                true},
                       WriteCase{"TimeStepOfZeroIsOne",
                                 "Time Step",
                                 {"0"},
@@ -305,10 +324,10 @@ TEST_F(TextRowTest, ANameIsCutAtSixteenBytesAndWrittenOnEnter) {
     // 17 bytes: the last two-byte character would end past the limit.
     touch->typeText("Q7 caf\u00e9 b\u00e9b\u00e9\u00e9");
     EXPECT_EQ(edit().text(), "Q7 caf\u00e9 b\u00e9b\u00e9");
-    clearFlags();
+    clearChanges();
     touch->keyPress(Qt::Key_Return);
     EXPECT_EQ(instrument().InstrumentName, "Q7 caf\u00e9 b\u00e9b\u00e9");
-    EXPECT_TRUE(raised(ChangeFlag::updateHome));
+    EXPECT_TRUE(changed());
     letClose();
     EXPECT_EQ(app->stage().keyboardFocus(), nullptr);
 }

@@ -422,24 +422,24 @@ std::vector<QString> withoutPin(const std::vector<QString>& commands) {
     return plain;
 }
 
-TEST_F(TopMenuBarTest, UploadStopsSendsEverySettingAndStartsAgain) {
+TEST_F(TopMenuBarTest, UploadStopsSendsReadsBackAndOnlyThenStarts) {
     connectHealthy();
     frames(1);
     tap("upload");
     drain();
-    // Stop, every setting, start; then every setting read back.
+    // Stop, every setting, every setting read back, and the start once they all matched.
     const std::vector<QString> sent = withoutPin(commands());
-    ASSERT_EQ(sent.size(), 218u + 216u);
+    ASSERT_EQ(sent.size(), 217u + 216u + 1u);
     EXPECT_EQ(sent.front(), "s a s");
-    EXPECT_EQ(sent[217], "s a r");
     const QRegularExpression write("^s m \\d+ \\d+ -?[0-9.e+-]+$");
     for (size_t i = 1; i < 217; ++i) {
         EXPECT_TRUE(write.match(sent[i]).hasMatch()) << sent[i].toStdString();
     }
     const QRegularExpression read("^g m \\d+ \\d+$");
-    for (size_t i = 218; i < sent.size(); ++i) {
+    for (size_t i = 217; i < 217 + 216; ++i) {
         EXPECT_TRUE(read.match(sent[i]).hasMatch()) << sent[i].toStdString();
     }
+    EXPECT_EQ(sent.back(), "s a r");
     EXPECT_TRUE(instrument->running);
 }
 
@@ -456,7 +456,7 @@ TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {
         instrument->connection.runPass();
     frames(1);
     // The first finished exchange shows at once.
-    EXPECT_EQ(bar().progressText().text(), "Upload 1/218");
+    EXPECT_EQ(bar().progressText().text(), "Upload 1/217");
     EXPECT_TRUE(bar().progressText().isVisible());
     saveBar("topbar_upload");
 
@@ -467,15 +467,15 @@ TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {
         frames(1);
         const QString text = bar().progressText().text();
         if (text.isEmpty()) break;
-        const QRegularExpressionMatch m = QRegularExpression("^Upload (\\d+)/218$").match(text);
+        const QRegularExpressionMatch m = QRegularExpression("^Upload (\\d+)/217$").match(text);
         ASSERT_TRUE(m.hasMatch()) << text.toStdString();
         const int done = m.captured(1).toInt();
         EXPECT_GE(done, last);
         last = done;
-        sawMiddle = sawMiddle || text == "Upload 120/218";
+        sawMiddle = sawMiddle || text == "Upload 120/217";
     }
     EXPECT_TRUE(sawMiddle);
-    EXPECT_EQ(last, 217);
+    EXPECT_EQ(last, 216);  // the last count before the batch ends and its count goes
     EXPECT_FALSE(bar().progressText().isVisible());
     drain();
     frames(1);

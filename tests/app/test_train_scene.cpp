@@ -16,6 +16,7 @@
 #include "app/scenes/train_tiles.h"
 #include "app/ui/instrument_tab_bar.h"
 #include "app_fixture.h"
+#include "core/model/setting_edit.h"
 #include "core/protocol/menu_structure.h"
 #include "core/session/instrument_master.h"
 #include "display/rect.h"
@@ -184,12 +185,8 @@ TEST_F(TrainScreenTest, UniformTrainChoosesByTapAndOpensTheChosenEvent) {
         EXPECT_EQ(tiles().libraryTile(n)->pulse().options().line.alpha, n == 4 ? 1 : 0.25) << n;
     }
     EXPECT_DOUBLE_EQ(tiles().veil().opacity(), TrainTiles::kVeilOpacity);
-    // The event copied onto itself, then the whole train with the new uniform event.
-    const std::vector<QString> commands = sent();
-    ASSERT_GE(commands.size(), 9u);
-    EXPECT_EQ(commands[0].left(7), "s m 13 ");  // event 4 is menu 13
-    EXPECT_EQ(commands[9], "s a s");
-    EXPECT_NE(std::find(commands.begin(), commands.end(), "s m 4 0 4"), commands.end());
+    // The new uniform event alone: the stopped output stays stopped.
+    EXPECT_EQ(sent(), std::vector<QString>{"s m 4 0 4"});
     frame();  // the graphs redraw for the new opacities
     saveScreenshot("train_uniform");
 
@@ -200,6 +197,7 @@ TEST_F(TrainScreenTest, UniformTrainChoosesByTapAndOpensTheChosenEvent) {
 }
 
 TEST_F(TrainScreenTest, UniformTrainGreysTheListAndIgnoresTouchesOnIt) {
+    connect();
     instrument().Train.Type = QString("uniform");
     setList({1, 2, 3});
     const EventRecord nine = instrument().event(9).toRecord();
@@ -210,7 +208,7 @@ TEST_F(TrainScreenTest, UniformTrainGreysTheListAndIgnoresTouchesOnIt) {
     EXPECT_EQ(list(), std::vector<int>({1, 2, 3}));
     EXPECT_EQ(tilesOnSlots()[0], 1);
     EXPECT_EQ(instrument().event(9).toRecord(), nine);
-    EXPECT_FALSE(instrument().changes.isRaised(ChangeFlag::updateTrain));
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(TrainScreenTest, MixedTrainTapOnAnyTileOpensThatEvent) {
@@ -357,127 +355,53 @@ TEST_F(TrainScreenTest, ACopyDroppedOnALibraryTileHoldsWhenTheScreenIsLeftWithin
     EXPECT_EQ(instrument().event(9).Delay, 2340);
 }
 
-TEST_F(TrainScreenTest, EveryDropResendsTheTrainWithTheListItLeft) {
+TEST_F(TrainScreenTest, EveryDropSendsTheSlotsItChanged) {
     connect();
     setList({2, 6});
-    const MenuStructure& map = instrument().menuStructure;
-    auto listLines = [&map](const std::vector<int>& events) {
-        std::vector<QString> lines;
-        const std::array<double, 20> entries = mixedEntries(events);
-        for (int i = 0; i < 20; ++i) {
-            lines.push_back(QString("s m %1 %2 %3")
-                                .arg(map.orvexMenu.eventlist)
-                                .arg(map.eventList[size_t(i)])
-                                .arg(entries[size_t(i)]));
-        }
-        return lines;
-    };
-    auto mixedLinesOf = [](const std::vector<QString>& commands) {
-        std::vector<QString> lines;
-        for (const QString& c : commands) {
-            if (c.startsWith("s m 8 ")) lines.push_back(c);
-        }
-        return lines;
-    };
-
+    sent();
     dragTile(library(9), slot(1) + QPointF(-0.3 * tile(), 0));
-    EXPECT_EQ(mixedLinesOf(sent()), listLines({9, 2, 6}));
+    EXPECT_EQ(sent(), (std::vector<QString>{"s m 8 5 9", "s m 8 6 2", "s m 8 7 6"}));
     dragTile(slot(1), slot(3) + QPointF(0.3 * tile(), 0));
-    EXPECT_EQ(mixedLinesOf(sent()), listLines({2, 6, 9}));
+    EXPECT_EQ(sent(), (std::vector<QString>{"s m 8 5 2", "s m 8 6 6", "s m 8 7 9"}));
     dragTile(slot(2), slot(12) + QPointF(0, 2 * tile()));
-    EXPECT_EQ(mixedLinesOf(sent()), listLines({2, 9}));
+    EXPECT_EQ(sent(), (std::vector<QString>{"s m 8 6 9", "s m 8 7 -1"}));
     EXPECT_EQ(list(), std::vector<int>({2, 9}));
 
-    // Library tile 3 taken away and put back copies event 3 onto itself; the list stays.
+    // Library tile 3 taken away and put back copies event 3 onto itself: nothing changes, so
+    // nothing is sent.
     const QPointF three = library(3);
     touch->pressAt(three.x(), three.y());
     touch->moveTo(three.x() + 2 * tile(), three.y() + 4 * tile());
     touch->moveTo(three.x(), three.y());
     touch->releaseAt(three.x(), three.y());
     step(TrainTiles::kSlideMs + 50);
-    const std::vector<QString> commands = sent();
     EXPECT_EQ(list(), std::vector<int>({2, 9}));
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
-                            [](const QString& c) { return c.startsWith("s m 12 "); }),
-              9);  // event 3 is menu 12: type, delay, both durations and amplitudes, interval,
-                   // period and quantity
-}
-
-TEST_F(TrainScreenTest, UpdateTrainStopsSendsTrainConfigurationAndListThenRuns) {
-    connect();
-    setList({5, 1});
-    sent();
-    instrument().changes.raise(ChangeFlag::updateTrain);
-    frame();
-    EXPECT_FALSE(instrument().changes.isRaised(ChangeFlag::updateTrain));
-    const std::vector<QString> commands = sent();
-    ASSERT_EQ(commands.size(), 38u);
-    EXPECT_EQ(commands.front(), "s a s");
-    for (int i = 1; i <= 7; ++i) EXPECT_TRUE(commands[size_t(i)].startsWith("s m 7 ")) << i;
-    for (int i = 8; i <= 15; ++i) {
-        const QString& c = commands[size_t(i)];
-        EXPECT_TRUE(c.startsWith("s m 0 ") || c.startsWith("s m 1 ")) << c.toStdString();
-    }
-    EXPECT_EQ(commands[16], QString("s m 4 0 %1").arg(instrument().EventList.Uniform));
-    EXPECT_EQ(commands[17], "s m 8 5 5");
-    EXPECT_EQ(commands[18], "s m 8 6 1");
-    EXPECT_EQ(commands[19], "s m 8 7 -1");
-    EXPECT_EQ(commands[36], "s m 8 32 -1");
-    EXPECT_EQ(commands.back(), "s a r");
-
-    // Nothing more while no flag is raised.
-    frame();
     EXPECT_TRUE(sent().empty());
 }
 
-TEST_F(TrainScreenTest, AChangeForOneInstrumentIsSentOnlyByItsOwnScreen) {
+TEST_F(TrainScreenTest, ADropRestartsOnlyAnOutputThatWasRunning) {
+    connect();
+    setList({2});
+    sent();
+    dragTile(library(5), slot(2) + QPointF(0.3 * tile(), 0));
+    EXPECT_EQ(sent(), std::vector<QString>{"s m 8 6 5"});
+    instrument().running = true;
+    dragTile(library(7), slot(3) + QPointF(0.3 * tile(), 0));
+    EXPECT_EQ(sent(), (std::vector<QString>{"s a s", "s m 8 7 7", "s a r"}));
+}
+
+TEST_F(TrainScreenTest, AnotherTabsInstrumentSendsItsOwnChangesWhicheverTabIsShown) {
     connect();
     Instrument& first = instrument();
     Instrument& second = myData().orvexMaster->addActive();
-    auto showTab = [this](int tab) {
-        auto* tabs = test::findIn<InstrumentTabBar>(scene().view());
-        ASSERT_NE(tabs, nullptr);
-        tabs->switchToTab(tab);
-        step(100);
-        ASSERT_EQ(sceneName(), sceneNames::train);
-    };
-    showTab(2);
+    auto* tabs = test::findIn<InstrumentTabBar>(scene().view());
+    ASSERT_NE(tabs, nullptr);
+    tabs->switchToTab(2);
+    step(100);
     ASSERT_EQ(&instrument(), &second);
-
-    // What a drop on the first instrument's tiles leaves for its screen to send.
-    first.changes.raise(ChangeFlag::updateTrain);
-    for (int i = 0; i < 3; ++i) frame();
-    EXPECT_TRUE(first.changes.isRaised(ChangeFlag::updateTrain));
-    EXPECT_FALSE(second.changes.isRaised(ChangeFlag::updateTrain));
-
-    showTab(1);
-    ASSERT_EQ(&instrument(), &first);
+    edit(first, Setting::TrainDelay, 6000.0);
     frame();
-    EXPECT_FALSE(first.changes.isRaised(ChangeFlag::updateTrain));
-    const std::vector<QString> commands = sent();
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.front(), "s a s");
-    EXPECT_EQ(commands.back(), "s a r");
-}
-
-TEST_F(TrainScreenTest, HomeAndPeriodFlagsSendTheirBlocks) {
-    connect();
-    ChangeFlags& changes = instrument().changes;
-    changes.raise(ChangeFlag::updateHome);
-    frame();
-    std::vector<QString> commands = sent();
-    EXPECT_FALSE(changes.isRaised(ChangeFlag::updateHome));
-    EXPECT_EQ(commands.size(), 8u);  // the configuration only
-
-    changes.raise(ChangeFlag::updatePeriods);
-    frame();
-    commands = sent();
-    EXPECT_FALSE(changes.isRaised(ChangeFlag::updatePeriods));
-    ASSERT_EQ(commands.size(), 21u);
-    EXPECT_TRUE(commands[0].startsWith("s m 7 3 "));  // the train's period
-    for (int n = 1; n <= 20; ++n) {
-        EXPECT_TRUE(commands[size_t(n)].startsWith(QString("s m %1 5 ").arg(9 + n))) << n;
-    }
+    EXPECT_EQ(test::sentSettingsCommands(first, *peer), std::vector<QString>{"s m 7 1 6000"});
 }
 
 TEST_F(TrainScreenTest, ListFollowsEntriesChangedElsewhere) {

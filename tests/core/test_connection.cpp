@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <functional>
 
 #include "core/link/connection.h"
 #include "scripted_transport.h"
@@ -14,8 +15,12 @@ using test::ScriptedTransport;
 struct OwnerCalls final : ConnectionOwner {
     int serial = 0;
     int revision = 0;
+    std::function<void(const QueuedMessage&)> finished;
     void getSerialNumber() override { ++serial; }
     void getRevision() override { ++revision; }
+    void messageFinished(const QueuedMessage& done) override {
+        if (finished) finished(done);
+    }
 };
 
 // A link started against a scripted peer and connected on its first pass.
@@ -37,7 +42,10 @@ protected:
 
     QueuedMessage& queue(const QString& message, Listener listener = nullptr) {
         // Placed without waking the link: each test steps the passes itself.
-        return ConnectionProbe::place(*link, {message, std::move(listener), 0, {}, {}, {}});
+        QueuedMessage queued;
+        queued.message = message;
+        queued.listener = std::move(listener);
+        return ConnectionProbe::place(*link, std::move(queued));
     }
 
     // Queues one command, writes it and returns what its listener received.
@@ -196,12 +204,23 @@ TEST_F(ConnectionTest, QuestionMarkAloneWritesTheCommandAgainInTheSamePass) {
     EXPECT_TRUE(link->isExchanging());
 }
 
-TEST_F(ConnectionTest, QuestionMarkThenTerminatorAfterEchoGivesUpWithoutValue) {
+TEST_F(ConnectionTest, QuestionMarkThenTerminatorAfterTheEchoOfAReadGivesUpWithoutValue) {
     startConnected();
-    const auto received = exchange("s m 99 1 1", {"s m 99 1 1", "?", "*"});
+    const auto received = exchange("g m 99 1", {"g m 99 1", "?", "*"});
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], ReplyValue{});
     EXPECT_TRUE(link->queuedCount() == 0);
+}
+
+TEST_F(ConnectionTest, QuestionMarkToAWriteRefusesItWithoutItsListener) {
+    startConnected();
+    bool refused = false;
+    owner.finished = [&refused](const QueuedMessage& done) { refused = done.refused; };
+    const auto received = exchange("s m 99 1 1", {"s m 99 1 1", "?", "*"});
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(link->queuedCount() == 0);
+    EXPECT_EQ(peer->commands.size(), 1u);  // not written again
 }
 
 TEST_F(ConnectionTest, BadPinDropsTheCommandWithoutItsListener) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -109,12 +111,17 @@ TEST_F(OperatorLogActions, UploadCarriesTheDigestOfWhatWasSent) {
     instrument->uploadSettings(sent);
     drain();
     const std::vector<QJsonObject> lines = entries();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back()["action"], "upload");
-    EXPECT_EQ(lines.back()["sha256"], snapshotDigest(sent));
+    const auto upload = std::find_if(lines.begin(), lines.end(), [](const QJsonObject& line) {
+        return line["action"] == "upload";
+    });
+    ASSERT_NE(upload, lines.end());
+    EXPECT_EQ((*upload)["sha256"], snapshotDigest(sent));
     EXPECT_EQ(snapshotDigest(sent).size(), 64);
-    EXPECT_TRUE(actions().contains("stop: answered"));
-    EXPECT_TRUE(actions().contains("run: answered"));
+    // Stopped, sent, read back, and only then started.
+    const QStringList done = actions();
+    ASSERT_TRUE(done.contains("stop: answered"));
+    ASSERT_TRUE(done.contains("run: answered"));
+    EXPECT_LT(done.indexOf("upload: answered"), done.indexOf("run: answered"));
 }
 
 TEST_F(OperatorLogActions, ConsentAskedGivenAndThenAnsweredByItself) {
@@ -125,8 +132,10 @@ TEST_F(OperatorLogActions, ConsentAskedGivenAndThenAnsweredByItself) {
     drain();
     instrument->Run();
     drain();
-    EXPECT_EQ(actions(), (QStringList{"run: answered", "consent: asked", "consent: given",
-                                      "run: answered", "consent: answered by itself"}));
+    EXPECT_EQ(actions(), (QStringList{"run: answered", "consent: asked: Train H/O Level 1.000 mV",
+                                      "consent: given", "run confirmed: answered", "run: answered",
+                                      "consent: answered by itself: the settings consented to",
+                                      "run confirmed: answered"}));
 }
 
 TEST_F(OperatorLogActions, TriggerRelayAndDownloadAreLogged) {
@@ -145,7 +154,8 @@ TEST_F(OperatorLogActions, ALinkDropDuringABatchIsLogged) {
     peer->closedByPeer = true;
     instrument->connection.runPass();
     ASSERT_FALSE(instrument->connection.connected);
-    EXPECT_TRUE(actions().contains("link drop: Link dropped during upload: output not restarted."))
+    EXPECT_TRUE(
+        actions().contains("link drop: Link dropped during upload; the output was not started."))
         << actions().join(" | ").toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/model/setting_edit.h"
 #include "instrument_fixture.h"
 
 namespace orvex {
@@ -21,26 +22,72 @@ protected:
     std::function<void(bool)> pendingAnswer;
 };
 
-TEST_F(OutputControlTest, DangerousStartAsksOnceAndThenConfirmsByItself) {
+TEST_F(OutputControlTest, ConsentStandsForTheSettingsItWasGivenForOnly) {
     askForConfirmation();
     instrument->Run();
     EXPECT_TRUE(instrument->statusPollPaused());
     drain();
     ASSERT_EQ(alerts, 1);
     EXPECT_TRUE(instrument->statusPollPaused());
+    EXPECT_FALSE(instrument->running);  // asked, not started
     pendingAnswer(true);
-    EXPECT_TRUE(instrument->allowHighVoltage);
+    EXPECT_TRUE(instrument->consentFor.has_value());
     EXPECT_FALSE(instrument->statusPollPaused());
     drain();
     EXPECT_EQ(commands(), (std::vector<QString>{"s a r", "ok"}));
     EXPECT_TRUE(instrument->running);
 
+    // The same settings again: confirmed by itself.
     peer->commands.clear();
     instrument->Run();
     drain();
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(commands(), (std::vector<QString>{"s a r", "ok"}));
-    EXPECT_FALSE(instrument->statusPollPaused());
+
+    // Any change, then a new connection: each asks again.
+    edit(*instrument, Setting::EventAmp1, 40000000.0, 1);
+    instrument->Run();
+    drain();
+    EXPECT_EQ(alerts, 2);
+    pendingAnswer(true);
+    drain();
+    instrument->connection.reconnect();
+    EXPECT_FALSE(instrument->consentFor.has_value());
+    instrument->connection.runPass();
+    drain();
+    instrument->Run();
+    drain();
+    EXPECT_EQ(alerts, 3);
+}
+
+TEST_F(OutputControlTest, WhileTheQuestionIsOpenOnlyTheConfirmationOrAStopGoesOut) {
+    askForConfirmation();
+    instrument->Run();
+    drain();
+    ASSERT_EQ(alerts, 1);
+    peer->commands.clear();
+    // A read-back waiting behind the start would cancel it.
+    instrument->getActive();
+    for (int i = 0; i < 10; ++i) instrument->connection.runPass();
+    EXPECT_TRUE(commands().empty());
+    pendingAnswer(true);
+    drain();
+    EXPECT_EQ(commands(), (std::vector<QString>{"ok", "g a"}));
+}
+
+TEST_F(OutputControlTest, AnAnswerAfterTheLinkDroppedConfirmsNothing) {
+    askForConfirmation();
+    instrument->Run();
+    drain();
+    ASSERT_EQ(alerts, 1);
+    instrument->connection.reconnect();
+    instrument->connection.runPass();
+    drain();
+    peer->commands.clear();
+    pendingAnswer(true);
+    drain();
+    EXPECT_TRUE(commands().empty());
+    EXPECT_FALSE(instrument->consentFor.has_value());
 }
 
 TEST_F(OutputControlTest, CancelSendsNothingAndTheNextStartAsksAgain) {
@@ -51,7 +98,7 @@ TEST_F(OutputControlTest, CancelSendsNothingAndTheNextStartAsksAgain) {
     drain();
     EXPECT_EQ(commands(), std::vector<QString>{"s a r"});
     EXPECT_FALSE(instrument->statusPollPaused());
-    EXPECT_FALSE(instrument->allowHighVoltage);
+    EXPECT_FALSE(instrument->consentFor.has_value());
     instrument->Run();
     drain();
     EXPECT_EQ(alerts, 2);

@@ -120,16 +120,17 @@ TEST_P(CtlSessionUpload, StopsSendsTheFilesSettingsAndStartsAgain) {
     EXPECT_EQ(result.err, c.err);
     Lines expectedEnd{"s a r"};
     if (c.allowDangerousOutput) expectedEnd.push_back("ok");
-    // Stop, every setting, start, then every setting read back.
+    // Stop, every setting, every setting read back, and only then the start.
     const Lines& lines = peer.received();
-    const size_t upload = 2 + 1 + 216 + expectedEnd.size();
-    ASSERT_EQ(lines.size(), upload + 216);
+    const size_t readBack = 2 + 1 + 216;
+    ASSERT_EQ(lines.size(), readBack + 216 + expectedEnd.size());
     EXPECT_EQ(lines[2], "s a s");
-    EXPECT_TRUE(std::all_of(lines.begin() + 3, lines.begin() + 3 + 216,
+    EXPECT_TRUE(std::all_of(lines.begin() + 3, lines.begin() + qsizetype(readBack),
                             [](const QByteArray& line) { return line.startsWith("s m "); }));
-    EXPECT_EQ(Lines(lines.begin() + 219, lines.begin() + qsizetype(upload)), expectedEnd);
-    EXPECT_TRUE(std::all_of(lines.begin() + qsizetype(upload), lines.end(),
+    EXPECT_TRUE(std::all_of(lines.begin() + qsizetype(readBack),
+                            lines.begin() + qsizetype(readBack + 216),
                             [](const QByteArray& line) { return line.startsWith("g m "); }));
+    EXPECT_EQ(Lines(lines.begin() + qsizetype(readBack + 216), lines.end()), expectedEnd);
     const auto sent = [&lines](const QByteArray& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
@@ -165,7 +166,7 @@ TEST(CtlSession, ALinkDroppedMidUploadSendsItAgainWholeWithoutTheStart) {
     EXPECT_EQ(result.exitCode, int(CtlExit::LinkDropped));
     EXPECT_EQ(result.err,
               "the link dropped during the upload: every setting was sent again, the output was "
-              "not restarted\n");
+              "not started\n");
     ASSERT_EQ(peer.connectionStarts().size(), 2u);
     const Lines& lines = peer.received();
     const Lines again(lines.begin() + qsizetype(peer.connectionStarts()[1]), lines.end());

@@ -13,6 +13,7 @@
 #include "core/format/dprint.h"
 #include "core/format/value_format.h"
 #include "core/model/instrument.h"
+#include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
 #include "display/polyline.h"
@@ -270,61 +271,62 @@ void Banner::updateSteps(const Instrument& instrument) {
                                                            : calcDisplayVolts(settings.ampSteps));
 }
 
-void Banner::updateTrain(Instrument& instrument) {
+// What an automatic mode derives is shown as derived; the model holds it once an edit stored it.
+void Banner::updateTrain(const Instrument& instrument) {
     using namespace labelTables;
-    instrument.checkTrainParameters();
-    Train& train = instrument.Train;
+    const Train& train = instrument.Train;
+    const Instrument::TrainChecks checks = instrument.trainChecks();
     const auto amplitude = [&](double v) {
         return instrument.Config.isCurrentMode() ? calcDisplayAmps(v) : calcDisplayVolts(v);
     };
     const bool uniform = train.Type.value_or("") == "uniform";
-    // An empty list names no event: the library event stays a real one for the event screen.
-    const double library = uniform ? instrument.EventList.Uniform : instrument.EventList.Mixed[0];
-    if (library >= 1 && library <= 20) instrument.LibID = int(library);
     setVeiled("Uniform #", !uniform);
 
     const bool frequency = instrument.Config.PeriodOrFreq.value_or("") == "frequency";
     showPeriodOrFrequency(frequency);
     const QString shown = frequency ? "Frequency" : "Period";
     const QString mode = instrument.Config.Auto.value_or("");
+    const DerivedTrain derived = derivedTrain(instrument);
+    const double quantity = derived.Quantity.value_or(train.Quantity);
+    const double dur = derived.Dur.value_or(train.Dur);
+    const double period = derived.Period.value_or(train.Period);
     bool quantityKnown = true;
     if (mode == "fill") {
         setVeiled(shown, true);
         setVeiled("Quantity", true);
         setVeiled("Duration", false);
-        setRed("Duration", train.durError);
+        setRed("Duration", checks.durError);
         setRed(shown, false);
-        quantityKnown = bannerEdits::deriveTrain(instrument);
+        quantityKnown = derived.Quantity.has_value();
     } else if (mode == "count") {
         setVeiled(shown, true);
         setVeiled("Duration", true);
         setVeiled("Quantity", true);
         setRed(shown, false);
         setRed("Duration", false);
-        bannerEdits::deriveTrain(instrument);
     } else {
         setVeiled(shown, false);
-        setRed(shown, train.perError);
+        setRed(shown, checks.perError);
         setVeiled("Duration", false);
         setVeiled("Quantity", false);
-        setRed("Duration", train.durError);
+        setRed("Duration", checks.durError);
     }
 
     setLabel("Auto", autoLabels(), instrument.Config.Auto);
     setLabel("Type", trainTypeLabels(), train.Type);
     setText("Uniform #", plain(instrument.EventList.Uniform));
-    setText("Quantity", quantityKnown ? plain(train.Quantity) : "---");
+    setText("Quantity", quantityKnown ? plain(quantity) : "---");
     setText("Delay", calcDisplayTime(train.Delay));
-    setText("Period", calcDisplayTime(train.Period));
-    setText("Duration", calcDisplayTime(train.Dur));
-    setText("Frequency", calcDisplayFreq(train.Period));
+    setText("Period", calcDisplayTime(period));
+    setText("Duration", calcDisplayTime(dur));
+    setText("Frequency", calcDisplayFreq(period));
     setLabel("Hold/Off", offsetOrHoldLabels(), train.OffsetOrHold);
     setText("H/O Level", amplitude(train.Level));
 }
 
-void Banner::updateEvent(Instrument& instrument) {
+void Banner::updateEvent(const Instrument& instrument) {
     const int number = std::clamp(instrument.LibID, 1, 20);
-    const bool periodError = instrument.checkEventParameters(number);
+    const bool periodError = instrument.eventPeriodTooShort(number);
     const Event& event = instrument.event(number);
     const auto amplitude = [&](double v) {
         return instrument.Config.isCurrentMode() ? calcDisplayAmps(v) : calcDisplayVolts(v);
@@ -459,33 +461,22 @@ bool Banner::onBoxTouch(const QString& id, const TouchEvent& event) {
 
 void Banner::act(const QString& id) {
     Instrument* instrument = instrument_ ? instrument_ : currentInstrument();
-    if (!instrument || choiceList_) return;
-    if (bannerEdits::cycle(*instrument, screen_, id)) return;
-    using namespace labelTables;
-    Config& config = instrument->Config;
-    if (id == "Type" && screen_ == BannerScreen::Event) {
-        bannerEdits::raiseFlags(*instrument, screen_);
-        Event& event = instrument->event(std::clamp(instrument->LibID, 1, 20));
-        openChoices(id, eventTypeLabels(), [&event](const QString& name) { event.Type = name; });
-    } else if (id == "Mode") {
-        openChoices(id, modeLabels(), [&config](const QString& name) { config.Mode = name; });
-    } else if (id == "Sync 1") {
-        openChoices(id, syncLabels(), [&config](const QString& name) { config.Sync1 = name; });
-    } else if (id == "Sync 2") {
-        openChoices(id, syncLabels(), [&config](const QString& name) { config.Sync2 = name; });
-    } else if (id == "Monitor") {
-        openChoices(id, monitorLabels(), [&config](const QString& name) { config.Monitor = name; });
-    } else if (id == "Comms" || id == "App. Rev." || id == "Firmware" || id == "Serial #") {
-        return;
-    } else {
+    const std::optional<BannerRow> row = bannerRow(screen_, id);
+    if (!instrument || choiceList_ || !row) return;
+    const int event = std::clamp(instrument->LibID, 1, 20);
+    if (bannerEdits::cycles(*row)) {
+        bannerEdits::cycle(*instrument, *row, event);
+    } else if (bannerEdits::opensChoices(*row)) {
+        openChoices(*row);
+    } else if (row->setting || row->id == "Freq. Step" || row->id == "Time Step" ||
+               row->id == "Amp. Step" || row->id == "Local Pin" || row->id == "Address") {
         openKeypad(id);
     }
 }
 
-void Banner::openChoices(const QString& id, const LabelTable& table,
-                         std::function<void(const QString&)> store) {
+void Banner::openChoices(const BannerRow& row) {
     Group* into = parent() ? parent() : this;
-    const Value* v = value(id);
+    const Value* v = value(row.id);
     const AppData& data = appData();
     ChoiceList::Options o;
     o.x = v->rect->x();
@@ -497,23 +488,42 @@ void Banner::openChoices(const QString& id, const LabelTable& table,
     o.font = options_.font;
     o.fontSize = data.defaultFontSize;
     Instrument* instrument = instrument_;
-    const BannerScreen screen = screen_;
-    o.chosen = [store = std::move(store), instrument, screen](const QString& name) {
-        store(name);
-        bannerEdits::raiseFlags(*instrument, screen);
+    const int event = std::clamp(instrument->LibID, 1, 20);
+    const Setting setting = *row.setting;
+    o.chosen = [this, instrument, setting, event](const QString& name) {
+        choose(*instrument, setting, event, name);
     };
     o.closing = [this] { choiceList_ = nullptr; };
-    choiceList_ = into->add<ChoiceList>(table, std::move(o));
+    choiceList_ = into->add<ChoiceList>(*labelTables::labelsFor(setting), std::move(o));
     choiceList_->open();
+}
+
+// A switch between the voltage and the current unit says first what it does to the amplitudes.
+void Banner::choose(Instrument& instrument, Setting setting, int event, const QString& name) {
+    if (setting == Setting::Mode && stage()) {
+        const std::vector<QString> effects = modeSwitchEffects(instrument, name);
+        if (!effects.empty()) {
+            QStringList lines{instrument.InstrumentName + ": switch to " +
+                              labelTables::modeLabels().labelOf(name) + "?"};
+            for (const QString& effect : effects) lines << effect;
+            stage()->showAlert("Orvex Q7", lines.join("\n"), {"Cancel", "Switch"},
+                               [&instrument, name](int index) {
+                                   if (index == 1) edit(instrument, Setting::Mode, name);
+                               });
+            return;
+        }
+    }
+    edit(instrument, setting, name, event);
 }
 
 void Banner::openKeypad(const QString& id) {
     const Value* v = value(id);
     KeyboardParams params;
-    params.id = id;
+    params.row = *bannerRow(screen_, id);
     params.screen = screen_;
     params.eventNumber = std::clamp(instrument_->LibID, 1, 20);
-    params.value = bannerEdits::keypadValue(*instrument_, screen_, id, myData().settings);
+    params.value =
+        bannerEdits::keypadValue(*instrument_, params.row, params.eventNumber, myData().settings);
     params.shownText = v->text->text();
     params.box = v->rect->contentBounds();
     SceneOptions options;
@@ -526,8 +536,10 @@ void Banner::openKeypad(const QString& id) {
 
 void Banner::onStep(const QString& id, int sign) {
     Instrument* instrument = instrument_ ? instrument_ : currentInstrument();
-    if (!instrument) return;
-    bannerEdits::step(*instrument, screen_, id, sign, myData().settings);
+    const std::optional<BannerRow> row = bannerRow(screen_, id);
+    if (!instrument || !row) return;
+    bannerEdits::step(*instrument, *row, std::clamp(instrument->LibID, 1, 20), sign,
+                      myData().settings);
 }
 
 }  // namespace orvex

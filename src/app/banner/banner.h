@@ -22,8 +22,9 @@ class Text;
 
 // The column of labelled settings in the panel at the right of the train, event, home and
 // configure screens. Each value box shows one setting of the current instrument in display
-// units; a tap cycles it, opens a choice list or opens the keypad. Values go straight into the
-// model and raise the screen's change flags; the screen sends them on its next frame.
+// units; a tap cycles it, opens a choice list or opens the keypad. Each row names the setting it
+// edits, and every change goes through that setting's edit; the instrument's sender sends it.
+// The banner only shows: a redraw never writes the model.
 class Banner : public Group {
 public:
     static constexpr double kVeilOpacity = 0.7;
@@ -80,8 +81,8 @@ private:
     void showPeriodOrFrequency(bool frequency);
 
     void updateSteps(const Instrument& instrument);
-    void updateTrain(Instrument& instrument);
-    void updateEvent(Instrument& instrument);
+    void updateTrain(const Instrument& instrument);
+    void updateEvent(const Instrument& instrument);
     void updateHome(const Instrument& instrument);
     void updateHelp(const Instrument& instrument);
 
@@ -94,8 +95,8 @@ private:
 
     bool onBoxTouch(const QString& id, const TouchEvent& event);
     void act(const QString& id);
-    void openChoices(const QString& id, const LabelTable& table,
-                     std::function<void(const QString&)> store);
+    void openChoices(const BannerRow& row);
+    void choose(Instrument& instrument, Setting setting, int event, const QString& name);
     void openKeypad(const QString& id);
     void onStep(const QString& id, int sign);
     Instrument* currentInstrument() const;

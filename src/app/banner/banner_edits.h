@@ -3,37 +3,32 @@
 #include <QString>
 
 #include "app/banner/banner_rows.h"
+#include "core/model/setting_edit.h"
 
 namespace orvex {
 
 class Instrument;
 struct UserSettings;
 
-// What the banner does to the model. Nothing here talks to the instrument: values go into the
-// blocks and the showing screen sends them when it takes the flags.
+// What the banner's taps do to the model, each through the setting's one edit path. Nothing
+// here talks to the instrument: the instrument's sender sends what an edit changed.
 namespace bannerEdits {
 
-// The flags a cycled row, a choice or a step raises on each screen.
-void raiseFlags(Instrument& instrument, BannerScreen screen);
+// A row that a tap cycles to its next choice, and one that opens a list of its choices.
+bool cycles(const BannerRow& row);
+bool opensChoices(const BannerRow& row);
 
-// Cycles a two- or three-way row to its next value; false for a row that does not cycle.
-// "Auto" adjusts the train, "Per/Freq" raises updatePeriods as well.
-bool cycle(Instrument& instrument, BannerScreen screen, const QString& id);
+// Cycles a two- or three-way row to its next value.
+EditOutcome cycle(Instrument& instrument, const BannerRow& row, int eventNumber);
 
-// The train after "Auto" took a new value.
-void adjustTrainForAuto(Instrument& instrument);
-
-// What the automatic modes derive, written on every frame without a flag. Returns false when
-// "fill" cannot derive a quantity (the events' span equals the first delay), which is kept.
-bool deriveTrain(Instrument& instrument);
-
-// One "-" (sign -1) or "+" (sign +1) on a row with step buttons; raises the flags even when
-// a period step is refused.
-void step(Instrument& instrument, BannerScreen screen, const QString& id, int sign,
-          const UserSettings& settings);
+// One "-" (sign -1) or "+" (sign +1) on a row with step buttons. A period whose step would
+// leave it at or below zero, or a frequency at or below one step, is refused and changes
+// nothing.
+EditOutcome step(Instrument& instrument, const BannerRow& row, int eventNumber, int sign,
+                 const UserSettings& settings);
 
 // The current value of a row in model units, handed to the keypad as its starting point.
-QString keypadValue(const Instrument& instrument, BannerScreen screen, const QString& id,
+QString keypadValue(const Instrument& instrument, const BannerRow& row, int eventNumber,
                     const UserSettings& settings);
 
 }  // namespace bannerEdits

@@ -6,14 +6,20 @@ namespace orvex {
 
 namespace {
 
-BannerRow row(const char* id) {
-    return {id, true, false};
+BannerRow edits(Setting setting, bool steps = false) {
+    return {settingInfo(setting).label, true, steps, setting};
 }
-BannerRow stepped(const char* id) {
-    return {id, true, true};
+BannerRow stepped(Setting setting) {
+    return edits(setting, true);
+}
+BannerRow frequencyOf(Setting period) {
+    return {"Frequency", true, false, period, true};
+}
+BannerRow own(const char* id) {
+    return {id, true, false, std::nullopt};
 }
 BannerRow spacer() {
-    return {QString(), false, false};
+    return {QString(), false, false, std::nullopt};
 }
 
 }  // namespace
@@ -27,24 +33,32 @@ std::optional<BannerScreen> bannerScreenOf(const QString& sceneName) {
 }
 
 const BannerRows& bannerRows(BannerScreen screen) {
-    static const BannerRows train = {row("Auto"),         row("Type"),       row("Uniform #"),
-                                     stepped("Quantity"), stepped("Delay"),  stepped("Duration"),
-                                     stepped("Period"),   row("Hold/Off"),   stepped("H/O Level"),
-                                     row("Frequency"),    row("Freq. Step"), row("Time Step"),
-                                     row("Amp. Step")};
-    static const BannerRows event = {row("Type"),       stepped("Quantity"), stepped("Delay"),
-                                     stepped("Period"), stepped("Dur 1"),    stepped("Amp 1"),
-                                     stepped("Intr"),   stepped("Dur 2"),    stepped("Amp 2"),
-                                     row("Frequency"),  row("Freq. Step"),   row("Time Step"),
-                                     row("Amp. Step")};
-    static const BannerRows home = {
-        row("Name"),       row("Protocol"),  row("Per/Freq"), row("Mode"),   row("Sync 1"),
-        row("Sync 2"),     row("Trigger"),   row("Monitor"),  row("Output"), spacer(),
-        row("Freq. Step"), row("Time Step"), row("Amp. Step")};
+    using S = Setting;
+    static const BannerRows train = {edits(S::Auto),          edits(S::TrainType),
+                                     edits(S::Uniform),       stepped(S::TrainQuantity),
+                                     stepped(S::TrainDelay),  stepped(S::TrainDur),
+                                     stepped(S::TrainPeriod), edits(S::TrainOffsetOrHold),
+                                     stepped(S::TrainLevel),  frequencyOf(S::TrainPeriod),
+                                     own("Freq. Step"),       own("Time Step"),
+                                     own("Amp. Step")};
+    static const BannerRows event = {edits(S::EventType),    stepped(S::EventQuantity),
+                                     stepped(S::EventDelay), stepped(S::EventPeriod),
+                                     stepped(S::EventDur1),  stepped(S::EventAmp1),
+                                     stepped(S::EventIntr),  stepped(S::EventDur2),
+                                     stepped(S::EventAmp2),  frequencyOf(S::EventPeriod),
+                                     own("Freq. Step"),      own("Time Step"),
+                                     own("Amp. Step")};
+    static const BannerRows home = {edits(S::InstrumentName), edits(S::Description),
+                                    edits(S::PeriodOrFreq),   edits(S::Mode),
+                                    edits(S::Sync1),          edits(S::Sync2),
+                                    edits(S::Trigger),        edits(S::Monitor),
+                                    edits(S::Output),         spacer(),
+                                    own("Freq. Step"),        own("Time Step"),
+                                    own("Amp. Step")};
     static const BannerRows help = {
-        row("App. Rev."),  row("Firmware"),  row("Serial #"), row("Local Pin"), row("Address"),
-        row("Comms"),      spacer(),         spacer(),        spacer(),         spacer(),
-        row("Freq. Step"), row("Time Step"), row("Amp. Step")};
+        own("App. Rev."),  own("Firmware"),  own("Serial #"), own("Local Pin"), own("Address"),
+        own("Comms"),      spacer(),         spacer(),        spacer(),         spacer(),
+        own("Freq. Step"), own("Time Step"), own("Amp. Step")};
     switch (screen) {
         case BannerScreen::Train:
             return train;
@@ -58,15 +72,34 @@ const BannerRows& bannerRows(BannerScreen screen) {
     return help;
 }
 
-RowKind rowKindOf(const QString& id) {
-    static const QStringList times = {"Dur 1", "Dur 2",    "Intr",     "Period",
-                                      "Delay", "Duration", "Time Step"};
-    static const QStringList amplitudes = {"Amp 1", "Amp 2", "H/O Level", "Amp. Step"};
-    if (times.contains(id)) return RowKind::Time;
-    if (id == "Frequency" || id == "Freq. Step") return RowKind::Frequency;
-    if (amplitudes.contains(id)) return RowKind::Amplitude;
-    if (id == "Quantity" || id == "Uniform #" || id == "Local Pin") return RowKind::Unitless;
-    if (id == "Name" || id == "Protocol" || id == "Address") return RowKind::Native;
+std::optional<BannerRow> bannerRow(BannerScreen screen, const QString& id) {
+    for (const BannerRow& row : bannerRows(screen)) {
+        if (row.hasBox && row.id == id) return row;
+    }
+    return std::nullopt;
+}
+
+RowKind rowKindOf(const BannerRow& row) {
+    if (row.asFrequency || row.id == "Freq. Step") return RowKind::Frequency;
+    if (row.id == "Time Step") return RowKind::Time;
+    if (row.id == "Amp. Step") return RowKind::Amplitude;
+    if (row.id == "Local Pin") return RowKind::Unitless;
+    if (row.id == "Address") return RowKind::Native;
+    if (!row.setting) return RowKind::Fixed;
+    switch (settingInfo(*row.setting).kind) {
+        case SettingKind::Time:
+            return RowKind::Time;
+        case SettingKind::Frequency:
+            return RowKind::Frequency;
+        case SettingKind::Amplitude:
+            return RowKind::Amplitude;
+        case SettingKind::Count:
+            return RowKind::Unitless;
+        case SettingKind::Text:
+            return RowKind::Native;
+        case SettingKind::Enumeration:
+            break;
+    }
     return RowKind::Fixed;
 }
 

@@ -33,6 +33,34 @@ QString LabelTable::next(const std::optional<QString>& name) const {
 
 namespace labelTables {
 
+const LabelTable* labelsFor(Setting setting) {
+    switch (setting) {
+        case Setting::Mode:
+            return &modeLabels();
+        case Setting::Monitor:
+            return &monitorLabels();
+        case Setting::Trigger:
+            return &triggerLabels();
+        case Setting::Auto:
+            return &autoLabels();
+        case Setting::Output:
+            return &outputLabels();
+        case Setting::PeriodOrFreq:
+            return &periodOrFreqLabels();
+        case Setting::Sync1:
+        case Setting::Sync2:
+            return &syncLabels();
+        case Setting::TrainType:
+            return &trainTypeLabels();
+        case Setting::TrainOffsetOrHold:
+            return &offsetOrHoldLabels();
+        case Setting::EventType:
+            return &eventTypeLabels();
+        default:
+            return nullptr;
+    }
+}
+
 const LabelTable& modeLabels() {
     static const LabelTable table({{"intVolt", "Voltage"},
                                    {"intCurrent", "Current"},

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/setting_id.h"
+
 namespace orvex {
 
 // The display labels of one enumerated setting, in the order a tap cycles through them and the
@@ -30,6 +32,9 @@ private:
 };
 
 namespace labelTables {
+
+// The labels of an enumerated setting's choices; null for a setting that has none.
+const LabelTable* labelsFor(Setting setting);
 
 const LabelTable& modeLabels();
 const LabelTable& triggerLabels();

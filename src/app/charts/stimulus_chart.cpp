@@ -4,6 +4,7 @@
 #include "app/ui/screen_text.h"
 #include "core/format/dprint.h"
 #include "core/model/instrument.h"
+#include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
 #include "display/container.h"
@@ -22,13 +23,13 @@ constexpr double kLineWidth = 5;
 constexpr double kHandleStrokeWidth = 2;
 constexpr double kFrameWidth = 3;
 
-// The values the handles show go straight into the event; nothing is sent from here.
-void writePulse(Event& event, const PulseValues& v) {
-    event.Dur1 = v.Dur1;
-    event.Intr = v.Intr;
-    event.Dur2 = v.Dur2;
-    event.Amp1 = v.Amp1;
-    event.Amp2 = v.Amp2;
+// The values the handles show, as edits of the event; the sender sends them once released.
+void editPulse(Instrument& instrument, int n, const PulseValues& v) {
+    edit(instrument, Setting::EventDur1, v.Dur1, n);
+    edit(instrument, Setting::EventIntr, v.Intr, n);
+    edit(instrument, Setting::EventDur2, v.Dur2, n);
+    edit(instrument, Setting::EventAmp1, v.Amp1, n);
+    edit(instrument, Setting::EventAmp2, v.Amp2, n);
 }
 
 }  // namespace
@@ -120,9 +121,7 @@ void StimulusChart::drawPulse() {
     handles_ = placeHandles(pulse, frame());
     for (int n = 1; n <= int(handles_.size()); ++n) addHandle(n);
     showHandles();
-    // The read-back of a fresh layout keeps every value; it only settles rounding.
-    writePulse(inst.event(std::clamp(inst.LibID, 1, 20)),
-               readBack(handles_, pulse, inst.Config.isCurrentMode(), frame()));
+    drawn_ = drawnFor();
     pulseLine_ = rects_->add<Polyline>();
     pulseLine_->setStroke(Paint::image(kLineImage));
     pulseLine_->setStrokeWidth(kLineWidth);
@@ -178,6 +177,8 @@ bool StimulusChart::onHandleTouch(int n, const TouchEvent& event) {
             atPress_ = handles_;
             onStage->setFocus(rect);
             grabOffset_ = handles_[size_t(n - 1)].centre - local;
+            holding_ = true;
+            if (Instrument* shown = instrument()) shown->holdChanges(true);
             return true;
         case TouchPhase::Moved:
             if (!holding) return false;
@@ -187,10 +188,8 @@ bool StimulusChart::onHandleTouch(int n, const TouchEvent& event) {
         case TouchPhase::Cancelled:
             if (!holding) return false;
             onStage->setFocus(nullptr);
-            if (Instrument* shown = instrument()) {
-                shown->changes.raise(ChangeFlag::updatePulse);
-                shown->changes.raise(ChangeFlag::updateEvent);
-            }
+            holding_ = false;
+            if (Instrument* shown = instrument()) shown->holdChanges(false);
             return true;
     }
     return false;
@@ -206,9 +205,10 @@ void StimulusChart::dragTo(int n, QPointF wanted) {
     moveHandle(type_, n, wanted, atPress_, handles_, chart);
     fitHandles(type_, handles_, chart.side);
     showHandles();
-    Event& event = shown->event(std::clamp(shown->LibID, 1, 20));
-    writePulse(event,
-               readBack(handles_, PulseValues::of(event), shown->Config.isCurrentMode(), frame()));
+    const int number = std::clamp(shown->LibID, 1, 20);
+    const Event& event = shown->event(number);
+    editPulse(*shown, number,
+              readBack(handles_, PulseValues::of(event), shown->Config.isCurrentMode(), frame()));
 }
 
 std::vector<QString> StimulusChart::xLabelTexts() const {
@@ -249,9 +249,16 @@ void StimulusChart::updateChart() {
     }
 }
 
+StimulusChart::Drawn StimulusChart::drawnFor() const {
+    const Instrument* shown = instrument();
+    if (!shown) return {};
+    const int n = std::clamp(shown->LibID, 1, 20);
+    return {shown, n, shown->event(n).settingsRevision(), shown->Config.isCurrentMode(),
+            appData().screens.ampScale};
+}
+
 void StimulusChart::updatePulse() {
-    Instrument* shown = instrument();
-    if (shown && shown->changes.take(ChangeFlag::updatePulse)) drawPulse();
+    if (!holding_ && drawnFor() != drawn_) drawPulse();
     if (!pulseLine_) return;
     std::vector<QPointF> points;
     points.reserve(handles_.size());

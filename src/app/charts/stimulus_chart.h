@@ -34,10 +34,11 @@ struct StimulusChartOptions {
 
 // The large chart of the current instrument's library event (`LibID`): one period of its pulse
 // as a thick line through handles over a framed grid, time labels below, amplitude labels to the
-// left. Dragging a handle writes the durations and amplitudes it shows, in whole editing steps,
-// straight into the event; releasing it raises updatePulse and updateEvent, and the owning
-// screen redraws the chart and sends the event. The scales live in myData().state, where the
-// snapping reads them.
+// left. Dragging a handle edits the durations and amplitudes it shows, in whole editing steps;
+// the edits are held while the finger is down and sent once when it lifts. The chart draws the
+// values the event holds, again whenever they change (a clamp, an answer, another event) while
+// no handle is held; drawing never writes them. The scales live in the application's screen
+// state.
 //
 // The owner calls updateChart() and then updatePulse() on every frame.
 class StimulusChart : public Group {
@@ -49,7 +50,8 @@ public:
     void destroyPulse();
     // The axis labels and the handles' opacity.
     void updateChart();
-    // Redraws when updatePulse was raised, then lays the line through the handles.
+    // Redraws when the event's values, the event shown or the amplitude scale changed since the
+    // last drawing, then lays the line through the handles.
     void updatePulse();
 
     const StimulusChartOptions& options() const { return options_; }
@@ -85,6 +87,18 @@ private:
     HandleSet atPress_;
     PulseType type_ = PulseType::Biphasic;
     QPointF grabOffset_;
+    // What the last drawing showed.
+    struct Drawn {
+        const Instrument* instrument = nullptr;
+        int event = 0;
+        quint64 revision = 0;
+        bool currentMode = false;
+        double ampScale = 0;
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn drawnFor() const;
+    Drawn drawn_;
+    bool holding_ = false;  // a handle is being dragged
 };
 
 }  // namespace orvex

@@ -9,8 +9,8 @@ namespace orvex {
 
 // What a banner row hands the keypad overlay when it opens it.
 struct KeyboardParams {
-    QString id;                                 // the row
-    BannerScreen screen = BannerScreen::Train;  // the screen beneath, whose flags are raised
+    BannerRow row;                              // the row, and the setting it edits
+    BannerScreen screen = BannerScreen::Train;  // the screen beneath
     int eventNumber = 1;                        // the library event, on the event screen
     QString value;                              // the value in model units (text fields start so)
     QString shownText;                          // what the row's box showed

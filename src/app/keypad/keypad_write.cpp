@@ -5,65 +5,38 @@
 #include "core/files/settings_file.h"
 #include "core/link/connection.h"
 #include "core/model/instrument.h"
-#include "core/session/instrument_master.h"
+#include "core/model/setting_edit.h"
 #include "core/session/my_data.h"
 
 namespace orvex::keypadWrite {
 
-bool writeNumber(Instrument& instrument, BannerScreen screen, int eventNumber, const QString& id,
-                 double n, UserSettings& settings) {
-    const bool isFrequency = id == "Frequency" || id == "Freq. Step";
+bool writeNumber(Instrument& instrument, const BannerRow& row, int eventNumber, double n,
+                 UserSettings& settings) {
+    const bool isFrequency = rowKindOf(row) == RowKind::Frequency;
     if (isFrequency && !(n > 0)) return false;
-    if (id == "Freq. Step") {
+    if (row.id == "Freq. Step") {
         settings.freqSteps = 1000000 / n;
         return true;
     }
-    if (id == "Time Step") {
+    if (row.id == "Time Step") {
         // A zero step would make every step button do nothing.
         settings.timeSteps = std::max(n, 1.0);
         return true;
     }
-    if (id == "Amp. Step") {
+    if (row.id == "Amp. Step") {
+        // A magnitude: a zero or negative step would turn "+" around or do nothing.
+        if (!(n > 0)) return false;
         settings.ampSteps = n;
         return true;
     }
-    switch (screen) {
-        case BannerScreen::Event: {
-            Event& e = instrument.event(std::clamp(eventNumber, 1, 20));
-            if (id == "Dur 1") e.Dur1 = n;
-            if (id == "Dur 2") (e.isBiphasic() ? e.Dur1 : e.Dur2) = n;
-            if (id == "Amp 1") e.Amp1 = n;
-            if (id == "Amp 2") {
-                if (e.isBiphasic())
-                    e.Amp1 = -n;
-                else
-                    e.Amp2 = n;
-            }
-            if (id == "Intr") e.Intr = n;
-            if (id == "Period") e.Period = n;
-            if (id == "Frequency") e.Period = 1000000 / n;
-            if (id == "Delay") e.Delay = n;
-            if (id == "Quantity") e.Quantity = n;
-            break;
-        }
-        case BannerScreen::Train: {
-            Train& train = instrument.Train;
-            if (id == "Duration") train.Dur = n;
-            if (id == "Period") train.Period = n;
-            if (id == "Frequency") train.Period = 1000000 / n;
-            if (id == "Delay") train.Delay = n;
-            if (id == "Quantity") train.Quantity = n;
-            if (id == "H/O Level") train.Level = n;
-            if (id == "Uniform #") instrument.EventList.Uniform = std::clamp(n, 1.0, 20.0);
-            break;
-        }
-        case BannerScreen::Help:
-            if (id == "Local Pin" && n >= 0 && n <= 99999) instrument.localPinNumber = n;
-            break;
-        case BannerScreen::Home:
-            break;
+    if (row.id == "Local Pin") {
+        if (!(n >= 0 && n <= 99999)) return false;
+        instrument.localPinNumber = n;
+        return true;
     }
-    return true;
+    if (!row.setting) return true;
+    const double value = row.asFrequency ? 1000000 / n : n;
+    return edit(instrument, *row.setting, value, eventNumber) != EditOutcome::Refused;
 }
 
 QString limitText(const QString& text) {
@@ -86,14 +59,10 @@ bool isValidAddress(const QString& text) {
     return isValidInstrumentAddress(text);
 }
 
-bool writeText(Instrument& instrument, const QString& id, const QString& text,
+bool writeText(Instrument& instrument, const BannerRow& row, const QString& text,
                UserSettings& settings) {
     const QString kept = limitText(text);
-    if (id == "Name") {
-        instrument.InstrumentName = kept;
-    } else if (id == "Protocol") {
-        instrument.Description = kept;
-    } else if (id == "Address") {
+    if (row.id == "Address") {
         if (!isValidAddress(kept)) return false;
         instrument.connection.address = kept;
         // A new address: the link drops the old connection and connects to this one.
@@ -101,8 +70,10 @@ bool writeText(Instrument& instrument, const QString& id, const QString& text,
         instrument.connection.connected = false;
         settings.ipaddress = kept;
         storeUserSettings(settings);
+        return true;
     }
-    return true;
+    if (!row.setting) return true;
+    return edit(instrument, *row.setting, kept) != EditOutcome::Refused;
 }
 
 }  // namespace orvex::keypadWrite

@@ -17,6 +17,7 @@
 #include "core/format/dprint.h"
 #include "core/model/charge_figures.h"
 #include "core/model/instrument.h"
+#include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
 #include "display/group.h"
@@ -258,7 +259,6 @@ bool EventScene::onStepTouch(Image& button, int direction, const TouchEvent& eve
             letGo();
             int& n = instrument_->LibID;
             n = direction > 0 ? (n >= 20 ? 1 : n + 1) : (n <= 1 ? 20 : n - 1);
-            instrument_->changes.raise(ChangeFlag::updatePulse);
             return true;
         }
         case TouchPhase::Cancelled:
@@ -269,10 +269,11 @@ bool EventScene::onStepTouch(Image& button, int direction, const TouchEvent& eve
     return false;
 }
 
-// The delay and period strips: a sideways drag changes the field in whole time steps, and the
-// release sends the event. The period also redraws while it moves, since the chart spans it.
+// The delay and period strips: a sideways drag edits the field in whole time steps, and the
+// release sends it. The chart follows the period while it moves, since it spans it.
 bool EventScene::onTimeStripTouch(Rect& strip, double Event::*field, const TouchEvent& event) {
-    Event& edited = instrument_->event(instrument_->LibID);
+    const int number = std::clamp(instrument_->LibID, 1, 20);
+    const Event& edited = instrument_->event(number);
     const bool isPeriod = field == &Event::Period;
     const bool holding = stage().focus() == &strip;
     switch (event.phase) {
@@ -280,6 +281,7 @@ bool EventScene::onTimeStripTouch(Rect& strip, double Event::*field, const Touch
             stage().setFocus(&strip);
             dragStart_ = event.x;
             startValue_ = edited.*field;
+            instrument_->holdChanges(true);
             return true;
         case TouchPhase::Moved: {
             if (!holding) return false;
@@ -287,22 +289,23 @@ bool EventScene::onTimeStripTouch(Rect& strip, double Event::*field, const Touch
             if (event.x >= bounds.left() && event.x <= bounds.right()) {
                 const double step = myData().settings.timeSteps;
                 if (isPeriod) {
-                    edited.Period = draggedPeriod(startValue_, dragStart_, event.x, step,
-                                                  pulseSpan(PulseValues::of(edited)));
-                    edited.Frequency = 1000000 / edited.Period;
+                    edit(*instrument_, Setting::EventPeriod,
+                         draggedPeriod(startValue_, dragStart_, event.x, step,
+                                       pulseSpan(PulseValues::of(edited))),
+                         number);
                 } else {
-                    edited.*field = draggedDelay(startValue_, dragStart_, event.x, step);
+                    edit(*instrument_, Setting::EventDelay,
+                         draggedDelay(startValue_, dragStart_, event.x, step), number);
                 }
             }
-            if (isPeriod) instrument_->changes.raise(ChangeFlag::updatePulse);
             return true;
         }
         case TouchPhase::Ended:
         case TouchPhase::Cancelled:
             if (!holding) return false;
             stage().setFocus(nullptr);
-            instrument_->changes.raise(ChangeFlag::updatePulse);
-            instrument_->changes.raise(ChangeFlag::updateEvent);
+            // The drag's edits go out once, now.
+            instrument_->holdChanges(false);
             return true;
     }
     return false;
@@ -329,7 +332,6 @@ bool EventScene::onAmpTouch(const TouchEvent& event) {
                     draggedAmpScale(dragStart_, event.y, startValue_, myData().settings.ampSteps,
                                     largestAmplitude(PulseValues::of(edited)), chartHeight);
                 if (scale) state.ampScale = *scale;
-                instrument_->changes.raise(ChangeFlag::updatePulse);
             }
             return true;
         }
@@ -377,20 +379,12 @@ void EventScene::onFrame() {
     }
     showMarks();
     updateCharge();
-    sendChanges();
 }
 
 void EventScene::showMarks() {
     const int n = instrument_->LibID;
     mixedMark_->setVisible(inMixedList(*instrument_, n));
     uniformMark_->setVisible(instrument_->EventList.Uniform == n);
-}
-
-void EventScene::sendChanges() {
-    // Only the shown instrument's own flag: another tab's edits wait for its own screen.
-    if (!instrument_->changes.take(ChangeFlag::updateEvent)) return;
-    // One batch: cut by a lost link, it is sent again whole.
-    instrument_->sendEvent(std::clamp(instrument_->LibID, 1, 20));
 }
 
 }  // namespace orvex

@@ -64,7 +64,6 @@ private:
     void updateBanner();
     void onFrame();
     void showMarks();
-    void sendChanges();
 
     Instrument* instrument_ = nullptr;
     Banner* banner_ = nullptr;

@@ -14,6 +14,7 @@
 #include "core/model/action_log.h"
 #include "core/model/charge_figures.h"
 #include "core/model/instrument.h"
+#include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
 #include "display/rect.h"
@@ -75,10 +76,11 @@ bool HelpScene::loadDefaultSettings(Instrument& instrument) {
     const auto record =
         jsonStore::loadTable(QDir(resourceDirectory()).filePath(QString(kDefaultsFile)));
     if (!record || !record->value("current").isObject()) return false;
-    const SettingsSnapshot defaults =
-        SettingsSnapshot::fromJson(record->value("current").toObject());
-    instrument.setMenuVals(defaults);
-    logAction(instrument, QStringLiteral("load defaults"), QStringLiteral("sent"),
+    SettingsSnapshot defaults = SettingsSnapshot::fromJson(record->value("current").toObject());
+    // The defaults replace the settings; the tab keeps its instrument's name.
+    defaults.InstrumentName = instrument.InstrumentName;
+    editAll(instrument, defaults);
+    logAction(instrument, QStringLiteral("load defaults"), QStringLiteral("edited"),
               {{"sha256", snapshotDigest(defaults)}});
     return true;
 }
@@ -232,7 +234,6 @@ void HelpScene::onFrame() {
     updateBanner();
     tabBar_->update();
     menuBar_->update();
-    instrument->changes.take(ChangeFlag::updateConfig);
     if (instrument->LibID < 1 || instrument->LibID > 20) instrument->LibID = 1;
     fillSummary(*instrument);
     fillCharge(*instrument);

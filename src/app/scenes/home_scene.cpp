@@ -20,6 +20,7 @@
 #include "core/format/dprint.h"
 #include "core/model/action_log.h"
 #include "core/model/instrument.h"
+#include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
 #include "core/util/platform.h"
@@ -606,14 +607,12 @@ void HomeScene::commit() {
         // The instrument it was staged for, even when another tab is current by now.
         auto* target = const_cast<Instrument*>(stagedFor_);
         if (isOpen(target)) {
-            const QString name = target->InstrumentName;
-            const SettingsSnapshot staged = staged_->getSettings();
+            SettingsSnapshot staged = staged_->getSettings();
+            // The tab keeps its instrument's name.
+            staged.InstrumentName = target->InstrumentName;
             logAction(*target, QStringLiteral("commit staged configuration"),
-                      QStringLiteral("sent"), {{"sha256", snapshotDigest(staged)}});
-            target->Stop();
-            target->setMenuVals(staged);
-            target->InstrumentName = name;
-            target->Run();
+                      QStringLiteral("edited"), {{"sha256", snapshotDigest(staged)}});
+            editAll(*target, staged);
         }
     }
     clearDragLayer();
@@ -724,25 +723,7 @@ void HomeScene::onFrame() {
     cancelSignInText_->setVisible(signingIn);
     nameLabel_->setText(instrument_->InstrumentName + ":");
     directoryText_->setText(locationDirectory());
-    sendChanges();
     placeThumb();
-}
-
-void HomeScene::sendChanges() {
-    Instrument& instrument = *instrument_;
-    ChangeFlags& changes = instrument.changes;
-    if (changes.take(ChangeFlag::updatePeriods)) {
-        instrument.Train.setPeriod(instrument.Train.Period);
-        for (int n = 1; n <= 20; ++n) instrument.event(n).setPeriod(instrument.event(n).Period);
-    }
-    if (changes.take(ChangeFlag::updateHome)) instrument.Config.setMenuVals();
-    if (changes.take(ChangeFlag::updateTrain)) {
-        instrument.Stop();
-        instrument.Train.setMenuVals();
-        instrument.Config.setMenuVals();
-        instrument.EventList.set();
-        instrument.Run();
-    }
 }
 
 void HomeScene::placeThumb() {

@@ -127,7 +127,6 @@ private:
 
     void refresh();
     void onFrame();
-    void sendChanges();
     void placeThumb();
 
     Instrument* instrument_ = nullptr;

@@ -95,7 +95,7 @@ void KeyboardScene::create(const SceneParams& params) {
         return true;
     });
 
-    const auto type = instrument_ ? keypadTypeOf(rowKindOf(params_.id), *instrument_)
+    const auto type = instrument_ ? keypadTypeOf(rowKindOf(params_.row), *instrument_)
                                   : std::optional<KeypadType>(KeypadType::Unitless);
     if (type)
         buildKeypad(*type);
@@ -127,7 +127,7 @@ void KeyboardScene::buildTextField() {
     textField_ =
         view().add<TextField>(box.center().x(), box.center().y(), box.width(), box.height());
     textField_->setName("textField");
-    if (params_.id == "Address") textField_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    if (params_.row.id == "Address") textField_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     textField_->setText(keypadWrite::limitText(params_.value));
     textField_->setFont(data.defaultFont, data.defaultFontSize);
     textField_->setHasBackground(true);
@@ -142,8 +142,8 @@ void KeyboardScene::onKey(const QString& label) {
     if (label == "Cancel") return close();
     if (!ok) return;
     if (!instrument_) return close();
-    if (!keypadWrite::writeNumber(*instrument_, params_.screen, params_.eventNumber, params_.id,
-                                  entry_->number(), myData().settings))
+    if (!keypadWrite::writeNumber(*instrument_, params_.row, params_.eventNumber, entry_->number(),
+                                  myData().settings))
         return flashRefused();
     close();
 }
@@ -163,7 +163,7 @@ void KeyboardScene::onTextField(const TextFieldEvent& event) {
         case TextFieldPhase::Ended:
             break;
     }
-    if (keypadWrite::writeText(*instrument_, params_.id, textField_->text(), myData().settings))
+    if (keypadWrite::writeText(*instrument_, params_.row, textField_->text(), myData().settings))
         return close();
     // Refused: the old value stays, and the field stays open to be put right.
     editBox_->setFill(kRefused);
@@ -191,22 +191,6 @@ void KeyboardScene::hide(Phase phase) {
     stage().setKeyboardFocus(nullptr);
     if (keyHandler_) stage().removeKeyHandler(keyHandler_);
     keyHandler_ = 0;
-    if (!instrument_) return;
-    ChangeFlags& flags = instrument_->changes;
-    switch (params_.screen) {
-        case BannerScreen::Train:
-            flags.raise(ChangeFlag::updateTrain);
-            break;
-        case BannerScreen::Event:
-            flags.raise(ChangeFlag::updatePulse);
-            flags.raise(ChangeFlag::updateEvent);
-            break;
-        case BannerScreen::Home:
-            flags.raise(ChangeFlag::updateHome);
-            break;
-        case BannerScreen::Help:
-            break;
-    }
 }
 
 }  // namespace orvex

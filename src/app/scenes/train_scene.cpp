@@ -11,6 +11,7 @@
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
 #include "core/model/instrument.h"
+#include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
 #include "display/group.h"
@@ -83,25 +84,13 @@ void TrainScene::hide(Phase phase) {
 }
 
 void TrainScene::onFrame() {
-    // First: the banner keeps LibID on the uniform or the first listed event.
+    // While the train is shown, the event screen would open on its uniform or first listed
+    // event, whatever changed them (an edit, a download, a loaded file).
+    followLibraryEvent(*instrument_);
     banner_->update();
     menuBar_->update();
     tabBar_->update();
     tiles_->update();
-    sendChanges();
-}
-
-void TrainScene::sendChanges() {
-    // Only the shown instrument's own flags: another tab's changes wait for its own screen.
-    Instrument& instrument = *instrument_;
-    ChangeFlags& changes = instrument.changes;
-    if (changes.take(ChangeFlag::updateHome)) instrument.Config.setMenuVals();
-    // Stop, train, configuration, list, start: one batch, sent again whole after a drop.
-    if (changes.take(ChangeFlag::updateTrain)) instrument.sendTrainChange();
-    if (changes.take(ChangeFlag::updatePeriods)) {
-        instrument.Train.setPeriod(instrument.Train.Period);
-        for (int n = 1; n <= 20; ++n) instrument.event(n).setPeriod(instrument.event(n).Period);
-    }
 }
 
 }  // namespace orvex

@@ -30,7 +30,6 @@ protected:
 private:
     void drawTrainGlyph();
     void onFrame();
-    void sendChanges();
 
     Instrument* instrument_ = nullptr;
     Banner* banner_ = nullptr;

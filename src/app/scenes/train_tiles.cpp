@@ -10,6 +10,7 @@
 #include "app/scenes/train_drop_rules.h"
 #include "core/format/dprint.h"
 #include "core/model/instrument.h"
+#include "core/model/setting_edit.h"
 #include "display/rect.h"
 #include "display/rounded_rect.h"
 #include "display/scene_manager.h"
@@ -205,7 +206,7 @@ void TrainTiles::releaseUniform(PulseGlyph* tile) {
     const int id = tile->options().id;
     if (states_[tile].tapped) {
         if (eventOfEntry(instrument_.EventList.Uniform) != id) {
-            instrument_.EventList.Uniform = id;
+            edit(instrument_, Setting::Uniform, double(id));
         } else {
             putBack(tile);
             openEvent(id);
@@ -218,7 +219,6 @@ void TrainTiles::releaseUniform(PulseGlyph* tile) {
     }
     // The event list does not change while the train is uniform.
     putBack(tile);
-    instrument_.changes.raise(ChangeFlag::updateTrain);
     finishTouch();
 }
 
@@ -262,8 +262,7 @@ void TrainTiles::releaseMixed(PulseGlyph* tile) {
     placeSequence(tiles);
     std::vector<int> events;
     for (const PulseGlyph* t : tiles) events.push_back(t->options().id);
-    instrument_.EventList.Mixed = mixedEntries(events);
-    instrument_.changes.raise(ChangeFlag::updateTrain);
+    editMixed(instrument_, mixedEntries(events));
     finishTouch();
 }
 
@@ -301,8 +300,8 @@ void TrainTiles::openEvent(int n) {
 }
 
 void TrainTiles::copyEvent(int from, int to) {
-    // The event takes the other's type, times, amplitudes, period and quantity, and sends them.
-    instrument_.event(to).setMenuVals(instrument_.event(from).toRecord());
+    // The event takes the other's type, times, amplitudes, period and quantity.
+    editEvent(instrument_, to, instrument_.event(from).toRecord());
 }
 
 void TrainTiles::removeTile(PulseGlyph* tile) {

@@ -2,8 +2,10 @@
 
 #include <QHostAddress>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
+#include "core/format/dprint.h"
 #include "core/link/tcp_line_transport.h"
 #include "core/protocol/wire_format.h"
 #include "core/util/app_clock.h"
@@ -27,6 +29,20 @@ bool expectsTextValue(const QString& message) {
 // Menu reads and writes, whose answer is the setting's value.
 bool isSettingCommand(const QString& message) {
     return message.contains("g m ") || message.contains("s m ");
+}
+
+// Reads ask again after "?"; anything else changes the instrument, and "?" means it did not.
+bool isRead(const QString& message) {
+    const qsizetype space = message.indexOf(' ');
+    // Past the PIN prefix, where there is one.
+    const QString command = space > 0 && message.at(0).isDigit() ? message.mid(space + 1) : message;
+    return command.startsWith(QLatin1String("g "));
+}
+
+// An answer holds the value sent when it reads as the same number, to the wire's precision.
+bool holdsValue(double answered, double sent) {
+    const double scale = std::max({1.0, std::fabs(answered), std::fabs(sent)});
+    return std::fabs(answered - sent) <= 1e-12 * scale;
 }
 
 }  // namespace
@@ -131,10 +147,15 @@ void Connection::runPass(PassCause cause) {
     inPass_ = true;
     if (commsInProgress) readReplies(cause);
 
-    if (connected && !commsInProgress && !sendBuffer.empty()) {
+    if (connected && !commsInProgress) {
+        // Lines that came while nothing was asked answer nothing.
+        clearReceiveBuffer();
+        if (held_) bringForwardWhatPassesHold();
+    }
+    if (connected && !commsInProgress && !sendBuffer.empty() &&
+        (!held_ || sendBuffer.front().passesHold)) {
         if (numSendTries < kMaxSendTries) {
             commsInProgress = true;
-            clearReceiveBuffer();
             QueuedMessage& head = sendBuffer.front();
             // A command written again must earn its echo and value anew.
             head.response.reset();
@@ -154,19 +175,29 @@ void Connection::runPass(PassCause cause) {
 
 void Connection::readReplies(PassCause cause) {
     timeout = false;
+    const quint64 exchangesAtStart = completedExchanges;
     while (!sendBuffer.empty()) {
+        // Once the exchange ended, what follows arrived before the next command was written: it
+        // answers nothing.
+        const bool answered = completedExchanges != exchangesAtStart;
         const QueuedMessage& head = sendBuffer.front();
-        const bool rawValueNext = head.rawReplyBytes > 0 && head.response && !head.value;
+        const bool rawValueNext =
+            !answered && head.rawReplyBytes > 0 && head.response && !head.value;
         QByteArray line;
         const LineTransport::ReadResult result =
             rawValueNext ? transport_->readBytes(line, head.rawReplyBytes)
                          : transport_->readLine(line);
         switch (result) {
             case LineTransport::ReadResult::Line:
-                if (rawValueNext)
+                if (answered) {
+                    ++discardedLines_;
+                    dprint("Discarded a line that answers no command: " +
+                           QString::fromLatin1(line));
+                } else if (rawValueNext) {
                     sendBuffer.front().value = QString::fromLatin1(line);
-                else
+                } else {
                     handleLine(QString::fromLatin1(line));
+                }
                 continue;
             case LineTransport::ReadResult::Closed:
                 timeout = false;
@@ -194,10 +225,15 @@ void Connection::readReplies(PassCause cause) {
 
 void Connection::handleLine(const QString& line) {
     QueuedMessage& head = sendBuffer.front();
-    if (line == "?") {
+    if (line == "?" && !isRead(head.message)) {
+        head.refused = true;
+        head.refusal = line;
+        endExchange();
+    } else if (line == "?") {
         commsInProgress = false;
     } else if (line == "Bad Pin") {
         head.refused = true;
+        head.refusal = line;
         endExchange();
     } else if (line == "*") {
         if (head.response && *head.response == head.message) finishHead();
@@ -221,6 +257,7 @@ void Connection::finishHead() {
         // what it held.
         head.unreadable = !number && isSettingCommand(head.message);
     }
+    if (head.sentValue) head.unproven = !number || !holdsValue(*number, *head.sentValue);
     if (head.listener) {
         // Copies: the listener may queue further commands.
         const Listener listener = head.listener;
@@ -326,7 +363,27 @@ void Connection::clearReceiveBuffer() {
     if (!connected) return;
     QByteArray line;
     while (transport_->readLine(line) == LineTransport::ReadResult::Line) {
+        ++discardedLines_;
+        dprint("Discarded a line that answers no command: " + QString::fromLatin1(line));
     }
+}
+
+void Connection::setHold(bool hold) {
+    held_ = hold;
+    if (!hold && running_ && connected && !commsInProgress && !sendBuffer.empty() &&
+        !queuedTimer_.isActive()) {
+        queuedTimer_.start();
+    }
+}
+
+void Connection::bringForwardWhatPassesHold() {
+    const auto passing =
+        std::find_if(sendBuffer.begin(), sendBuffer.end(),
+                     [](const QueuedMessage& queued) { return queued.passesHold; });
+    if (passing == sendBuffer.end() || passing == sendBuffer.begin()) return;
+    QueuedMessage moved = std::move(*passing);
+    sendBuffer.erase(passing);
+    sendBuffer.push_front(std::move(moved));
 }
 
 void Connection::reconnect() {

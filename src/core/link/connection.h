@@ -87,6 +87,10 @@ public:
     void connect(std::optional<Endpoint> endpoint = std::nullopt);
     void clearReceiveBuffer();
     void reconnect();
+    // While held, only a command that passes the hold is written (the confirmation of a start,
+    // a stop); the rest wait in their order.
+    void setHold(bool hold);
+    bool isHeld() const { return held_; }
     // Ends the loop and closes the connection, for an instrument that is put away.
     void stop();
 
@@ -116,6 +120,9 @@ public:
     // Exchanges given up for silence, and silent passes, since the last connect or reply.
     int givenUpExchanges() const { return numSendTries; }
     int silentPasses() const { return numReceiveTries; }
+    // Lines that answered no command written (they came while nothing was asked, or before the
+    // command was written), since creation.
+    quint64 discardedLines() const { return discardedLines_; }
 
 private:
     friend struct ConnectionProbe;  // lets the link tests set counters no public path reaches
@@ -130,6 +137,7 @@ private:
     void onConnected();
     void onConnectFailed();
     void onDataArrived();
+    void bringForwardWhatPassesHold();
 
     std::deque<QueuedMessage> sendBuffer;
     bool commsInProgress = false;
@@ -137,6 +145,8 @@ private:
     int numReceiveTries = 0;
     qint64 elapsedTime = 0;
     quint64 completedExchanges = 0;
+    quint64 discardedLines_ = 0;
+    bool held_ = false;
 
     std::unique_ptr<LineTransport> transport_;
     QTimer passTimer_;

@@ -38,12 +38,23 @@ struct QueuedMessage {
     quint64 batch = 0;
     // Reads that check the instrument: every other command goes ahead of them in the queue.
     bool background = false;
-    // The start that ends a batch; never sent again after a lost connection.
+    // A start of the output ("s a r") or its confirmation ("ok"): never sent again after a lost
+    // connection, and never carried across one.
     bool startsOutput = false;
-    // How the exchange ended: refused with "Bad Pin", or answered with a value that does not
-    // read as a number where one was expected. Either way its listener was not called.
+    // A stop of the output: a batch whose stop is refused sends nothing more.
+    bool stopsOutput = false;
+    // May be written while the link holds its queue for a confirmation ("ok", a stop).
+    bool passesHold = false;
+    // The value a write sent: an answer that does not hold it leaves the write unproven.
+    std::optional<double> sentValue;
+    // How the exchange ended: refused ("Bad Pin", or "?" to a command that changes something),
+    // or answered with a value that does not read as a number where one was expected. Either way
+    // its listener was not called.
     bool refused = false;
+    QString refusal;  // the line that refused it
     bool unreadable = false;
+    // Answered, but not with the value sent (or with none): the instrument may hold another.
+    bool unproven = false;
     // Goes right behind the command being answered, ahead of everything that waits.
     bool urgent = false;
 };

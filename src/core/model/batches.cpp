@@ -1,5 +1,6 @@
 // Batches of commands, what happens to them when the connection drops, and the in-step check.
 #include <algorithm>
+#include <utility>
 
 #include "core/model/action_log.h"
 #include "core/model/device_reading.h"
@@ -12,15 +13,15 @@ namespace {
 
 QString dropNotice(BatchKind kind) {
     if (kind == BatchKind::Download) return "Link dropped during download: read again.";
-    if (kind == BatchKind::Upload) return "Link dropped during upload: output not restarted.";
-    return "Link dropped while sending: output not restarted.";
+    if (kind == BatchKind::Upload) return "Link dropped during upload; the output was not started.";
+    return "Link dropped while sending; the output was not started.";
 }
 
 }  // namespace
 
 bool Instrument::runBatch(BatchKind kind, const std::function<void()>& queue,
-                          std::function<void()> done) {
-    // A batch inside another joins it: an upload's stop, settings and start are one.
+                          std::function<void(const Batch&)> done) {
+    // A batch inside another joins it: an upload's stop and settings are one.
     if (openBatch_) {
         const size_t before = openBatch_->pending;
         queue();
@@ -42,10 +43,18 @@ bool Instrument::runBatch(BatchKind kind, const std::function<void()>& queue,
     if (batch->pending > 0) return true;
     // Nothing queued (link down, PINs differ), or all of it answered already.
     const bool anything = batch->queued > 0;
-    std::function<void()> finished = std::move(batch->done);
-    batches_.erase(batches_.begin() + (batch - batches_.data()));
-    if (anything && finished) finished();
+    if (anything) {
+        finishBatch(*batch);
+    } else {
+        batches_.erase(batches_.begin() + (batch - batches_.data()));
+    }
     return anything;
+}
+
+void Instrument::finishBatch(Batch& batch) {
+    Batch finished = std::move(batch);
+    batches_.erase(batches_.begin() + (&batch - batches_.data()));
+    if (finished.done) finished.done(finished);
 }
 
 Batch* Instrument::findBatch(quint64 id) {
@@ -58,27 +67,33 @@ Batch* Instrument::findBatch(quint64 id) {
 void Instrument::messageFinished(const QueuedMessage& message) {
     if (message.refused) ++refusedCommands_;
     if (message.unreadable) ++unreadableValues_;
+    if (message.stopsOutput) {
+        if (message.refused) {
+            stopFailure = message.refusal == "Bad Pin" ? QStringLiteral("BAD PIN")
+                                                       : QStringLiteral("refused");
+            logAction(*this, QStringLiteral("stop"), QStringLiteral("refused: ") + stopFailure);
+        } else {
+            stopFailure.clear();
+        }
+    }
     Batch* batch = findBatch(message.batch);
     if (!batch || batch->pending == 0) return;
     --batch->pending;
     if (message.refused) ++batch->refused;
     if (message.unreadable) ++batch->unreadable;
-    // The output starts only onto settings the instrument took whole.
-    if (message.refused || message.unreadable) {
-        const size_t withdrawn = connection.takeWaitingStarts(batch->id).size();
-        if (withdrawn > 0) {
-            batch->pending -= std::min(batch->pending, withdrawn);
-            resumeStatusPoll();
-            logAction(*this, QStringLiteral("run"), QStringLiteral("not sent: settings refused"));
-        }
+    if (message.unproven) ++batch->unproven;
+    if (message.stopsOutput && message.refused) {
+        // The output may still run: nothing of the batch may reach it.
+        batch->stopRefused = true;
+        const size_t removed = connection.removeBatch(batch->id);
+        batch->pending -= std::min(batch->pending, removed);
     }
     if (batch->pending > 0 || batch->open) return;
-    std::function<void()> done = std::move(batch->done);
-    batches_.erase(batches_.begin() + (batch - batches_.data()));
-    if (done) done();
+    finishBatch(*batch);
 }
 
 void Instrument::connectionMade() {
+    ++connectionNumber_;
     activityRead = false;
     conditionRead = false;
     if (inStep_.state == InStep::State::Checking) inStep_.state = InStep::State::Unknown;
@@ -88,21 +103,28 @@ void Instrument::connectionMade() {
             getSerialNumber();
             getRevision();
         },
-        [this] { afterIdentity(); });
+        [this](const Batch&) { afterIdentity(); });
     if (!queued) afterIdentity();
 }
 
 void Instrument::connectionLost() {
+    // Consent was for that connection; a question still open is answered into nothing.
+    ++connectionNumber_;
+    consentFor.reset();
+    connection.setHold(false);
+    if (!batches_.empty() || startAfterReadBack_) ++interruptions_;
+    if (dropStartsCutByDrop() && batches_.empty() && !startAfterReadBack_) ++interruptions_;
+    if (startAfterReadBack_) {
+        startAfterReadBack_ = false;
+        linkDropNotice = dropNotice(BatchKind::Upload);
+        logAction(*this, QStringLiteral("link drop"), linkDropNotice);
+    }
     // What was queued of a batch goes; a batch that must be whole is sent again later.
     std::vector<Batch> cut;
     cut.swap(batches_);
     openBatch_ = nullptr;
     for (Batch& batch : cut) {
         connection.removeBatch(batch.id);
-        // A start that will never be sent gets no reply to resume the status poll.
-        if (std::any_of(batch.commands.begin(), batch.commands.end(),
-                        [](const QueuedMessage& command) { return command.startsOutput; }))
-            resumeStatusPoll();
         if (!resentAfterDrop(batch.kind)) continue;
         ++droppedBatches_;
         linkDropNotice = dropNotice(batch.kind);
@@ -112,12 +134,25 @@ void Instrument::connectionLost() {
     if (inStep_.state == InStep::State::Checking) inStep_.state = InStep::State::Unknown;
 }
 
+// A start or its confirmation never waits for the next connection: the operator starts again,
+// onto settings read back on that one.
+bool Instrument::dropStartsCutByDrop() {
+    const std::vector<QueuedMessage> starts = connection.takeWaitingStarts();
+    if (starts.empty()) return false;
+    resumeStatusPoll();
+    linkDropNotice = QStringLiteral("Link dropped; the output was not started.");
+    logAction(*this, QStringLiteral("run"),
+              QStringLiteral("link dropped; the output was not started"));
+    return true;
+}
+
 void Instrument::afterIdentity() {
     if (!connection.connected) return;
     // The PIN decides whether the check's reads may go out at all.
     if (checkInStep && usesPin()) {
         const bool queued = runBatch(
-            BatchKind::Identity, [this] { getPinNumber(); }, [this] { resendInterrupted(); });
+            BatchKind::Identity, [this] { getPinNumber(); },
+            [this](const Batch&) { resendInterrupted(); });
         if (queued) return;
     }
     resendInterrupted();
@@ -133,8 +168,9 @@ void Instrument::resendInterrupted() {
     resend.swap(interrupted_);
     for (Batch& cut : resend) {
         const bool wasUpload = cut.kind == BatchKind::Upload;
-        // Whatever the batch did when it ended, a resent one ends with a check instead.
-        std::function<void()> done = [this, wasUpload] {
+        // Whatever the batch did when it ended, a resent one ends with a check instead, and
+        // never with a start.
+        std::function<void(const Batch&)> done = [this, wasUpload](const Batch&) {
             if (checkInStep || wasUpload) checkSettings(wasUpload);
         };
         if (cut.kind == BatchKind::Download) done = cut.done;
@@ -142,11 +178,11 @@ void Instrument::resendInterrupted() {
             cut.kind,
             [this, &cut] {
                 for (QueuedMessage command : cut.commands) {
-                    // The output is never started by a reconnect.
                     if (command.startsOutput) continue;
                     command.batch = openBatch_->id;
                     command.response.reset();
                     command.value.reset();
+                    command.refused = command.unreadable = command.unproven = false;
                     command.time = appClockMs();
                     ++openBatch_->pending;
                     ++openBatch_->queued;
@@ -165,9 +201,10 @@ void Instrument::clearTransferNotices() {
     unreadableValues_ = 0;
 }
 
-bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot) {
+bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot, bool start) {
     const SettingsSnapshot sent = snapshot ? *snapshot : getSettings();
     clearTransferNotices();
+    startAfterReadBack_ = false;
     const QJsonObject digest{{"sha256", snapshotDigest(sent)}};
     const bool queued = runBatch(
         BatchKind::Upload,
@@ -176,10 +213,25 @@ bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot)
             setMenuVals(sent);
             // As clamped and sent, before any answer comes back.
             uploaded_ = getSettings();
-            Run();
         },
-        [this, digest] {
+        [this, digest, start, stops = stopsAsked_](const Batch& batch) {
+            if (batch.stopRefused) {
+                restartNotice = QStringLiteral("Not sent: the instrument refused the stop.");
+                logAction(*this, QStringLiteral("upload"), QStringLiteral("not sent: stop refused"),
+                          digest);
+                return;
+            }
             logAction(*this, QStringLiteral("upload"), QStringLiteral("answered"), digest);
+            // The start waits for the proof: every setting taken, and read back as it was sent.
+            const bool taken = batch.refused == 0 && batch.unreadable == 0;
+            if (start && !taken) {
+                restartNotice = QStringLiteral(
+                    "Output not started: the instrument did not take every setting.");
+                logAction(*this, QStringLiteral("run"),
+                          QStringLiteral("not sent: ") + restartNotice);
+            }
+            // An operator's stop since the upload began holds: it stays stopped.
+            startAfterReadBack_ = start && taken && stops == stopsAsked_;
             checkSettings(true);
         });
     if (!queued) logAction(*this, QStringLiteral("upload"), QStringLiteral("not sent"), digest);
@@ -190,7 +242,7 @@ bool Instrument::downloadSettings() {
     clearTransferNotices();
     const bool queued = runBatch(
         BatchKind::Download, [this] { getMenuVals(); },
-        [this] {
+        [this](const Batch&) {
             logAction(*this, QStringLiteral("download"), QStringLiteral("answered"));
             if (checkInStep) checkSettings();
         });
@@ -198,31 +250,9 @@ bool Instrument::downloadSettings() {
     return queued;
 }
 
-bool Instrument::sendTrainChange() {
-    return runBatch(BatchKind::TrainChange, [this] {
-        Stop();
-        Train.setMenuVals();
-        Config.setMenuVals();
-        EventList.set();
-        Run();
-    });
-}
-
-bool Instrument::sendEvent(int n) {
-    if (n < 1 || n > 20) return false;
-    const QString type = Train.Type.value_or(QString());
-    const auto& mixed = EventList.Mixed;
-    bool played = false;
-    if (type == "uniform") played = EventList.Uniform == n;
-    if (type == "mixed") played = std::find(mixed.begin(), mixed.end(), double(n)) != mixed.end();
-    // The event first: the restart then plays the changed event.
-    return runBatch(BatchKind::EventSend, [this, n, played] {
-        event(n).setMenuVals();
-        if (played) {
-            Stop();
-            Run();
-        }
-    });
+bool Instrument::playsEvent(int n) const {
+    const std::vector<int> played = playedEventNumbers();
+    return std::find(played.begin(), played.end(), n) != played.end();
 }
 
 bool Instrument::transferBusy() const {
@@ -251,15 +281,19 @@ void Instrument::checkSettings(bool afterUpload) {
     inStep_.afterUpload = afterUpload;
     const bool queued = runBatch(
         BatchKind::Check, [this] { reading_->queueReads(); },
-        [this, afterUpload, writes, failures] {
+        [this, afterUpload, writes, failures](const Batch&) {
             // Refused or unreadable reads left defaults in the reading: nothing can be told.
             if (refusedCommands_ + unreadableValues_ != failures) {
                 inStep_.state = InStep::State::Unknown;
+                if (afterUpload) startAfterReadBack();
                 return;
             }
             finishCheck(afterUpload, writes);
         });
-    if (!queued) inStep_.state = InStep::State::Unknown;
+    if (!queued) {
+        inStep_.state = InStep::State::Unknown;
+        if (afterUpload) startAfterReadBack();
+    }
 }
 
 void Instrument::finishCheck(bool afterUpload, quint64 writesAtStart) {
@@ -274,6 +308,19 @@ void Instrument::finishCheck(bool afterUpload, quint64 writesAtStart) {
     inStep_.state = inStep_.differences.empty() ? InStep::State::InStep : InStep::State::NotInStep;
     inStep_.checkedAtMs = appClockMs();
     inStep_.afterUpload = afterUpload;
+    if (afterUpload) startAfterReadBack();
+}
+
+void Instrument::startAfterReadBack() {
+    if (!std::exchange(startAfterReadBack_, false)) return;
+    if (inStep_.state != InStep::State::InStep || !connection.connected) {
+        restartNotice = QStringLiteral("Output not started: the instrument holds other settings.");
+        if (inStep_.state != InStep::State::NotInStep)
+            restartNotice = QStringLiteral("Output not started: the settings were not read back.");
+        logAction(*this, QStringLiteral("run"), QStringLiteral("not sent: ") + restartNotice);
+        return;
+    }
+    Run();
 }
 
 }  // namespace orvex

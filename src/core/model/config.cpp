@@ -16,10 +16,12 @@ const FieldTable<Config, ConfigRecord>& Config::fields() {
         const MenuStructure& m = menuStructure();
         const int general = m.orvexMenu.general;
         const int config = m.orvexMenu.config;
-        const auto named = [](const char* key, std::optional<QString> Config::*member,
+        const auto named = [](const char* key, const char* label,
+                              std::optional<QString> Config::*member,
                               std::optional<QString> ConfigRecord::*recordMember, int menu,
                               int item, const Enumeration& values) {
             return SettingField<Config, ConfigRecord>{.key = key,
+                                                      .label = label,
                                                       .kind = K::Enumeration,
                                                       .member = member,
                                                       .recordMember = recordMember,
@@ -27,19 +29,22 @@ const FieldTable<Config, ConfigRecord>& Config::fields() {
                                                       .item = item,
                                                       .values = &values};
         };
-        auto periodOrFreq = named("PeriodOrFreq", &Config::PeriodOrFreq, &R::PeriodOrFreq, config,
-                                  m.config.periodOrFreq, m.periodOrFreq);
+        auto periodOrFreq = named("PeriodOrFreq", "Per/Freq", &Config::PeriodOrFreq,
+                                  &R::PeriodOrFreq, config, m.config.periodOrFreq, m.periodOrFreq);
         periodOrFreq.customGet = [](Config& c) { c.getPeriodOrFreq(); };
         periodOrFreq.customSet = [](Config& c) { c.setPeriodOrFreq(); };
         periodOrFreq.compared = false;
         return FieldTable<Config, ConfigRecord>({
-            named("Mode", &Config::Mode, &R::Mode, general, m.general.mode, m.mode),
-            named("Trigger", &Config::Trigger, &R::Trigger, general, m.general.trigger, m.trigger),
-            named("Auto", &Config::Auto, &R::Auto, general, m.general.autoMode, m.autoMode),
-            named("Monitor", &Config::Monitor, &R::Monitor, general, m.general.monitor, m.monitor),
-            named("Sync1", &Config::Sync1, &R::Sync1, config, m.config.sync1, m.sync),
-            named("Sync2", &Config::Sync2, &R::Sync2, config, m.config.sync2, m.sync),
-            named("Output", &Config::Output, &R::Output, general, m.general.output, m.output),
+            named("Mode", "Mode", &Config::Mode, &R::Mode, general, m.general.mode, m.mode),
+            named("Trigger", "Trigger", &Config::Trigger, &R::Trigger, general, m.general.trigger,
+                  m.trigger),
+            named("Auto", "Auto", &Config::Auto, &R::Auto, general, m.general.autoMode, m.autoMode),
+            named("Monitor", "Monitor", &Config::Monitor, &R::Monitor, general, m.general.monitor,
+                  m.monitor),
+            named("Sync1", "Sync 1", &Config::Sync1, &R::Sync1, config, m.config.sync1, m.sync),
+            named("Sync2", "Sync 2", &Config::Sync2, &R::Sync2, config, m.config.sync2, m.sync),
+            named("Output", "Output", &Config::Output, &R::Output, general, m.general.output,
+                  m.output),
             periodOrFreq,
             {.key = "Revision",
              .kind = K::Text,

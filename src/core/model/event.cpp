@@ -46,44 +46,48 @@ const FieldTable<Event, EventRecord>& Event::fields() {
     using Field = SettingField<Event, EventRecord>;
     static const FieldTable<Event, EventRecord> table = [] {
         const MenuStructure& m = menuStructure();
-        const auto number = [](const char* key, SettingKind kind, double Event::*member,
-                               std::optional<double> EventRecord::*recordMember, int item,
-                               double (*clamp)(const Event&, double),
-                               void (*rule)(Event&) = nullptr) {
-            return Field{.key = key,
-                         .kind = kind,
-                         .member = member,
-                         .recordMember = recordMember,
-                         .item = item,
-                         .clamp = clamp,
-                         .rule = rule};
-        };
+        const auto number =
+            [](const char* key, const char* label, SettingKind kind, double Event::*member,
+               std::optional<double> EventRecord::*recordMember, int item,
+               double (*clamp)(const Event&, double), void (*rule)(Event&) = nullptr) {
+                return Field{.key = key,
+                             .label = label,
+                             .kind = kind,
+                             .member = member,
+                             .recordMember = recordMember,
+                             .item = item,
+                             .clamp = clamp,
+                             .rule = rule};
+            };
         return FieldTable<Event, EventRecord>({
             Field{.key = "Type",
+                  .label = "Type",
                   .kind = K::Enumeration,
                   .member = &Event::Type,
                   .recordMember = &R::Type,
                   .item = m.event.eType,
                   .values = &m.eType},
-            number("Delay", K::Time, &Event::Delay, &R::Delay, m.event.delay, clampTime),
-            number("Dur1", K::Time, &Event::Dur1, &R::Dur1, m.event.dur1, clampTime,
+            number("Delay", "Delay", K::Time, &Event::Delay, &R::Delay, m.event.delay, clampTime),
+            number("Dur1", "Dur 1", K::Time, &Event::Dur1, &R::Dur1, m.event.dur1, clampTime,
                    mirrorDuration),
-            number("Dur2", K::Time, &Event::Dur2, &R::Dur2, m.event.dur2, clampTime,
+            number("Dur2", "Dur 2", K::Time, &Event::Dur2, &R::Dur2, m.event.dur2, clampTime,
                    mirrorDuration),
-            number("Amp1", K::Amplitude, &Event::Amp1, &R::Amp1, m.event.amp1, clampAmplitude,
-                   mirrorAmplitude),
-            number("Amp2", K::Amplitude, &Event::Amp2, &R::Amp2, m.event.amp2, clampAmplitude,
-                   mirrorAmplitude),
-            number("Intr", K::Time, &Event::Intr, &R::Intr, m.event.intr, clampTime),
+            number("Amp1", "Amp 1", K::Amplitude, &Event::Amp1, &R::Amp1, m.event.amp1,
+                   clampAmplitude, mirrorAmplitude),
+            number("Amp2", "Amp 2", K::Amplitude, &Event::Amp2, &R::Amp2, m.event.amp2,
+                   clampAmplitude, mirrorAmplitude),
+            number("Intr", "Intr", K::Time, &Event::Intr, &R::Intr, m.event.intr, clampTime),
             number(
-                "Period", K::Time, &Event::Period, &R::Period, m.event.period,
+                "Period", "Period", K::Time, &Event::Period, &R::Period, m.event.period,
                 [](const Event&, double v) { return limits::clampPeriod(v); },
                 [](Event& e) { e.Frequency = 1000000 / e.Period; }),
-            number("Quantity", K::Count, &Event::Quantity, &R::Quantity, m.event.quantity,
+            number("Quantity", "Quantity", K::Count, &Event::Quantity, &R::Quantity,
+                   m.event.quantity,
                    [](const Event&, double v) {
                        return std::clamp(v, 1.0, limits::kMaxEventQuantity);
                    }),
             Field{.key = "Frequency",
+                  .label = "Frequency",
                   .kind = K::Frequency,
                   .member = &Event::Frequency,
                   .recordMember = &R::Frequency,

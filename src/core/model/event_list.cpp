@@ -32,10 +32,22 @@ void EventList::getUniform() {
     parent->getInfo(map.orvexMenu.uniform, map.uniform.eventNumber, uniformListener());
 }
 
+// The instrument holds one of the twenty events; a file's 25 is sent, and compared, as 20.
 void EventList::setUniform(const std::optional<EventListRecord>& record) {
     if (record && record->Uniform) Uniform = *record->Uniform;
+    Uniform = clampUniform(Uniform);
+    sendUniform();
+}
+
+void EventList::sendUniform() {
     const MenuStructure& map = *options.menuStructure;
     parent->setInfo(map.orvexMenu.uniform, map.uniform.eventNumber, Uniform, uniformListener());
+}
+
+void EventList::sendSlot(int slot) {
+    const MenuStructure& map = *options.menuStructure;
+    parent->setInfo(map.orvexMenu.eventlist, map.eventList[slot], Mixed[size_t(slot)],
+                    slotListener(slot, false));
 }
 
 void EventList::getMixed() {
@@ -46,13 +58,11 @@ void EventList::getMixed() {
 }
 
 void EventList::setMixed(const std::optional<EventListRecord>& record) {
-    const MenuStructure& map = *options.menuStructure;
     const std::vector<std::optional<double>> given =
         record && record->Mixed ? *record->Mixed : std::vector<std::optional<double>>{};
     for (int slot = 0; slot < 20; ++slot) {
         if (size_t(slot) < given.size() && given[slot]) Mixed[slot] = *given[slot];
-        parent->setInfo(map.orvexMenu.eventlist, map.eventList[slot], Mixed[slot],
-                        slotListener(slot, false));
+        sendSlot(slot);
     }
 }
 

@@ -28,6 +28,9 @@ public:
     void setMixed(const std::optional<EventListRecord>& record = std::nullopt);
     void get();
     void set(const std::optional<EventListRecord>& record = std::nullopt);
+    // The write of what the list holds now: the uniform event, or slot `slot` (0-based).
+    void sendUniform();
+    void sendSlot(int slot);
 
     static bool isEventSlot(double value) { return value > 0; }
     // The uniform train plays one of the twenty events.

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QtGlobal>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -136,10 +137,48 @@ public:
         };
     }
 
+    // The answer to a write: stored, unless the field was edited again meanwhile, when the
+    // newer edit stands and is sent in its turn.
+    static Listener writeListener(Block& block, const Field& f, double sent) {
+        return [&block, &f, sent, stored = listener(block, f)](const ReplyValue& reply) {
+            const SettingValue now = valueOf(block, f);
+            const double* number = std::get_if<double>(&now);
+            const QString* name = std::get_if<QString>(&now);
+            const bool unchanged =
+                (number && *number == sent) ||
+                (name && f.values && f.values->numberOf(*name) == std::optional<int>(int(sent)));
+            if (unchanged) stored(reply);
+        };
+    }
+
     static void get(Block& block, const Field& f) {
         if (f.customGet) return f.customGet(block);
         if (!f.item) return;
         block.parent->getInfo(menuOf(block, f), *f.item, listener(block, f));
+    }
+
+    // Stores a value as an edit or an upload gives it: an enumeration's member name, a text, or
+    // a number clamped and followed by the field's rule. Returns the number that travels (an
+    // enumeration's number, the clamped value; 0 for a text), or nothing when the value is not
+    // one the field can hold, in which case nothing changes.
+    static std::optional<double> storeValue(Block& block, const Field& f,
+                                            const SettingValue& value) {
+        if (f.values) {
+            const QString* name = std::get_if<QString>(&value);
+            const auto number = name ? f.values->numberOf(*name) : std::nullopt;
+            if (!number) return std::nullopt;
+            store(block, f, *name);
+            if (f.rule) f.rule(block);
+            return double(*number);
+        }
+        if (f.kind == SettingKind::Text) {
+            if (!std::holds_alternative<QString>(value)) return std::nullopt;
+            store(block, f, value);
+            return 0.0;
+        }
+        const double* number = std::get_if<double>(&value);
+        if (!number || !std::isfinite(*number)) return std::nullopt;
+        return storeNumber(block, f, *number);
     }
 
     // Stores the value at once and queues its write. A name outside the enumeration would
@@ -147,19 +186,26 @@ public:
     static void set(Block& block, const Field& f, const SettingValue& value) {
         if (f.customSet) return f.customSet(block);
         if (!f.item) return;
-        double sent = 0;
+        const std::optional<double> sent = storeValue(block, f, value);
+        if (!sent) return;
+        block.parent->setInfo(menuOf(block, f), *f.item, *sent, writeListener(block, f, *sent));
+    }
+
+    // Queues the write of what the block holds now, stored as it is.
+    static void send(Block& block, const Field& f) {
+        if (f.customSet) return f.customSet(block);
+        if (!f.item) return;
+        const SettingValue value = valueOf(block, f);
+        std::optional<double> sent;
         if (f.values) {
             const QString* name = std::get_if<QString>(&value);
-            const auto number = name ? f.values->numberOf(*name) : std::nullopt;
-            if (!number) return;
-            store(block, f, *name);
-            sent = double(*number);
-        } else {
-            const double* number = std::get_if<double>(&value);
-            if (!number) return;
-            sent = storeNumber(block, f, *number);
+            if (const auto number = name ? f.values->numberOf(*name) : std::nullopt)
+                sent = double(*number);
+        } else if (const double* number = std::get_if<double>(&value)) {
+            sent = *number;
         }
-        block.parent->setInfo(menuOf(block, f), *f.item, sent, listener(block, f));
+        if (sent)
+            block.parent->setInfo(menuOf(block, f), *f.item, *sent, writeListener(block, f, *sent));
     }
 
     void get(Block& block, const char* key) const { get(block, field(key)); }
@@ -181,6 +227,18 @@ public:
             SettingValue value = valueOf(given, f);
             if (std::holds_alternative<std::monostate>(value)) value = valueOf(block, f);
             set(block, f, value);
+        }
+    }
+
+    // What an upload stores, without queueing anything: every sent setting with the record's
+    // value where present and the block's own otherwise, clamped, in table order.
+    void storeAll(Block& block, const Record& given) const {
+        copyUploaded(block, given);
+        for (const Field& f : fields_) {
+            if (f.copiedOnUpload || f.customSet || !f.item) continue;
+            SettingValue value = valueOf(given, f);
+            if (std::holds_alternative<std::monostate>(value)) value = valueOf(block, f);
+            storeValue(block, f, value);
         }
     }
 

@@ -64,7 +64,9 @@ bool Instrument::queueMessage(QueuedMessage queued) {
     queued.statusPoll = queued.statusPoll || pollingStatus_;
     if (!usesPin()) queued.forceSend = true;
     if (!queued.forceSend.value_or(false)) {
-        if (localPinNumber != PinNumber) return false;
+        // A stop goes out even when the PINs seem to differ: the instrument decides, and a
+        // refusal is said, never kept quiet.
+        if (localPinNumber != PinNumber && !queued.stopsOutput) return false;
         queued.message = formatWireNumber(localPinNumber) + " " + queued.message;
     }
     if (openBatch_) {
@@ -88,9 +90,13 @@ bool Instrument::getInfo(int menu, int item, Listener listener, bool forced) {
 
 bool Instrument::setInfo(int menu, int item, std::optional<double> value, Listener listener) {
     if (!value || !connection.connected) return false;
-    return addMessageToBuffer(
-        QString("s m %1 %2 %3").arg(menu).arg(item).arg(formatWireNumber(*value)),
-        std::move(listener));
+    QueuedMessage queued;
+    const QString wire = formatWireNumber(*value);
+    queued.message = QString("s m %1 %2 %3").arg(menu).arg(item).arg(wire);
+    queued.listener = std::move(listener);
+    // The answer must hold the value as it travelled.
+    queued.sentValue = parseNumber(wire);
+    return queueMessage(std::move(queued));
 }
 
 void Instrument::startComms(std::optional<Endpoint> endpoint) {
@@ -220,6 +226,24 @@ void Instrument::setMenuVals(const std::optional<SettingsSnapshot>& snapshot) {
     }
 }
 
+void Instrument::applySnapshot(const SettingsSnapshot& snapshot) {
+    identityFields().copyUploaded(*this, snapshot);
+    Config.fields().storeAll(Config, snapshot.Config.value_or(ConfigRecord{}));
+    Train.fields().storeAll(Train, snapshot.Train.value_or(TrainRecord{}));
+    const EventListRecord list = snapshot.EventList.value_or(EventListRecord{});
+    if (list.Uniform) EventList.Uniform = EventList::clampUniform(*list.Uniform);
+    if (list.Mixed) {
+        for (size_t slot = 0; slot < EventList.Mixed.size() && slot < list.Mixed->size(); ++slot) {
+            if ((*list.Mixed)[slot]) EventList.Mixed[slot] = *(*list.Mixed)[slot];
+        }
+    }
+    for (size_t i = 0; i < Event.size(); ++i) {
+        std::optional<EventRecord> record;
+        if (snapshot.Event && i < snapshot.Event->size()) record = (*snapshot.Event)[i];
+        Event[i]->fields().storeAll(*Event[i], record.value_or(EventRecord{}));
+    }
+}
+
 // Name and description are the user's, LibID the event screen's and UniformEventNumber only
 // carried, so of the identity only what the instrument reports of itself is compared.
 const FieldTable<Instrument, SettingsSnapshot>& Instrument::identityFields() {
@@ -228,12 +252,14 @@ const FieldTable<Instrument, SettingsSnapshot>& Instrument::identityFields() {
     using Field = SettingField<Instrument, SettingsSnapshot>;
     static const FieldTable<Instrument, SettingsSnapshot> table({
         Field{.key = "InstrumentName",
+              .label = "Name",
               .kind = K::Text,
               .member = &Instrument::InstrumentName,
               .recordMember = &S::InstrumentName,
               .compared = false,
               .copiedOnUpload = true},
         Field{.key = "Description",
+              .label = "Protocol",
               .kind = K::Text,
               .member = &Instrument::Description,
               .recordMember = &S::Description,

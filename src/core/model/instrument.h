@@ -10,13 +10,13 @@
 
 #include "core/link/connection.h"
 #include "core/model/batch.h"
-#include "core/model/change_flags.h"
 #include "core/model/condition_flags.h"
 #include "core/model/config.h"
 #include "core/model/event.h"
 #include "core/model/event_list.h"
 #include "core/model/field_table.h"
 #include "core/model/in_step.h"
+#include "core/model/pending_changes.h"
 #include "core/model/point_list.h"
 #include "core/model/settings_revision.h"
 #include "core/model/settings_snapshot.h"
@@ -64,10 +64,11 @@ public:
     QString Active;
     bool running = false;
     QString trigger = "none";
-    bool allowHighVoltage = false;
+    // The user consented to dangerous output for exactly these settings (a fingerprint of what
+    // the instrument was sent), on this connection; any change, a new connection or a new run
+    // of the application asks again.
+    std::optional<quint64> consentFor;
     ConditionFlags condition;
-    // Raised by the screens that edit this instrument, taken by the one that sends the change.
-    ChangeFlags changes;
     // Whether the activity text and the condition flags were read since the connection began;
     // what was never read means nothing.
     bool activityRead = false;
@@ -77,6 +78,22 @@ public:
     bool checkInStep = false;
     // Said once a batch was cut by a lost connection: "" or what happened.
     QString linkDropNotice;
+    // Said when a change was sent but the output was not started again: "" or why.
+    QString restartNotice;
+    // Set when a stop was not confirmed ("BAD PIN", "no connection"); cleared by the next
+    // confirmed stop.
+    QString stopFailure;
+
+    // An amplitude that a switch of unit clamped: which (the train's level, then each event's
+    // phases), what it was and what the clamp left. Switching back restores each one still as
+    // the clamp left it.
+    struct ClampedAmplitude {
+        size_t index = 0;
+        double before = 0;
+        double clamped = 0;
+    };
+    std::vector<ClampedAmplitude> keptInVoltage;  // taken when the unit became current
+    std::vector<ClampedAmplitude> keptInCurrent;  // taken when it became voltage
 
     Connection connection;
     const MenuStructure& menuStructure;
@@ -109,7 +126,23 @@ public:
 
     void getMenuVals();
     void setMenuVals(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
+    // What setMenuVals stores, without queueing anything.
+    void applySnapshot(const SettingsSnapshot& snapshot);
     SettingsSnapshot getSettings() const;
+
+    // Edits (setting_edit.h) mark what they changed here; the sender takes the marks.
+    // Marks what differs from `before`; false when nothing does.
+    bool noteEdit(const SettingsSnapshot& before);
+    const PendingChanges& pendingChanges() const { return pending_; }
+    // While a gesture (a drag) is held, its edits wait: the release sends them once.
+    void holdChanges(bool hold) { holdingChanges_ = hold; }
+    bool holdingChanges() const { return holdingChanges_; }
+    // The sender: sends exactly the marked settings as one batch. The output is stopped and
+    // started again around them only when it was running when the changes began and they
+    // change what it plays; the start goes out only once every write was answered with the
+    // value sent. An instrument that is not connected keeps them in the model only. Returns
+    // whether anything was queued.
+    bool sendChanges();
     // Advances whenever a stored setting of any block has changed since it was last asked.
     quint64 settingsRevision() const { return revision_.advanceTo(settingsFingerprint(*this)); }
 
@@ -118,23 +151,25 @@ public:
     // again on a new connection. Returns whether anything was queued; when nothing was,
     // `done` never runs.
     bool runBatch(BatchKind kind, const std::function<void()>& queue,
-                  std::function<void()> done = {});
+                  std::function<void(const Batch&)> done = {});
     // The upload button's sequence: stop, send every setting (the snapshot's, or the model's
-    // own), start; then the settings are read back and compared.
-    bool uploadSettings(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
+    // own), read every setting back, and start only when the instrument holds what was sent
+    // (`start` false: never start). A refused stop ends it before any setting is written.
+    bool uploadSettings(const std::optional<SettingsSnapshot>& snapshot = std::nullopt,
+                        bool start = true);
     // Every setting read into the model; the application's instruments then check again.
     bool downloadSettings();
-    // What a changed train needs: stop, send train, configuration and list, start.
-    bool sendTrainChange();
-    // Event n sent as one batch, then a stop and start when the train plays it (a "uniform"
-    // train's event, or one in a "mixed" train's list).
-    bool sendEvent(int n);
+    // Whether the train plays event n now.
+    bool playsEvent(int n) const;
     // An upload or download, its resending or its read-back is under way.
     bool transferBusy() const;
     // Some batch is queued, being sent again or being checked.
     bool batchesPending() const { return !batches_.empty() || !interrupted_.empty(); }
     // Batches cut by a lost connection since creation.
     int droppedBatches() const { return droppedBatches_; }
+    // Lost connections that cut anything of ours short (a batch, a check, a start), since
+    // creation.
+    int interruptions() const { return interruptions_; }
     // Commands answered "Bad Pin", and settings answered with a value that does not read
     // ("nan"), since the last upload or download began (or since creation).
     int refusedCommands() const { return refusedCommands_; }
@@ -163,6 +198,9 @@ public:
     // would undo the stop. `answered` runs when the instrument answers. Returns whether it was
     // queued.
     bool StopNow(std::function<void()> answered = {});
+    // The operator stopped the output: no start that is still to come goes out (a restart
+    // after a change, the start after an upload's read-back, a start still queued).
+    void cancelStarts();
     void OpenRelay();
     void CloseRelay();
     void TriggerStop();
@@ -184,6 +222,13 @@ public:
     PointList getCoords() const;
     bool checkEventParameters(int n);
     bool checkTrainParameters();
+    // The same checks without storing their results, for what only shows them.
+    bool eventPeriodTooShort(int n) const;
+    struct TrainChecks {
+        bool perError = false;
+        bool durError = false;
+    };
+    TrainChecks trainChecks() const;
     struct TotalEventDuration {
         double total = 0;
         double firstDelay = 0;
@@ -199,9 +244,16 @@ private:
     void queueTrigger(const QString& command, const QString& now, const QString& onReply);
 
     Batch* findBatch(quint64 id);
+    void finishBatch(Batch& batch);
+    void afterEditBatch(bool restart, size_t refused, size_t unproven);
+    void askForConsent();
+    void confirmStart();
+    void noteStopNotSent();
+    bool dropStartsCutByDrop();
     void afterIdentity();
     void resendInterrupted();
     void finishCheck(bool afterUpload, quint64 writesAtStart);
+    void startAfterReadBack();
     // A new transfer starts with no notices of the last one.
     void clearTransferNotices();
 
@@ -213,6 +265,7 @@ private:
     quint64 nextBatch_ = 1;
     Batch* openBatch_ = nullptr;
     int droppedBatches_ = 0;
+    int interruptions_ = 0;
     int refusedCommands_ = 0;
     int unreadableValues_ = 0;
     quint64 settingWrites_ = 0;  // setting writes queued outside checks, ever
@@ -222,6 +275,16 @@ private:
     // takes the instrument's answers.
     std::optional<SettingsSnapshot> uploaded_;
     mutable SettingsRevision revision_;
+    PendingChanges pending_;
+    bool runningWhenChangesBegan_ = false;
+    bool holdingChanges_ = false;
+    // The upload's start waits for its read-back.
+    bool startAfterReadBack_ = false;
+    // Counts connections and consent questions, so that an answer given after the link dropped
+    // or another question was asked confirms nothing.
+    quint64 connectionNumber_ = 0;
+    quint64 stopsAsked_ = 0;
+    quint64 consentAsked_ = 0;
 };
 
 }  // namespace orvex

@@ -175,21 +175,31 @@ std::vector<int> Instrument::playedEventNumbers() const {
     return {numbers.begin(), numbers.end()};
 }
 
+bool Instrument::eventPeriodTooShort(int n) const {
+    if (n < 1 || n > int(Event.size())) return false;
+    const orvex::Event& checked = event(n);
+    const std::optional<double> needed = shapeTime(checked);
+    return needed && checked.Period < *needed;
+}
+
 bool Instrument::checkEventParameters(int n) {
     if (n < 1 || n > int(Event.size())) return false;
-    orvex::Event& checked = event(n);
-    const std::optional<double> needed = shapeTime(checked);
-    checked.err = needed && checked.Period < *needed;
-    return checked.err;
+    event(n).err = eventPeriodTooShort(n);
+    return event(n).err;
 }
 
 // The events must fit the train as the outline plays them.
-bool Instrument::checkTrainParameters() {
+Instrument::TrainChecks Instrument::trainChecks() const {
     const double needed = getTotalEventDuration().total;
     const double D = Train.Dur;
     const double P = Train.Period;
-    Train.perError = P < D || P < needed;
-    Train.durError = D < needed;
+    return {P < D || P < needed, D < needed};
+}
+
+bool Instrument::checkTrainParameters() {
+    const TrainChecks checks = trainChecks();
+    Train.perError = checks.perError;
+    Train.durError = checks.durError;
     return Train.perError || Train.durError;
 }
 

@@ -1,5 +1,8 @@
 // Starting and stopping the output, triggering and the output relay.
+#include <utility>
+
 #include "core/model/action_log.h"
+#include "core/model/dangerous_output.h"
 #include "core/model/instrument.h"
 
 namespace orvex {
@@ -36,56 +39,106 @@ void Instrument::Run() {
 
 void Instrument::handleRunReply(const ReplyValue& reply) {
     const QString* text = replyText(reply);
-    if (text && *text == kConfirmationLine) {
-        if (allowHighVoltage) {
-            logAction(*this, "consent", "answered by itself");
-            addMessageToBuffer("ok", nullptr);
-            resumeStatusPoll();
-        } else if (consentRequest_) {
-            logAction(*this, "consent", "asked");
-            consentRequest_(*this, [this](bool agreed) {
-                logAction(*this, "consent", agreed ? "given" : "refused");
-                if (agreed) {
-                    allowHighVoltage = true;
-                    addMessageToBuffer("ok", nullptr);
-                }
-                resumeStatusPoll();
-            });
-        } else {
-            // Nobody to ask: the start stays unconfirmed and the next command cancels it.
-            logAction(*this, "consent", "not confirmed");
-            resumeStatusPoll();
-        }
+    if (!text || *text != kConfirmationLine) {
+        resumeStatusPoll();
+        running = true;
+        return;
+    }
+    // Consent stands for the settings it was given for, on this connection, and for no other.
+    if (consentFor && *consentFor == settingsFingerprint(*this)) {
+        logAction(*this, "consent", "answered by itself: the settings consented to");
+        confirmStart();
+        resumeStatusPoll();
+    } else if (consentRequest_) {
+        askForConsent();
     } else {
+        // Nobody to ask: the start stays unconfirmed and the next command cancels it.
+        logAction(*this, "consent", "not confirmed");
         resumeStatusPoll();
     }
-    running = true;
+}
+
+void Instrument::askForConsent() {
+    const quint64 asked = ++consentAsked_;
+    const quint64 link = connectionNumber_;
+    const quint64 settings = settingsFingerprint(*this);
+    // Until the answer, the instrument hears nothing but the confirmation or a stop: anything
+    // else would cancel the start it is waiting to have confirmed.
+    connection.setHold(true);
+    logAction(*this, "consent", "asked: " + dangerousValues(*this).join("; "));
+    consentRequest_(*this, [this, asked, link, settings](bool agreed) {
+        if (asked != consentAsked_ || link != connectionNumber_ || !connection.connected) {
+            logAction(*this, "consent", "answered after the link dropped: nothing sent");
+            return;
+        }
+        const bool changed = settings != settingsFingerprint(*this);
+        logAction(*this, "consent",
+                  !agreed   ? "refused"
+                  : changed ? "given for settings since changed"
+                            : "given");
+        if (agreed && !changed) {
+            consentFor = settings;
+            confirmStart();
+        }
+        connection.setHold(false);
+        resumeStatusPoll();
+    });
+}
+
+void Instrument::confirmStart() {
+    QueuedMessage ok;
+    ok.message = "ok";
+    ok.startsOutput = true;
+    ok.passesHold = true;
+    // At once: ahead of whatever waits, such as a read-back.
+    ok.urgent = true;
+    ok.listener = answered(*this, "run confirmed", [this](const ReplyValue&) { running = true; });
+    logIfNotQueued(*this, "run confirmed", queueMessage(std::move(ok)));
 }
 
 void Instrument::Stop() {
-    logIfNotQueued(*this, "stop",
-                   addMessageToBuffer("s a s", answered(*this, "stop", [this](const ReplyValue&) {
-                                          running = false;
-                                      })));
+    QueuedMessage stop;
+    stop.message = "s a s";
+    stop.stopsOutput = true;
+    stop.passesHold = true;
+    stop.listener = answered(*this, "stop", [this](const ReplyValue&) { running = false; });
+    const bool queued = queueMessage(std::move(stop));
+    if (!queued) noteStopNotSent();
+    logIfNotQueued(*this, "stop", queued);
 }
 
-bool Instrument::StopNow(std::function<void()> answered) {
+void Instrument::cancelStarts() {
+    ++stopsAsked_;
+    if (std::exchange(startAfterReadBack_, false))
+        logAction(*this, QStringLiteral("run"), QStringLiteral("dropped by a stop"));
     for (const QueuedMessage& start : connection.takeWaitingStarts()) {
-        logAction(*this, QStringLiteral("run"), QStringLiteral("dropped by stop all"));
+        logAction(*this, QStringLiteral("run"), QStringLiteral("dropped by a stop"));
         messageFinished(start);
         resumeStatusPoll();
     }
+}
+
+bool Instrument::StopNow(std::function<void()> answered) {
+    cancelStarts();
     QueuedMessage stop;
     stop.message = "s a s";
     stop.urgent = true;
+    stop.stopsOutput = true;
+    stop.passesHold = true;
     stop.listener = [this, answered](const ReplyValue&) {
         running = false;
         logAction(*this, QStringLiteral("stop all"), QStringLiteral("answered"));
         if (answered) answered();
     };
     const bool queued = queueMessage(std::move(stop));
+    if (!queued) noteStopNotSent();
     logIfNotQueued(*this, QStringLiteral("stop all"), queued);
     return queued;
+}
+
+void Instrument::noteStopNotSent() {
+    stopFailure =
+        connection.connected ? QStringLiteral("not sent") : QStringLiteral("no connection");
 }
 
 void Instrument::OpenRelay() {

@@ -25,7 +25,8 @@ struct SettingField {
         std::variant<std::optional<QString> Record::*, std::optional<double> Record::*,
                      std::optional<QJsonValue> Record::*>;
 
-    const char* key = "";  // the record key and the setting's name
+    const char* key = "";    // the record key and the setting's name
+    const char* label = "";  // what the screens call it, where they show it
     SettingKind kind = SettingKind::Text;
     BlockMember member{};
     RecordMember recordMember{};

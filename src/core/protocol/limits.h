@@ -9,6 +9,9 @@ inline constexpr double kMinPeriod = 1;
 inline constexpr double kMaxVoltage = 200000000;  // µV
 inline constexpr double kMaxCurrent = 100000;     // µA
 inline constexpr double kMaxEventQuantity = 99999;
+// Magnitudes above which an Orvex Q7 asks for a confirmation before it starts.
+inline constexpr double kDangerousVoltage = 30000000;  // µV, 30 V
+inline constexpr double kDangerousCurrent = 10000;     // µA, 10 mA
 
 inline double clampTime(double value) {
     return std::clamp(value, 0.0, kMaxTime);

@@ -1,0 +1,73 @@
+// The one place that decides what an instrument is sent after edits, and whether its output
+// is stopped and started again around it.
+#include "core/model/action_log.h"
+#include "core/model/instrument.h"
+
+namespace orvex {
+
+namespace {
+
+template <class Block, class Record>
+void sendMarked(Block& block, std::uint32_t marks) {
+    const auto& fields = Block::fields().fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (marks & (std::uint32_t{1} << i)) FieldTable<Block, Record>::send(block, fields[i]);
+    }
+}
+
+}  // namespace
+
+bool Instrument::noteEdit(const SettingsSnapshot& before) {
+    const bool first = !pending_.any();
+    if (!pending_.note(before, getSettings())) return false;
+    // Whether the output runs when the first of a set of changes is made decides the restart.
+    if (first) runningWhenChangesBegan_ = running;
+    return true;
+}
+
+bool Instrument::sendChanges() {
+    if (holdingChanges_ || !pending_.any()) return false;
+    // One set of changes at a time: the next waits until this one was answered.
+    for (const Batch& batch : batches_) {
+        if (batch.kind == BatchKind::Edit) return false;
+    }
+    const PendingChanges changes = std::exchange(pending_, PendingChanges{});
+    // Names stay in the application; an instrument that is not connected has only its model.
+    if (!changes.reachesInstrument() || !connection.connected) return false;
+    std::array<bool, 20> played{};
+    for (int n = 1; n <= 20; ++n) played[size_t(n - 1)] = playsEvent(n);
+    const bool restart = runningWhenChangesBegan_ && changes.affectsOutput(played);
+    restartNotice.clear();
+    return runBatch(
+        BatchKind::Edit,
+        [this, &changes, restart] {
+            if (restart) Stop();
+            sendMarked<orvex::Config, ConfigRecord>(Config, changes.config);
+            sendMarked<orvex::Train, TrainRecord>(Train, changes.train);
+            if (changes.uniform) EventList.sendUniform();
+            for (int slot = 0; slot < 20; ++slot) {
+                if (changes.mixed & (std::uint32_t{1} << slot)) EventList.sendSlot(slot);
+            }
+            for (int n = 1; n <= 20; ++n) {
+                sendMarked<orvex::Event, EventRecord>(event(n), changes.events[size_t(n - 1)]);
+            }
+        },
+        [this, restart, stops = stopsAsked_](const Batch& batch) {
+            if (!restart) return;
+            // Stopped by the operator meanwhile: it stays stopped.
+            if (stops != stopsAsked_) return;
+            if (!batch.proven()) {
+                restartNotice = batch.stopRefused
+                                    ? QStringLiteral("Not sent: the instrument refused the stop.")
+                                    : QStringLiteral(
+                                          "Output not restarted: the instrument did not take "
+                                          "every setting as sent.");
+                logAction(*this, QStringLiteral("run"),
+                          QStringLiteral("not sent: ") + restartNotice);
+                return;
+            }
+            Run();
+        });
+}
+
+}  // namespace orvex
