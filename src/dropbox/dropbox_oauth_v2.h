@@ -45,7 +45,7 @@ struct DropboxOptions {
     // A call that receives and sends nothing for this long is cut.
     std::chrono::milliseconds stallTimeout = std::chrono::seconds(30);
     // A whole listing, every page, gets this long.
-    std::chrono::milliseconds listDeadline = std::chrono::minutes(2);
+    std::chrono::milliseconds listDeadline = std::chrono::minutes(1);
     // Returns a token kept the old way (in the clear) and removes it from where it was.
     std::function<QString()> takeLegacyToken;
 };

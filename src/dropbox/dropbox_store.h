@@ -17,7 +17,7 @@ struct DropboxStoreSetup {
     OpenUrl openUrl;               // how the sign-in page is opened
     std::chrono::milliseconds signInTimeout = std::chrono::minutes(5);
     std::chrono::milliseconds stallTimeout = std::chrono::seconds(30);
-    std::chrono::milliseconds listDeadline = std::chrono::minutes(2);
+    std::chrono::milliseconds listDeadline = std::chrono::minutes(1);
 };
 
 // The application's Dropbox app folder as a cloud store. The client is made at the first call,

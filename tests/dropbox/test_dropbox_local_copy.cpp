@@ -129,7 +129,7 @@ protected:
     MemoryTokenStore tokens;
     std::vector<QUrl> opened;
     std::chrono::milliseconds stallTimeout = 30s;
-    std::chrono::milliseconds listDeadline = 2min;
+    std::chrono::milliseconds listDeadline = 1min;
 
 private:
     QByteArray previousHome_;
@@ -320,6 +320,20 @@ TEST_F(DropboxLocalCopyTest, AListingCutMidwayChangesNothingAndTheNextOneCatches
               QStringList({"a.orvexq7", "b.orvexq7", "c.orvexq7", "d.orvexq7", "f.orvexq7"}));
     EXPECT_EQ(configFile::read(QDir(tempDirectory()).filePath("a.orvexq7"))->Description,
               "a changed");
+}
+
+TEST_F(DropboxLocalCopyTest, ADownloadCutOffIsNotRefreshedRatherThanTakenForAnotherFile) {
+    standIn.files = {{"whole.orvexq7", configuration("whole")},
+                     {"halved.orvexq7", configuration("halved")}};
+    standIn.cutDownloads = {"halved.orvexq7"};
+    const CloudResult cut = refresh();
+    EXPECT_TRUE(cut.cut);
+    EXPECT_EQ(cut.message, "Dropbox: the listing was cut short; 1 files not refreshed");
+    EXPECT_EQ(localCopy(), QStringList({"whole.orvexq7"}));
+
+    standIn.cutDownloads.clear();
+    EXPECT_TRUE(refresh().done);
+    EXPECT_EQ(localCopy(), QStringList({"halved.orvexq7", "whole.orvexq7"}));
 }
 
 TEST_F(DropboxLocalCopyTest, AnOlderCopyWithoutItsStateIsMatchedNotUploadedAgain) {

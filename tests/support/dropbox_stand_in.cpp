@@ -130,6 +130,11 @@ void DropboxStandIn::onConnection() {
                     hold(socket, out, answer.body);
                     break;
                 }
+                if (answer.cut) {
+                    socket->write(out + answer.body.left(answer.body.size() / 2));
+                    socket->disconnectFromHost();
+                    break;
+                }
                 socket->write(out + answer.body);
             }
             socket->setProperty("buffer", buffer);
@@ -226,10 +231,12 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
         const QString name = pathOf(argument).mid(1);
         if (!files.contains(name))
             return {409, pathError("not_found"), {{"Content-Type", "application/json"}}};
-        return {200,
-                files.value(name),
-                {{"Content-Type", "application/octet-stream"},
-                 {"Dropbox-API-Result", json({{"name", name}})}}};
+        Answer answer{200,
+                      files.value(name),
+                      {{"Content-Type", "application/octet-stream"},
+                       {"Dropbox-API-Result", json({{"name", name}})}}};
+        answer.cut = cutDownloads.contains(name);
+        return answer;
     }
     expect(false, "unknown path " + path);
     return {404, "", {}};

@@ -54,6 +54,8 @@ public:
     // are sent, then nothing, or one more byte every `trickleMs` when that is set.
     int holdListPage = -1;
     int trickleMs = 0;
+    // Downloads of these files stop halfway and the connection closes.
+    QSet<QString> cutDownloads;
 
     // A file's revision as listed: it changes with the file's contents.
     static QString revisionOf(const QByteArray& bytes);
@@ -68,6 +70,7 @@ private:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
         bool held = false;
+        bool cut = false;
     };
     void onConnection();
     void hold(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);

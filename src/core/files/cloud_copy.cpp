@@ -76,6 +76,7 @@ struct CloudCopy::Upload {
 struct CloudCopy::Plan {
     QString name;
     QString revision;
+    qint64 size = -1;
     bool wasHere = false;
     std::optional<QString> knownRevision;
     // A file here of that name that the store is not known to hold: the two are compared.
@@ -239,6 +240,7 @@ void CloudCopy::onListing(const CloudListing& listing) {
         Plan plan;
         plan.name = entry.name;
         plan.revision = entry.revision;
+        plan.size = entry.size;
         plan.wasHere = here.contains(entry.name);
         if (known_.contains(entry.name)) plan.knownRevision = known_.value(entry.name);
         if (plan.wasHere && !plan.knownRevision) {
@@ -293,6 +295,11 @@ void CloudCopy::fetch(const Plan& plan, std::function<void()> finished) {
 void CloudCopy::onFetched(const Plan& plan, const CloudDownload& download) {
     if (!download.result.done) {
         failed(download.result);
+        return jobDone();
+    }
+    // Shorter than listed: the answer ended early, whatever the connection said.
+    if (plan.size >= 0 && download.bytes.size() != plan.size) {
+        failed({false, message(plan.name.simplified() + " came incomplete"), true});
         return jobDone();
     }
     // Changed here while it came: the next refresh looks again.
