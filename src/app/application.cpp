@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QUrl>
+#include <utility>
 
 #include "app/app_data.h"
+#include "app/browser/storage_locations.h"
 #include "app/layout_metrics.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/help_scene.h"
@@ -29,9 +31,22 @@
 #include "display/group.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"
-#include "dropbox/dropbox_export.h"
+#include "dropbox/dropbox_folders.h"
+#include "dropbox/dropbox_store.h"
 
 namespace orvex {
+
+namespace {
+
+// Dropbox through the web client: the build's app key, the system keychain, the sign-in page in
+// the desktop's browser.
+std::unique_ptr<CloudStore> makeDropbox() {
+    dropbox::DropboxStoreSetup setup;
+    setup.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return std::make_unique<dropbox::DropboxStore>(std::move(setup));
+}
+
+}  // namespace
 
 Application::Application(Options options) : options_(std::move(options)) {
     stage_ = std::make_unique<Stage>(Canvas::forPixels(options_.windowPixels));
@@ -59,7 +74,7 @@ Application::~Application() {
     scenes_.reset();
     stage_.reset();
     exportFunctions::setOpener({});
-    setDropboxOpenUrl({});
+    storageLocations::clearCloud();
     resetMyData();
     resetAppData();
 }
@@ -69,6 +84,7 @@ void Application::start() {
     setLayoutMetrics(appData(), stage_->contentWidth(), stage_->contentHeight());
     StartUpOptions startUpOptions;
     startUpOptions.connect = options_.app.connect;
+    startUpOptions.documentFolders = {dropbox::kTempFolder};
     // Every instrument asks the user before its first dangerous output.
     startUpOptions.makeInstrument = [this] {
         auto instrument =
@@ -86,11 +102,20 @@ void Application::start() {
         for (const auto& instrument : myData().orvexMaster->active) instrument->sendChanges();
     });
 
+    // Dropbox is the cloud location: the desktop program's folder when it is installed, else a
+    // local copy kept in step through the web client.
+    storageLocations::Cloud cloud;
+    cloud.store = options_.makeCloudStore ? options_.makeCloudStore() : makeDropbox();
+    cloud.desktopFolder = dropbox::desktopFolder;
+    cloud.copyFolder = dropbox::tempDirectory;
+    // Secrets an older version left in "settings.json", which no longer holds them.
+    cloud.store->adoptSecrets(std::exchange(myData().settings.secrets, {}));
+    storageLocations::setCloud(std::move(cloud));
+
     installHandlers();
     // Files and folders open in the desktop's default program.
     exportFunctions::setOpener(
         [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
-    setDropboxOpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     registerScenes();
     if (!options_.app.screenshot.isEmpty()) watchForScreenshot();
     if (options_.realTime) stage_->clock().startRealTime();

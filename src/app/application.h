@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/app_options.h"
+#include "core/files/cloud_store.h"
 #include "core/session/start_up.h"
 
 namespace orvex {
@@ -24,6 +25,8 @@ public:
         QSize windowPixels{1200, 800};  // the window's size, which decides the canvas
         // Instruments for start-up; tests give them scripted links.
         std::function<std::unique_ptr<Instrument>()> makeInstrument;
+        // The cloud location's store; Dropbox with the system keychain when empty.
+        std::function<std::unique_ptr<CloudStore>()> makeCloudStore;
         bool realTime = true;  // tests step the frame clock by hand
     };
 

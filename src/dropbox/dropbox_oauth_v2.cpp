@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QPointer>
+#include <QTimer>
 #include <utility>
 
 #include "core/format/dprint.h"
@@ -22,8 +24,16 @@ const QString kNotRemembered =
     "Dropbox: signed in for this session only; the system keychain cannot be reached, so the "
     "sign-in will not be remembered";
 
-DropboxResult failure(const QString& message) {
-    return {false, message, {}, {}};
+DropboxResult failure(const QString& message, int status = 0) {
+    return {false, message, {}, {}, false, status};
+}
+
+DropboxResult cutShort(const QString& message) {
+    return {false, message, {}, {}, true, 0};
+}
+
+DropboxResult ok() {
+    return {true, {}, {}, {}, false, 0};
 }
 
 }  // namespace
@@ -34,11 +44,21 @@ struct DropboxOauthV2::Call {
     DropboxProgress progress;
     qint64 maxBytes = kMaxAnswerBytes;
     QString tooLargeMessage = "Dropbox: the answer is too large";
-    bool retries = true;  // false: an error answer is reported, never recovered from
+    bool signsInAgain = true;  // false: a token that is not accepted is reported, not replaced
     bool refreshed = false;
     bool signedInAgain = false;
     bool tooLarge = false;
+    QString cutReason;  // set when the call was aborted for taking too long
     QString usedToken;
+    QPointer<QNetworkReply> reply;
+};
+
+struct DropboxOauthV2::Listing {
+    QJsonArray entries;
+    DropboxListener listener;
+    QTimer deadline;
+    std::shared_ptr<Call> current;
+    bool ended = false;
 };
 
 DropboxOauthV2::DropboxOauthV2(DropboxOptions options, QObject* parent)
@@ -56,27 +76,61 @@ void DropboxOauthV2::setSignInWatcher(std::function<void(bool)> watcher) {
     signInWatcher = std::move(watcher);
 }
 
-void DropboxOauthV2::getToken(DropboxListener listener) {
-    if (!accessToken.isEmpty()) return listener({true, {}, {}, {}});
-    tokenWaiters.push_back(std::move(listener));
-    if (loading || signIn) return;
-    if (storeRead) return startSignIn();
+void DropboxOauthV2::loadStored(std::function<void()> done) {
+    if (storeRead) return done();
+    loadWaiters.push_back(std::move(done));
+    if (loading) return;
     loading = true;
     options.store->load([this](const StoredTokens& stored, bool reachable) {
         loading = false;
         storeRead = true;
         StoredTokens tokens = stored;
-        const QString legacy = options.takeLegacyToken ? options.takeLegacyToken() : QString();
+        // Taken out of where it was in any case, so that it does not stay there in the clear.
+        QString legacy = options.takeLegacyToken ? options.takeLegacyToken() : QString();
+        if (!adopted.isEmpty()) legacy = std::exchange(adopted, {});
         if (tokens.empty() && !legacy.isEmpty()) {
             tokens.access = legacy;
             if (reachable) options.store->save(tokens, [](bool) {});
         }
-        accessToken = tokens.access;
-        refreshToken = tokens.refresh;
-        if (!accessToken.isEmpty()) return tokensReady({true, {}, {}, {}});
-        if (refreshToken.isEmpty()) return startSignIn();
-        refresh([this](bool ok) {
-            if (ok) return tokensReady({true, {}, {}, {}});
+        // A sign-in that ended while the store was read has the newer tokens.
+        if (accessToken.isEmpty() && refreshToken.isEmpty()) {
+            accessToken = tokens.access;
+            refreshToken = tokens.refresh;
+        }
+        const auto waiters = std::exchange(loadWaiters, {});
+        for (const auto& waiter : waiters) waiter();
+    });
+}
+
+void DropboxOauthV2::adoptToken(const QString& token) {
+    if (token.isEmpty()) return;
+    if (storeRead) {
+        if (!accessToken.isEmpty() || !refreshToken.isEmpty()) return;
+        accessToken = token;
+        options.store->save({accessToken, {}}, [](bool) {});
+        return;
+    }
+    adopted = token;
+    loadStored([] {});
+}
+
+void DropboxOauthV2::getToken(DropboxListener listener) {
+    if (!accessToken.isEmpty()) return listener(ok());
+    tokenWaiters.push_back(std::move(listener));
+    if (obtaining || signIn) return;
+    obtaining = true;
+    loadStored([this] {
+        if (!accessToken.isEmpty()) {
+            obtaining = false;
+            return tokensReady(ok());
+        }
+        if (refreshToken.isEmpty()) {
+            obtaining = false;
+            return startSignIn();
+        }
+        refresh([this](bool refreshed) {
+            obtaining = false;
+            if (refreshed) return tokensReady(ok());
             forgetTokens({});
             startSignIn();
         });
@@ -106,7 +160,9 @@ void DropboxOauthV2::startSignIn() {
         accessToken = result.tokens.access;
         refreshToken = result.tokens.refresh;
         options.store->save(result.tokens, [this](bool saved) {
-            tokensReady({true, saved ? QString() : kNotRemembered, {}, {}});
+            DropboxResult done = ok();
+            if (!saved) done.message = kNotRemembered;
+            tokensReady(done);
         });
     });
 }
@@ -161,24 +217,42 @@ void DropboxOauthV2::run(const std::shared_ptr<Call>& call) {
 void DropboxOauthV2::send(const std::shared_ptr<Call>& call) {
     call->usedToken = accessToken;
     call->tooLarge = false;
+    call->cutReason.clear();
     QNetworkReply* reply = sendRequest(manager, call->build(accessToken));
     if (!reply) return call->listener(failure("Dropbox: the Dropbox address is not usable"));
-    connect(reply, &QNetworkReply::downloadProgress, this, [call, reply](qint64 received, qint64) {
-        if (received > call->maxBytes) {
-            call->tooLarge = true;
-            reply->abort();
-        }
+    call->reply = reply;
+    // Any byte in either direction is progress; a server that sends nothing for this long is
+    // not waited for.
+    auto* stall = new QTimer(reply);
+    stall->setSingleShot(true);
+    stall->start(options.stallTimeout);
+    connect(stall, &QTimer::timeout, reply, [call, reply] {
+        if (call->reply != reply) return;
+        call->cutReason = "Dropbox: the transfer stalled";
+        reply->abort();
     });
-    if (call->progress) {
-        connect(reply, &QNetworkReply::uploadProgress, this, [call](qint64 sent, qint64 total) {
-            if (total > 0) call->progress(sent, total);
-        });
-    }
-    connect(reply, &QNetworkReply::finished, this, [this, call, reply] { onAnswer(call, reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [call, reply, stall](qint64 received, qint64) {
+                stall->start();
+                if (received > call->maxBytes) {
+                    call->tooLarge = true;
+                    reply->abort();
+                }
+            });
+    connect(reply, &QNetworkReply::uploadProgress, this, [call, stall](qint64 sent, qint64 total) {
+        stall->start();
+        if (call->progress && total > 0) call->progress(sent, total);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, call, reply, stall] {
+        stall->stop();
+        onAnswer(call, reply);
+    });
 }
 
 void DropboxOauthV2::onAnswer(const std::shared_ptr<Call>& call, QNetworkReply* reply) {
     reply->deleteLater();
+    call->reply = nullptr;
+    if (!call->cutReason.isEmpty()) return call->listener(cutShort(call->cutReason));
     const QByteArray body = reply->read(call->maxBytes + 1);
     if (call->tooLarge || body.size() > call->maxBytes) {
         return call->listener(failure(call->tooLargeMessage));
@@ -188,32 +262,40 @@ void DropboxOauthV2::onAnswer(const std::shared_ptr<Call>& call, QNetworkReply* 
         dprint("Network error!");
         return call->listener(failure("Dropbox: no connection"));
     }
-    const AnswerKind kind =
-        call->retries ? classifyAnswer(status, body)
-                      : (status >= 200 && status < 300 ? AnswerKind::Ok : AnswerKind::Failed);
-    auto signInAgain = [this, call] {
+    // A good status with the body cut off (the connection dropped) is no good answer.
+    if (status >= 200 && status < 300 && reply->error() != QNetworkReply::NoError) {
+        return call->listener(cutShort("Dropbox: the answer was cut short"));
+    }
+    auto signInAgain = [this, call, status, body] {
+        if (!call->signsInAgain)
+            return call->listener(failure(failureMessage(status, body), status));
         if (call->signedInAgain) {
             forgetTokens(call->usedToken);
-            return call->listener(failure("Dropbox: the sign-in was not accepted"));
+            return call->listener(failure("Dropbox: the sign-in was not accepted", status));
         }
         call->signedInAgain = true;
         forgetTokens(call->usedToken);
         run(call);
     };
-    switch (kind) {
-        case AnswerKind::Ok:
-            return call->listener({true, {}, decodeAnswer(body).value_or(QJsonDocument()), body});
+    switch (classifyAnswer(status, body)) {
+        case AnswerKind::Ok: {
+            DropboxResult done = ok();
+            done.answer = decodeAnswer(body).value_or(QJsonDocument());
+            done.body = body;
+            done.status = status;
+            return call->listener(done);
+        }
         case AnswerKind::ExpiredToken:
             if (call->refreshed || refreshToken.isEmpty()) return signInAgain();
             call->refreshed = true;
-            return refresh([this, call, signInAgain](bool ok) {
-                if (ok) return send(call);
+            return refresh([this, call, signInAgain](bool refreshed) {
+                if (refreshed) return send(call);
                 signInAgain();
             });
         case AnswerKind::InvalidToken:
             return signInAgain();
         case AnswerKind::Failed:
-            return call->listener(failure(failureMessage(status, body)));
+            return call->listener(failure(failureMessage(status, body), status));
     }
 }
 
@@ -251,45 +333,80 @@ void DropboxOauthV2::download(const QString& filename, DropboxListener listener)
 }
 
 void DropboxOauthV2::listFolder(DropboxListener listener) {
-    listPage(std::make_shared<QJsonArray>(), {}, 0, std::move(listener));
+    auto listing = std::make_shared<Listing>();
+    listing->listener = std::move(listener);
+    // The deadline counts from the first page, not from a sign-in the user takes time over.
+    getToken([this, listing](const DropboxResult& token) {
+        if (!token.done) return endListing(listing, failure(token.message));
+        listing->deadline.setSingleShot(true);
+        connect(&listing->deadline, &QTimer::timeout, this,
+                [this, weak = std::weak_ptr<Listing>(listing)] {
+                    const auto running = weak.lock();
+                    if (!running) return;
+                    const std::shared_ptr<Call> call = running->current;
+                    if (call && call->reply) {
+                        call->cutReason = "Dropbox: the listing took too long";
+                        return call->reply->abort();
+                    }
+                    endListing(running, cutShort("Dropbox: the listing took too long"));
+                });
+        listing->deadline.start(options.listDeadline);
+        listPage(listing, {}, 0);
+    });
 }
 
-void DropboxOauthV2::listPage(const std::shared_ptr<QJsonArray>& entries, const QString& cursor,
-                              int page, DropboxListener listener) {
+void DropboxOauthV2::listPage(const std::shared_ptr<Listing>& listing, const QString& cursor,
+                              int page) {
     auto call = std::make_shared<Call>();
     call->build = [hosts = options.hosts, cursor, page](const QString& token) {
         return page == 0 ? listFolderRequest(hosts, token)
                          : listFolderContinueRequest(hosts, token, cursor);
     };
-    call->listener = [this, entries, page, listener](const DropboxResult& result) {
-        if (!result.done) return listener(result);
+    call->listener = [this, listing, page](const DropboxResult& result) {
+        listing->current.reset();
+        if (listing->ended) return;
+        if (!result.done) return endListing(listing, result);
         const QJsonObject answer = result.answer.object();
         for (const QJsonValue entry : answer.value("entries").toArray()) {
-            if (entries->size() >= kMaxListEntries) break;
-            entries->append(entry);
+            if (listing->entries.size() >= kMaxListEntries) break;
+            listing->entries.append(entry);
         }
         const QString next = answer.value("cursor").toString();
         if (answer.value("has_more").toBool() && !next.isEmpty()) {
-            if (page + 1 >= kMaxListPages || entries->size() >= kMaxListEntries) {
-                return listener(failure("Dropbox: the app folder listing is too long"));
+            if (page + 1 >= kMaxListPages || listing->entries.size() >= kMaxListEntries) {
+                return endListing(listing, failure("Dropbox: the app folder listing is too long"));
             }
-            return listPage(entries, next, page + 1, listener);
+            return listPage(listing, next, page + 1);
         }
-        listener({true, {}, QJsonDocument(QJsonObject{{"entries", *entries}}), {}});
+        endListing(listing, ok());
     };
+    listing->current = call;
     run(call);
+}
+
+void DropboxOauthV2::endListing(const std::shared_ptr<Listing>& listing,
+                                const DropboxResult& result) {
+    if (listing->ended) return;
+    listing->ended = true;
+    listing->deadline.stop();
+    DropboxResult ended = result;
+    // What was listed goes along even when the listing was cut: the caller can tell how much
+    // it could not refresh.
+    ended.answer = QJsonDocument(QJsonObject{{"entries", listing->entries}});
+    const DropboxListener listener = std::move(listing->listener);
+    listener(ended);
 }
 
 void DropboxOauthV2::revokeToken(DropboxListener listener) {
     if (accessToken.isEmpty()) {
         forgetTokens({});
-        return listener({true, {}, {}, {}});
+        return listener(ok());
     }
     auto call = std::make_shared<Call>();
     call->build = [hosts = options.hosts](const QString& token) {
         return revokeRequest(hosts, token);
     };
-    call->retries = false;
+    call->signsInAgain = false;
     call->listener = [this, listener](const DropboxResult& result) {
         forgetTokens({});
         listener(result);

@@ -15,7 +15,7 @@
 #include "display/scene_manager.h"
 #include "display/stage.h"
 #include "display/stage_fixture.h"
-#include "dropbox/dropbox_export.h"
+#include "dropbox/dropbox_store.h"
 #include "dropbox/token_store.h"
 
 namespace orvex::test {
@@ -40,13 +40,18 @@ protected:
     AppTest() : previousHome_(qEnvironmentVariable("HOME")) {
         qputenv("HOME", home_.path().toUtf8());
         QDir(home_.path()).mkpath("Documents");
-        // Never the real keychain or browser: a Dropbox client without an app key, tokens in
-        // memory. Tests of the Dropbox location set up their own.
-        resetDropboxClient(DropboxClientSetup{{}, &noTokens_, [](const QUrl&) { return false; }});
+        // Never the real keychain or browser: Dropbox without an app key, tokens in memory.
+        // Tests of the Dropbox location set up their own.
+        makeCloudStore = [this] {
+            dropbox::DropboxStoreSetup setup;
+            setup.appKey.clear();
+            setup.tokens = &noTokens_;
+            setup.openUrl = [](const QUrl&) { return false; };
+            return std::make_unique<dropbox::DropboxStore>(std::move(setup));
+        };
     }
     ~AppTest() override {
         app.reset();
-        resetDropboxClient();
         qputenv("HOME", previousHome_.toUtf8());
         QDir::setCurrent(QDir::tempPath());
     }
@@ -55,6 +60,7 @@ protected:
         Application::Options options;
         options.windowPixels = QSize(1200, 800);
         options.realTime = false;
+        options.makeCloudStore = makeCloudStore;
         options.makeInstrument = [] {
             Instrument::Options instrumentOptions;
             instrumentOptions.transport = std::make_unique<ScriptedTransport>();
@@ -71,6 +77,7 @@ protected:
         Application::Options options;
         options.windowPixels = QSize(1200, 800);
         options.realTime = false;
+        options.makeCloudStore = makeCloudStore;
         options.app.connect = endpoint;
         app = std::make_unique<Application>(std::move(options));
         app->stage().view()->resize(1200, 800);
@@ -91,6 +98,7 @@ protected:
     }
 
     DocumentsDir dir;
+    std::function<std::unique_ptr<CloudStore>()> makeCloudStore;
     std::unique_ptr<Application> app;
 
 private:

@@ -3,21 +3,29 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 
 #include "app/browser/file_view.h"
+#include "app/browser/storage_locations.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/scenes/home_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
+#include "core/files/cloud_copy.h"
 #include "core/files/config_file.h"
+#include "core/files/json_store.h"
 #include "core/format/dprint.h"
+#include "core/model/instrument.h"
+#include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/image.h"
 #include "display/rect.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
-#include "dropbox/dropbox_export.h"
+#include "dropbox/dropbox_folders.h"
+#include "dropbox/dropbox_store.h"
 #include "dropbox/token_store.h"
 #include "support/dropbox_stand_in.h"
 #include "support/wait_until.h"
@@ -46,13 +54,22 @@ protected:
         standIn.refreshToken = "refresh-home-secret";
         store.tokens = {standIn.accessToken, standIn.refreshToken};
         standIn.exportHosts();
-        resetDropboxClient(DropboxClientSetup{standIn.appKey, &store,
-                                              [this](const QUrl& url) {
-                                                  opened.push_back(url);
-                                                  return true;
-                                              },
-                                              std::chrono::minutes(5)});
+        makeCloudStore = [this] {
+            dropbox::DropboxStoreSetup setup;
+            setup.appKey = standIn.appKey;
+            setup.tokens = &store;
+            setup.openUrl = [this](const QUrl& url) {
+                opened.push_back(url);
+                return true;
+            };
+            return std::make_unique<dropbox::DropboxStore>(std::move(setup));
+        };
         start();
+        // No test opens a real program.
+        exportFunctions::setOpener([this](const QString& path) {
+            openedFiles << path;
+            return true;
+        });
         step(2000);
         ASSERT_EQ(sceneName(), sceneNames::train);
         setDebugPrint(true);
@@ -61,12 +78,11 @@ protected:
         app->scenes().gotoScene(sceneNames::home, sceneChange("cut", 0));
         frame();
         ASSERT_EQ(sceneName(), sceneNames::home);
-        ASSERT_TRUE(dropboxWebClientInUse());
+        ASSERT_TRUE(storageLocations::throughStore());
     }
     void TearDown() override {
         setDprintSink({});
         app.reset();
-        resetDropboxClient();
         test::DropboxStandIn::clearHosts();
     }
 
@@ -85,7 +101,7 @@ protected:
         return names;
     }
     QStringList localCopy() const {
-        return QDir(dropboxTempDirectory()).entryList({"*.orvexq7"}, QDir::Files, QDir::Name);
+        return QDir(dropbox::tempDirectory()).entryList({"*.orvexq7"}, QDir::Files, QDir::Name);
     }
     // Runs frames until `done` holds, letting the network answer in between.
     template <typename Done>
@@ -99,10 +115,19 @@ protected:
         tap(centreOf(*scene().icon("dropbox")));
         frame();
     }
+    // Waits for the refresh under way (or a new one) to end.
+    CloudResult refreshed() {
+        std::optional<CloudResult> got;
+        storageLocations::refreshCloud([&got](const CloudResult& r) { got = r; });
+        EXPECT_TRUE(framesUntil([&] { return got.has_value(); }));
+        return got.value_or(CloudResult{});
+    }
+    Instrument& instrument() const { return myData().orvexMaster->current(); }
 
     test::DropboxStandIn standIn;
     dropbox::MemoryTokenStore store;
     std::vector<QUrl> opened;
+    QStringList openedFiles;
     QStringList trace;
     std::optional<TouchDriver> touch;
 };
@@ -111,7 +136,7 @@ TEST_F(HomeDropboxTest, RefreshStoreAndDeleteKeepTheAppFolderInStep) {
     standIn.files = {{"alpha.orvexq7", configuration("Alpha")},
                      {"beta.orvexq7", configuration("Beta")}};
     selectDropbox();
-    EXPECT_EQ(scene().locationDirectory(), dropboxTempDirectory());
+    EXPECT_EQ(scene().locationDirectory(), dropbox::tempDirectory());
     ASSERT_TRUE(framesUntil([&] { return list().count() == 2; }));
     EXPECT_EQ(listed(), QStringList({"alpha.orvexq7", "beta.orvexq7"}));
     EXPECT_TRUE(opened.empty()) << "a stored token needs no browser";
@@ -176,7 +201,7 @@ TEST_F(HomeDropboxTest, ASignInWaitingShowsCancelSignInAndATapCancelsIt) {
 
     tap(centreOf(*scene().cancelSignIn()));
     frame();
-    EXPECT_FALSE(dropboxSigningIn());
+    EXPECT_FALSE(storageLocations::signingIn());
     EXPECT_FALSE(scene().cancelSignIn()->isVisible());
     EXPECT_EQ(status(), "Dropbox: sign-in cancelled");
     EXPECT_EQ(list().count(), 0);
@@ -198,6 +223,53 @@ TEST_F(HomeDropboxTest, AStoreWithoutAConnectionSaysSoAndIsNotReportedDone) {
     ASSERT_TRUE(framesUntil([&] { return !scene().uploadProgress()->isVisible(); }));
     EXPECT_EQ(status(), "Dropbox: no connection");
     EXPECT_TRUE(standIn.requests.empty());
+    // Kept, waiting for the next refresh that reaches Dropbox.
+    EXPECT_EQ(localCopy().size(), 1);
+}
+
+TEST_F(HomeDropboxTest, SignOutRevokesTheSignInAndForgetsWhatWasKnownToBeInDropbox) {
+    standIn.files = {{"alpha.orvexq7", configuration("Alpha")}};
+    EXPECT_FALSE(scene().signOut()->isVisible());
+    selectDropbox();
+    ASSERT_TRUE(framesUntil([&] { return list().count() == 1; }));
+    ASSERT_TRUE(scene().signOut()->isVisible());
+    saveScreenshot("home_dropbox_sign_out");
+
+    tap(centreOf(*scene().signOut()));
+    ASSERT_TRUE(framesUntil([&] { return !scene().signOut()->isVisible(); }));
+    EXPECT_EQ(standIn.requests.back().path, "/2/auth/token/revoke");
+    EXPECT_TRUE(standIn.accessToken.isEmpty()) << "revoked at Dropbox";
+    EXPECT_TRUE(store.tokens.empty());
+    EXPECT_EQ(status(), "Dropbox: signed out");
+    // The files stay; none counts as being in the next sign-in's Dropbox.
+    EXPECT_EQ(localCopy(), QStringList({"alpha.orvexq7"}));
+    const auto state =
+        jsonStore::loadTable(QDir(dropbox::tempDirectory()).filePath(CloudCopy::kStateFile));
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->value("known").toObject().isEmpty());
+}
+
+TEST_F(HomeDropboxTest, TheDescribeIconInTheDropboxLocationUploadsItsConfigurationFile) {
+    instrument().Description = "Described";
+    selectDropbox();
+    EXPECT_TRUE(refreshed().done);
+    touch->drag(centreOf(*scene().currentTile()), centreOf(*scene().icon("describe")));
+    ASSERT_EQ(localCopy().size(), 1);
+    const QString made = localCopy().front();
+    ASSERT_TRUE(framesUntil([&] { return standIn.files.contains(made); }));
+    ASSERT_TRUE(framesUntil([&] { return !scene().uploadProgress()->isVisible(); }));
+    EXPECT_EQ(standIn.files.size(), 1) << "only the configuration file goes up";
+
+    // The next refresh keeps it, and the description's files beside it.
+    selectDropbox();
+    EXPECT_TRUE(refreshed().done);
+    EXPECT_TRUE(framesUntil([&] { return list().count() == 1; }));
+    QString base = made;
+    base.chop(int(qstrlen(".orvexq7")));
+    for (const char* suffix : {".orvexq7", ".txt", ".md", ".svg", ".png"}) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(dropbox::tempDirectory()).filePath(base + suffix)))
+            << suffix;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 #include "app/app_data.h"
@@ -11,6 +12,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/files/directories.h"
+#include "core/files/json_store.h"
 #include "core/session/instrument_master.h"
 #include "display/alert.h"
 #include "display/group.h"
@@ -49,6 +51,29 @@ TEST_F(StartTest, AFirstStartTakesTheShippedSettings) {
     EXPECT_EQ(first.EventList.Mixed[0], 1);
     EXPECT_EQ(first.EventList.Mixed[2], 3);
     EXPECT_EQ(first.EventList.Mixed[3], -1);
+}
+
+TEST_F(StartTest, AStartMovesTheDropboxTokenOfAnOlderVersionIntoTheKeychain) {
+    ASSERT_TRUE(jsonStore::writeFileWhole(
+        dir.path("settings.json"),
+        R"({"timeSteps": 25, "dropboxAccessToken": "sl.old-secret", "dropboxAuthCode": "code"})"));
+    dropbox::MemoryTokenStore keychain;
+    makeCloudStore = [&keychain] {
+        dropbox::DropboxStoreSetup setup;
+        setup.tokens = &keychain;
+        setup.openUrl = [](const QUrl&) { return false; };
+        return std::make_unique<dropbox::DropboxStore>(std::move(setup));
+    };
+    start();
+    EXPECT_EQ(keychain.tokens.access, "sl.old-secret");
+    const auto settings = jsonStore::readFile(dir.path("settings.json"));
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->contains("sl.old-secret"));
+    EXPECT_FALSE(settings->contains("dropboxAuthCode"));
+    EXPECT_EQ(myData().settings.timeSteps, 25);
+    // Start-up makes the local copy's folder beside the e-mail one.
+    EXPECT_TRUE(QFileInfo(dir.path("dropboxTemp")).isDir());
+    EXPECT_TRUE(QFileInfo(dir.path("emailTemp")).isDir());
 }
 
 TEST_F(StartTest, IdleTrainScreenRepaintsNothing) {

@@ -285,8 +285,7 @@ TEST_F(ExportTest, StoresLandInTheirFolders) {
     const SettingsSnapshot snapshot = snapshotNamed("Stored");
     const ex::StoreResult internal = ex::internalSave(snapshot);
     const ex::StoreResult local = ex::localExport(snapshot, myData().settings.activeDirectory);
-    const ex::StoreResult dropbox = ex::dropboxExport(snapshot);
-    for (const ex::StoreResult* r : {&internal, &local, &dropbox}) {
+    for (const ex::StoreResult* r : {&internal, &local}) {
         EXPECT_TRUE(r->stored);
         const auto read = configFile::read(QDir(r->folder).filePath(r->filename));
         ASSERT_TRUE(read);
@@ -294,14 +293,6 @@ TEST_F(ExportTest, StoresLandInTheirFolders) {
     }
     EXPECT_EQ(internal.folder, dir.documents.path());
     EXPECT_EQ(local.folder, home.filePath("Documents"));
-    EXPECT_EQ(dropbox.folder, dir.path("dropboxTemp"));
-}
-
-TEST_F(ExportTest, TheDropboxFolderIsTheDesktopProgramsWhenThereIsOne) {
-    EXPECT_EQ(ex::getDropboxDirectory(), dir.path("dropboxTemp"));
-    QDir(home.path()).mkpath("Dropbox");
-    EXPECT_EQ(ex::getDropboxDirectory(), home.filePath("Dropbox/Apps/Orvex Q7"));
-    EXPECT_TRUE(QFileInfo(home.filePath("Dropbox/Apps/Orvex Q7")).isDir());
 }
 
 TEST_F(ExportTest, AStoreThatCannotBeWrittenSaysSo) {

@@ -30,6 +30,7 @@ protected:
 
     void start() {
         StartUpOptions options;
+        options.documentFolders = {"cloudCopy"};
         options.makeInstrument = [] {
             Instrument::Options instrumentOptions;
             instrumentOptions.transport = std::make_unique<test::ScriptedTransport>();
@@ -52,7 +53,7 @@ TEST_F(StartUpTest, FirstStartWritesSettingsAndNamesTheFirstInstrument) {
     EXPECT_EQ(current->InstrumentName, "Orvex Q7 - 1");
     EXPECT_EQ(current->Description, "Protocol - Current");
     EXPECT_TRUE(current->commsStarted());
-    EXPECT_TRUE(QFileInfo(dir.path("dropboxTemp")).isDir());
+    EXPECT_TRUE(QFileInfo(dir.path("cloudCopy")).isDir());
     EXPECT_TRUE(QFileInfo(dir.path("emailTemp")).isDir());
     const QString documents = home.path() + "/Documents/Orvex Q7";
     EXPECT_TRUE(QFileInfo(documents).isDir());

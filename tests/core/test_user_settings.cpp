@@ -49,5 +49,39 @@ TEST(UserSettings, MissingOrUnreadableFileLeavesDefaults) {
     EXPECT_EQ(settings.toJson(), defaults.toJson());
 }
 
+TEST(UserSettings, SecretsLeaveTheFileWhenReadAndAreNeverWrittenAgain) {
+    test::DocumentsDir dir;
+    ASSERT_TRUE(jsonStore::writeFileWhole(dir.path("settings.json"), R"({
+        "timeSteps": 25, "futureKey": "kept",
+        "dropboxAuthCode": "code-in-the-clear", "dropboxAccessToken": "sl.in-the-clear",
+        "someService_api_key": "key-in-the-clear", "refreshTokenV3": "refresh-in-the-clear"})"));
+    UserSettings settings;
+    ASSERT_TRUE(loadUserSettings(settings));
+    EXPECT_EQ(settings.timeSteps, 25);
+    EXPECT_EQ(settings.secrets.value("dropboxAccessToken"), "sl.in-the-clear");
+    EXPECT_EQ(settings.secrets.keys(), QStringList({"dropboxAccessToken", "dropboxAuthCode",
+                                                    "refreshTokenV3", "someService_api_key"}));
+    EXPECT_EQ(settings.otherKeys.keys(), QStringList({"futureKey"}));
+
+    // Written again at once, and by every later store, without them.
+    ASSERT_TRUE(storeUserSettings(settings));
+    const auto bytes = jsonStore::readFile(dir.path("settings.json"));
+    ASSERT_TRUE(bytes);
+    EXPECT_FALSE(bytes->contains("in-the-clear")) << bytes->toStdString();
+    EXPECT_TRUE(bytes->contains("futureKey"));
+    UserSettings again;
+    ASSERT_TRUE(loadUserSettings(again));
+    EXPECT_TRUE(again.secrets.isEmpty());
+}
+
+TEST(UserSettings, ReadingAFileWithSecretsRewritesItAtOnce) {
+    test::DocumentsDir dir;
+    ASSERT_TRUE(jsonStore::writeFileWhole(dir.path("settings.json"),
+                                          R"({"dropboxAuthCode": "code-in-the-clear"})"));
+    UserSettings settings;
+    ASSERT_TRUE(loadUserSettings(settings));
+    EXPECT_FALSE(jsonStore::readFile(dir.path("settings.json"))->contains("in-the-clear"));
+}
+
 }  // namespace
 }  // namespace orvex

@@ -4,7 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
+#include <memory>
 
 namespace orvex::test {
 
@@ -74,10 +76,29 @@ QString DropboxStandIn::issueToken() {
     return accessToken;
 }
 
+QString DropboxStandIn::revisionOf(const QByteArray& bytes) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+void DropboxStandIn::hold(QTcpSocket* socket, const QByteArray& head, const QByteArray& body) {
+    socket->write(head + body.left(1));
+    if (trickleMs <= 0) return;
+    // One byte at a time, never the last one: the answer never ends.
+    auto* tick = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(1);
+    connect(tick, &QTimer::timeout, socket, [socket, body, sent] {
+        if (*sent >= body.size() - 1) return;
+        socket->write(body.mid((*sent)++, 1));
+    });
+    tick->start(trickleMs);
+}
+
 void DropboxStandIn::onConnection() {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (offline) return socket->abort();
             QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
             if (buffer.size() > kMaxRequestBytes) return socket->abort();
             for (;;) {
@@ -105,6 +126,15 @@ void DropboxStandIn::onConnection() {
                 for (const auto& [name, value] : answer.headers)
                     out += name + ": " + value + "\r\n";
                 out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
+                if (answer.held) {
+                    hold(socket, out, answer.body);
+                    break;
+                }
+                if (answer.cut) {
+                    socket->write(out + answer.body.left(answer.body.size() / 2));
+                    socket->disconnectFromHost();
+                    break;
+                }
                 socket->write(out + answer.body);
             }
             socket->setProperty("buffer", buffer);
@@ -157,6 +187,7 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
     }
     if (path == "/2/files/upload") {
         expect(contentType == "application/octet-stream", "upload content type");
+        if (uploadStatus != 0) return {uploadStatus, "Internal Server Error", {}};
         const QJsonObject arg = QJsonDocument::fromJson(argument).object();
         expect(arg.value("mode").toString() == "add" && arg.value("autorename").toBool() &&
                    arg.value("mute").isBool() && !arg.value("mute").toBool(),
@@ -171,7 +202,10 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
         }
         files.insert(name, request.body);
         return {200,
-                json({{"name", name}, {"path_display", "/" + name}, {"size", request.body.size()}}),
+                json({{"name", name},
+                      {"path_display", "/" + name},
+                      {"size", request.body.size()},
+                      {"rev", revisionOf(request.body)}}),
                 {{"Content-Type", "application/json"}}};
     }
     if (path == "/2/files/delete") {
@@ -184,23 +218,25 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         expect(body.keys() == QStringList{"path"} && body.value("path").toString().isEmpty(),
                "list_folder body");
-        return listing(0);
+        return held(listing(0), 0);
     }
     if (path == "/2/files/list_folder/continue") {
         const QString cursor =
             QJsonDocument::fromJson(request.body).object().value("cursor").toString();
         if (!cursor.startsWith("page-")) return {409, pathError("reset"), {}};
-        return listing(cursor.mid(5).toInt());
+        return held(listing(cursor.mid(5).toInt()), cursor.mid(5).toInt());
     }
     if (path == "/2/files/download") {
         expect(request.body.isEmpty(), "download body");
         const QString name = pathOf(argument).mid(1);
         if (!files.contains(name))
             return {409, pathError("not_found"), {{"Content-Type", "application/json"}}};
-        return {200,
-                files.value(name),
-                {{"Content-Type", "application/octet-stream"},
-                 {"Dropbox-API-Result", json({{"name", name}})}}};
+        Answer answer{200,
+                      files.value(name),
+                      {{"Content-Type", "application/octet-stream"},
+                       {"Dropbox-API-Result", json({{"name", name}})}}};
+        answer.cut = cutDownloads.contains(name);
+        return answer;
     }
     expect(false, "unknown path " + path);
     return {404, "", {}};
@@ -249,13 +285,19 @@ DropboxStandIn::Answer DropboxStandIn::tokenEndpoint(const Request& request) {
             jsonType};
 }
 
+DropboxStandIn::Answer DropboxStandIn::held(Answer answer, int page) const {
+    answer.held = page == holdListPage;
+    return answer;
+}
+
 DropboxStandIn::Answer DropboxStandIn::listing(int page) {
     QJsonArray all;
     for (auto it = files.begin(); it != files.end(); ++it) {
         all.append(QJsonObject{{".tag", "file"},
                                {"name", it.key()},
                                {"path_display", "/" + it.key()},
-                               {"size", claimedSizes.value(it.key(), it.value().size())}});
+                               {"size", claimedSizes.value(it.key(), it.value().size())},
+                               {"rev", revisionOf(it.value())}});
     }
     for (const QJsonValue entry : extraEntries) all.append(entry);
     QJsonArray entries;

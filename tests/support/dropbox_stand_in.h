@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <vector>
 
+class QTcpSocket;
+
 namespace orvex::test {
 
 // A local stand-in for Dropbox's three hosts on one loopback port. It checks each request's
@@ -46,6 +48,17 @@ public:
     QMap<QString, QByteArray> files;  // the app folder's root
     QJsonArray extraEntries;          // listed as they are, after the files
     QMap<QString, qint64> claimedSizes;
+    int uploadStatus = 0;  // when set, every upload is answered with this status
+    bool offline = false;  // every connection is dropped before it is answered
+    // The listing page (0 for the first) that is never finished: its headers and first byte
+    // are sent, then nothing, or one more byte every `trickleMs` when that is set.
+    int holdListPage = -1;
+    int trickleMs = 0;
+    // Downloads of these files stop halfway and the connection closes.
+    QSet<QString> cutDownloads;
+
+    // A file's revision as listed: it changes with the file's contents.
+    static QString revisionOf(const QByteArray& bytes);
 
     std::vector<Request> requests;
     QStringList problems;
@@ -56,11 +69,15 @@ private:
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
+        bool held = false;
+        bool cut = false;
     };
     void onConnection();
+    void hold(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
     Answer handle(const Request& request);
     Answer tokenEndpoint(const Request& request);
     Answer listing(int page);
+    Answer held(Answer answer, int page) const;
     bool expect(bool ok, const QString& what);
     QString issueToken();
 

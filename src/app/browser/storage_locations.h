@@ -1,31 +1,63 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
 
+#include "core/files/cloud_store.h"
 #include "core/files/export_functions.h"
 #include "core/model/settings_snapshot.h"
-#include "dropbox/dropbox_export.h"
 
-// The home screen's locations where they differ by how Dropbox is reached: through the desktop
-// program's local folder the core's exports suffice; without it the web client keeps
-// "dropboxTemp" in step with the app folder. The core knows nothing of the web client, so the
-// choice is made here.
+// The home screen's cloud location. When the provider's desktop program keeps a folder in step,
+// the location is that folder and a store is a plain file write; otherwise it is a local copy
+// that the cloud store keeps in step (CloudCopy). The application says which provider it is.
 namespace orvex::storageLocations {
 
-// The folder the Dropbox location lists and stores into.
-QString dropboxDirectory();
+struct Cloud {
+    std::unique_ptr<CloudStore> store;
+    // The desktop program's folder when there is one, made when missing; asked at every use.
+    std::function<std::optional<QString>()> desktopFolder;
+    // The local copy's folder, made when missing.
+    std::function<QString()> copyFolder;
+};
 
-// Fetches the app folder into the local copy; with the desktop program there is nothing to
-// fetch and the listener runs at once with done.
-void refreshDropbox(DropboxListener listener);
+// Replaces the cloud location; without a store, the location is the desktop folder, or none.
+void setCloud(Cloud cloud);
+void clearCloud();
 
-// Stores into the Dropbox location. With the web client the file lists at once and uploads
-// 500 ms later, and the listener hears how the upload ended; otherwise it is not called.
-exportFunctions::StoreResult dropboxExport(const SettingsSnapshot& snapshot,
-                                           DropboxListener listener, DropboxProgress progress);
+// Whether the location goes through the store (there is no desktop program's folder).
+bool throughStore();
+// The folder the cloud location lists and stores into; empty without one.
+QString cloudDirectory();
 
-// Removes a listed file; one in the web client's local copy goes from the app folder too. The
-// listener runs once, with done or a message.
-void removeFile(const QString& folder, const QString& filename, DropboxListener listener);
+// Brings the local copy in step; with the desktop program there is nothing to fetch and the
+// listener runs at once with done.
+void refreshCloud(CloudListener listener);
+
+// What a store into the cloud location did; `uploads` tells whether the listener will hear how
+// an upload ended.
+struct CloudStoreResult {
+    exportFunctions::StoreResult result;
+    bool uploads = false;
+};
+// Stores into the cloud location: with the store the file lists at once and uploads 500 ms
+// later.
+CloudStoreResult cloudExport(const SettingsSnapshot& snapshot, CloudListener uploaded,
+                             CloudProgress progress);
+// Uploads a configuration file another writer put into `folder`, when that is the local copy.
+bool uploadWritten(const QString& folder, const QString& filename, CloudListener uploaded,
+                   CloudProgress progress);
+
+// Removes a listed file; one in the local copy goes from the store too. The listener runs once,
+// with done or a message.
+void removeFile(const QString& folder, const QString& filename, CloudListener listener);
+
+// The store's sign-in: signed in, waiting for the user, cancelled, or signed out (then nothing
+// in the local copy counts as being in the store any more).
+bool signedIn();
+bool signingIn();
+void cancelSignIn();
+void signOut(CloudListener listener);
 
 }  // namespace orvex::storageLocations

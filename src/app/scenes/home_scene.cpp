@@ -97,7 +97,7 @@ void HomeScene::create(const SceneParams&) {
     if (!instrument_) return;
     appData().screens.fileview = QString("internalSave");
     documentsDir_ = documentsDirectory();
-    dropboxDir_ = storageLocations::dropboxDirectory();
+    dropboxDir_ = storageLocations::cloudDirectory();
     staged_ = std::make_unique<Instrument>();
 
     drawBanner();
@@ -259,7 +259,7 @@ void HomeScene::drawDropboxControls() {
     cancelSignIn_->setStroke(Paint(kThumbColor));
     cancelSignIn_->setStrokeWidth(2);
     cancelSignIn_->addTapListener([](const TapEvent&) {
-        cancelDropboxSignIn();
+        storageLocations::cancelSignIn();
         return true;
     });
     TextStyle style;
@@ -271,6 +271,22 @@ void HomeScene::drawDropboxControls() {
     cancelSignInText_->setTouchEnabled(false);
     cancelSignIn_->setVisible(false);
     cancelSignInText_->setVisible(false);
+
+    // Above the list's right end, clear of the folder line.
+    signOut_ = view().add<RoundedRect>(0.6675 * W, 0.185 * H, 0.12 * W, 0.05 * H, 0.01 * H);
+    signOut_->setName("signOut");
+    signOut_->setFill(Color(0.93, 0.93, 0.93, 1));
+    signOut_->setStroke(Paint(kThumbColor));
+    signOut_->setStrokeWidth(2);
+    signOut_->addTapListener([this](const TapEvent&) {
+        signOutOfDropbox();
+        return true;
+    });
+    style.size = 0.8 * data.defaultFontSize;
+    signOutText_ = view().add<Text>("Sign out", signOut_->x(), signOut_->y(), style);
+    signOutText_->setTouchEnabled(false);
+    signOut_->setVisible(false);
+    signOutText_->setVisible(false);
 
     Image* dropbox = icon("dropbox");
     if (!dropbox) return;
@@ -534,8 +550,7 @@ void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
         } else if (id == "internalSave") {
             report(exportFunctions::internalSave(snapshot));
         } else if (id == "describe") {
-            // Beside the files of the location the list shows.
-            report(describeExport(locationDirectory(), snapshot));
+            describeInLocation(snapshot);
         }
         return;
     }
@@ -543,42 +558,67 @@ void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
 
 // ---- Dropbox ------------------------------------------------------------------------------
 
-DropboxListener HomeScene::dropboxListener(
-    std::function<void(HomeScene&, const DropboxResult&)> then) {
-    return [alive = std::weak_ptr<HomeScene*>(alive_), then](const DropboxResult& result) {
+CloudListener HomeScene::dropboxListener(std::function<void(HomeScene&, const CloudResult&)> then) {
+    return [alive = std::weak_ptr<HomeScene*>(alive_), then](const CloudResult& result) {
         if (!result.message.isEmpty()) StatusNotices::post(result.message);
         if (const auto scene = alive.lock()) then(**scene, result);
     };
 }
 
 void HomeScene::refreshDropbox() {
-    if (!dropboxWebClientInUse() || refreshingDropbox_) return;
+    if (!storageLocations::throughStore() || refreshingDropbox_) return;
     refreshingDropbox_ = true;
-    storageLocations::refreshDropbox(dropboxListener([](HomeScene& scene, const DropboxResult&) {
+    storageLocations::refreshCloud(dropboxListener([](HomeScene& scene, const CloudResult&) {
         scene.refreshingDropbox_ = false;
         // Relisted now rather than at the next refresh tick.
         scene.refresh();
     }));
 }
 
+void HomeScene::signOutOfDropbox() {
+    storageLocations::signOut(dropboxListener([](HomeScene&, const CloudResult&) {}));
+}
+
+void HomeScene::uploadStarted() {
+    ++uploads_;
+    showUploadProgress(0, 1);
+}
+
+CloudListener HomeScene::uploadEnded() {
+    return dropboxListener([](HomeScene& scene, const CloudResult&) {
+        if (--scene.uploads_ == 0) {
+            scene.uploadTrack_->setVisible(false);
+            scene.uploadBar_->setVisible(false);
+        }
+    });
+}
+
+CloudProgress HomeScene::uploadProgressListener() {
+    return [alive = std::weak_ptr<HomeScene*>(alive_)](qint64 sent, qint64 total) {
+        if (const auto scene = alive.lock()) (*scene)->showUploadProgress(sent, total);
+    };
+}
+
 void HomeScene::storeInDropbox(const SettingsSnapshot& snapshot) {
-    const bool uploads = dropboxWebClientInUse();
-    auto alive = std::weak_ptr<HomeScene*>(alive_);
-    const auto result = storageLocations::dropboxExport(
-        snapshot, dropboxListener([](HomeScene& scene, const DropboxResult&) {
-            if (--scene.uploads_ == 0) {
-                scene.uploadTrack_->setVisible(false);
-                scene.uploadBar_->setVisible(false);
-            }
-        }),
-        [alive](qint64 sent, qint64 total) {
-            if (const auto scene = alive.lock()) (*scene)->showUploadProgress(sent, total);
-        });
-    if (uploads) {
-        ++uploads_;
-        showUploadProgress(0, 1);
-    }
+    // The upload starts half a second later at the earliest, so it is counted here.
+    const auto stored =
+        storageLocations::cloudExport(snapshot, uploadEnded(), uploadProgressListener());
+    if (stored.uploads) uploadStarted();
+    report(stored.result);
+}
+
+void HomeScene::describeInLocation(const SettingsSnapshot& snapshot) {
+    // Beside the files of the location the list shows; in the Dropbox copy its configuration
+    // file goes up with the others.
+    const exportFunctions::StoreResult result = describeExport(locationDirectory(), snapshot);
     report(result);
+    if (!result.stored || !storageLocations::throughStore() ||
+        QDir::cleanPath(result.folder) != QDir::cleanPath(dropboxDir_)) {
+        return;
+    }
+    uploadStarted();
+    storageLocations::uploadWritten(result.folder, result.filename, uploadEnded(),
+                                    uploadProgressListener());
 }
 
 void HomeScene::showUploadProgress(qint64 sent, qint64 total) {
@@ -592,7 +632,7 @@ void HomeScene::showUploadProgress(qint64 sent, qint64 total) {
 
 void HomeScene::removeStored(const QString& folder, const QString& filename) {
     storageLocations::removeFile(folder, filename,
-                                 dropboxListener([](HomeScene&, const DropboxResult&) {}));
+                                 dropboxListener([](HomeScene&, const CloudResult&) {}));
 }
 
 void HomeScene::report(const exportFunctions::StoreResult& result) {
@@ -718,9 +758,13 @@ void HomeScene::onFrame() {
         }
         return targets;
     }());
-    const bool signingIn = dropboxSigningIn();
+    const bool signingIn = storageLocations::signingIn();
     cancelSignIn_->setVisible(signingIn);
     cancelSignInText_->setVisible(signingIn);
+    const bool signedIn =
+        !signingIn && appData().screens.fileview == "dropbox" && storageLocations::signedIn();
+    signOut_->setVisible(signedIn);
+    signOutText_->setVisible(signedIn);
     nameLabel_->setText(instrument_->InstrumentName + ":");
     directoryText_->setText(locationDirectory());
     placeThumb();

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/browser/storage_options.h"
+#include "core/files/cloud_store.h"
 #include "core/files/export_functions.h"
 #include "display/frame_clock.h"
 #include "display/scene.h"
-#include "dropbox/dropbox_export.h"
 
 namespace orvex {
 
@@ -59,6 +59,8 @@ public:
     MenuTooltip* tooltip() const { return tooltip_; }
     // Shown while a Dropbox sign-in waits for the browser; a tap cancels it.
     Rect* cancelSignIn() const { return cancelSignIn_; }
+    // Shown in the Dropbox location while signed in; a tap signs out.
+    Rect* signOut() const { return signOut_; }
     // Under the Dropbox icon while uploads run; as wide as the latest one's share sent.
     Rect* uploadProgress() const { return uploadBar_; }
     int dragCopies() const;
@@ -113,12 +115,19 @@ private:
 
     void storeInLocation(const SettingsSnapshot& snapshot);
     void storeInDropbox(const SettingsSnapshot& snapshot);
+    void describeInLocation(const SettingsSnapshot& snapshot);
     void refreshDropbox();
+    void signOutOfDropbox();
     void removeStored(const QString& folder, const QString& filename);
     void showUploadProgress(qint64 sent, qint64 total);
+    // Uploads are counted while they run: the bar under the Dropbox icon shows until the last
+    // one has ended.
+    void uploadStarted();
+    CloudListener uploadEnded();
+    CloudProgress uploadProgressListener();
     // A listener that posts the result's message to the status line, then runs `then` if this
     // screen still exists: Dropbox answers may come after it was left.
-    DropboxListener dropboxListener(std::function<void(HomeScene&, const DropboxResult&)> then);
+    CloudListener dropboxListener(std::function<void(HomeScene&, const CloudResult&)> then);
     void dropOnIcons(QPointF point, const SettingsSnapshot& snapshot);
     void report(const exportFunctions::StoreResult& result);
     void commit();
@@ -144,6 +153,8 @@ private:
     MenuTooltip* tooltip_ = nullptr;
     Rect* cancelSignIn_ = nullptr;
     Text* cancelSignInText_ = nullptr;
+    Rect* signOut_ = nullptr;
+    Text* signOutText_ = nullptr;
     Rect* uploadTrack_ = nullptr;
     Rect* uploadBar_ = nullptr;
     std::vector<Icon> icons_;

@@ -8,7 +8,6 @@
 
 #include "core/files/config_file.h"
 #include "core/files/directories.h"
-#include "core/files/user_folders.h"
 #include "core/format/dprint.h"
 
 namespace orvex::exportFunctions {
@@ -41,14 +40,6 @@ QString fittedFilename(const SettingsSnapshot& snapshot, const QString& suffix,
     return configFile::generateFilename(snapshot, now, suffix);
 }
 
-QString getDropboxDirectory() {
-    const auto user = getUserDirectory();
-    if (user && QFileInfo(QDir(*user).filePath("Dropbox")).isDir()) {
-        return madeFolder(QDir(*user).filePath("Dropbox/Apps/Orvex Q7"));
-    }
-    return madeFolder(QDir(documentsDirectory()).filePath("dropboxTemp"));
-}
-
 QString emailTempDirectory() {
     return madeFolder(QDir(documentsDirectory()).filePath("emailTemp"));
 }
@@ -72,11 +63,6 @@ StoreResult internalSave(const SettingsSnapshot& snapshot) {
 
 StoreResult localExport(const SettingsSnapshot& snapshot, const QString& activeDirectory) {
     return storeIn(activeDirectory, snapshot);
-}
-
-StoreResult dropboxExport(const SettingsSnapshot& snapshot) {
-    // The Dropbox desktop program sends what lands in its folder.
-    return storeIn(getDropboxDirectory(), snapshot);
 }
 
 StoreResult openNative(const SettingsSnapshot& snapshot) {

@@ -29,9 +29,6 @@ bool openWithDesktop(const QString& path);
 QString fittedFilename(const SettingsSnapshot& snapshot, const QString& suffix = {},
                        const QDateTime& now = QDateTime::currentDateTime());
 
-// The local Dropbox app folder "Dropbox/Apps/Orvex Q7" when the user's home holds a "Dropbox"
-// folder, else "dropboxTemp" in the documents directory. Made when missing.
-QString getDropboxDirectory();
 // "emailTemp" in the documents directory, and the folder of the text copies.
 QString emailTempDirectory();
 QString temporaryDirectory();
@@ -42,7 +39,6 @@ StoreResult storeIn(const QString& folder, const SettingsSnapshot& snapshot,
 StoreResult internalSave(const SettingsSnapshot& snapshot);
 // Into the user's folder for local export (`activeDirectory` of the user settings).
 StoreResult localExport(const SettingsSnapshot& snapshot, const QString& activeDirectory);
-StoreResult dropboxExport(const SettingsSnapshot& snapshot);
 // Writes a ".orvexq7.txt" copy and opens it with the desktop's default program.
 StoreResult openNative(const SettingsSnapshot& snapshot);
 // Writes into "emailTemp" and opens a new mail with the file attached (`xdg-email`); when no

@@ -15,6 +15,12 @@ bool loadUserSettings(UserSettings& settings) {
     const SettingsRead read = readSettingsFile(path, jsonStore::kMaxFileBytes);
     if (read.state == SettingsRead::State::Missing) return false;
     settings.merge(read.record);
+    // Secrets leave the file at once: it is written again without them.
+    bool secret = false;
+    for (auto it = read.record.begin(); it != read.record.end(); ++it) {
+        if (isSecretKey(it.key())) secret = true;
+    }
+    if (secret) storeUserSettings(settings);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 #include <QStringList>
+#include <algorithm>
 
 namespace orvex {
 
@@ -23,13 +24,21 @@ void readNumber(const QJsonObject& record, const char* key, double& into) {
 }
 
 const QStringList& knownKeys() {
-    static const QStringList keys{
-        "language",  "muted",           "startTime",       "freqSteps",          "ampSteps",
-        "timeSteps", "activeDirectory", "dropboxAuthCode", "dropboxAccessToken", "ipaddress"};
+    static const QStringList keys{"language", "muted",     "startTime",       "freqSteps",
+                                  "ampSteps", "timeSteps", "activeDirectory", "ipaddress"};
     return keys;
 }
 
 }  // namespace
+
+bool isSecretKey(const QString& key) {
+    static const QStringList words{"token",    "secret", "password",   "passwd",
+                                   "authcode", "apikey", "credential", "privatekey"};
+    QString folded = key.toLower();
+    folded.remove('_').remove('-');
+    return std::any_of(words.begin(), words.end(),
+                       [&folded](const QString& word) { return folded.contains(word); });
+}
 
 void UserSettings::merge(const QJsonObject& record) {
     readString(record, "language", language);
@@ -39,11 +48,14 @@ void UserSettings::merge(const QJsonObject& record) {
     readNumber(record, "ampSteps", ampSteps);
     readNumber(record, "timeSteps", timeSteps);
     readString(record, "activeDirectory", activeDirectory);
-    readString(record, "dropboxAuthCode", dropboxAuthCode);
-    readString(record, "dropboxAccessToken", dropboxAccessToken);
     readString(record, "ipaddress", ipaddress);
     for (auto it = record.begin(); it != record.end(); ++it) {
-        if (!knownKeys().contains(it.key())) otherKeys.insert(it.key(), it.value());
+        if (knownKeys().contains(it.key())) continue;
+        if (isSecretKey(it.key())) {
+            secrets.insert(it.key(), it.value());
+        } else {
+            otherKeys.insert(it.key(), it.value());
+        }
     }
 }
 
@@ -56,7 +68,6 @@ QJsonObject UserSettings::toJson() const {
     record.insert("ampSteps", ampSteps);
     record.insert("timeSteps", timeSteps);
     record.insert("activeDirectory", activeDirectory);
-    if (dropboxAuthCode) record.insert("dropboxAuthCode", *dropboxAuthCode);
     if (ipaddress) record.insert("ipaddress", *ipaddress);
     return record;
 }

@@ -6,7 +6,9 @@
 
 namespace orvex {
 
-// The user settings kept in "settings.json"; keys this build does not know are kept as read.
+// The user settings kept in "settings.json"; keys this build does not know are kept as read,
+// except those that look like secrets (tokens, passwords, codes of a sign-in): those are held
+// in `secrets` for whoever keeps such things safely, and are never written back.
 struct UserSettings {
     QString language = "en";
     bool muted = false;
@@ -15,15 +17,16 @@ struct UserSettings {
     double ampSteps = 10000;
     double timeSteps = 10;
     QString activeDirectory;
-    std::optional<QString> dropboxAuthCode;
-    // Read from older files only, to be moved into the keychain; never written back.
-    std::optional<QString> dropboxAccessToken;
     std::optional<QString> ipaddress;
     QJsonObject otherKeys;
+    QJsonObject secrets;
 
     // Copies every key of the record that reads as the right kind; others are ignored.
     void merge(const QJsonObject& record);
     QJsonObject toJson() const;
 };
+
+// Whether a key of the settings file names a secret, whatever its value.
+bool isSecretKey(const QString& key);
 
 }  // namespace orvex

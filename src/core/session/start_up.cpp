@@ -32,11 +32,14 @@ void startUp(const StartUpOptions& options) {
 
     const QString documents = documentsDirectory();
     QDir::setCurrent(documents);
-    QDir(documents).mkpath("dropboxTemp");
-    QDir(documents).mkpath("emailTemp");
+    QStringList folders = options.documentFolders;
+    folders.prepend("emailTemp");
+    for (const QString& folder : folders) QDir(documents).mkpath(folder);
     // Left by a write that was cut short (a kill, a power cut): ours, and old enough to be dead.
-    for (const QString& folder : {documents, documents + "/dropboxTemp", documents + "/emailTemp"})
-        jsonStore::removeStaleTemporaries(folder);
+    jsonStore::removeStaleTemporaries(documents);
+    for (const QString& folder : folders) {
+        jsonStore::removeStaleTemporaries(QDir(documents).filePath(folder));
+    }
 
     if (loadUserSettings(data.settings)) {
         // A saved folder that has gone since (or never was) is looked for again.

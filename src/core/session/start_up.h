@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,9 @@ struct StartUpOptions {
     std::optional<Endpoint> connect;
     // Makes each instrument; tests give them scripted links.
     std::function<std::unique_ptr<Instrument>()> makeInstrument;
+    // Folders in the documents directory made at start and cleared of dead temporary files,
+    // besides "emailTemp" (the application adds its cloud store's local copy).
+    QStringList documentFolders;
 };
 
 // Brings the state store up: registry and first instrument, documents folders, user settings,
