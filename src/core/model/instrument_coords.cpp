@@ -175,21 +175,34 @@ std::vector<int> Instrument::playedEventNumbers() const {
     return {numbers.begin(), numbers.end()};
 }
 
+std::optional<double> Instrument::eventShapeTime(int n) const {
+    if (n < 1 || n > int(Event.size())) return std::nullopt;
+    return shapeTime(event(n));
+}
+
+bool Instrument::eventPeriodTooShort(int n) const {
+    const std::optional<double> needed = eventShapeTime(n);
+    return needed && event(n).Period < *needed;
+}
+
 bool Instrument::checkEventParameters(int n) {
     if (n < 1 || n > int(Event.size())) return false;
-    orvex::Event& checked = event(n);
-    const std::optional<double> needed = shapeTime(checked);
-    checked.err = needed && checked.Period < *needed;
-    return checked.err;
+    event(n).err = eventPeriodTooShort(n);
+    return event(n).err;
 }
 
 // The events must fit the train as the outline plays them.
-bool Instrument::checkTrainParameters() {
+Instrument::TrainErrors Instrument::trainErrors() const {
     const double needed = getTotalEventDuration().total;
     const double D = Train.Dur;
     const double P = Train.Period;
-    Train.perError = P < D || P < needed;
-    Train.durError = D < needed;
+    return {.perError = P < D || P < needed, .durError = D < needed};
+}
+
+bool Instrument::checkTrainParameters() {
+    const TrainErrors errors = trainErrors();
+    Train.perError = errors.perError;
+    Train.durError = errors.durError;
     return Train.perError || Train.durError;
 }
 
