@@ -357,10 +357,15 @@ public:
             w_.writeAttribute(QStringLiteral("d"), font().pathData(s, start, y, style.size));
             return;
         }
+        // The renderer places text by its anchor with its own metrics.
         w_.writeStartElement(QStringLiteral("text"));
         attributes(style, rotation);
-        w_.writeAttribute(QStringLiteral("x"), number(start));
+        w_.writeAttribute(QStringLiteral("x"), number(x));
         w_.writeAttribute(QStringLiteral("y"), number(y));
+        if (style.anchor != Anchor::Start)
+            w_.writeAttribute(QStringLiteral("text-anchor"), style.anchor == Anchor::Middle
+                                                                 ? QStringLiteral("middle")
+                                                                 : QStringLiteral("end"));
         w_.writeAttribute(QStringLiteral("font-size"), number(style.size));
         w_.writeAttribute(QStringLiteral("fill"), style.color);
         w_.writeCharacters(s);
