@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "core/model/instrument.h"
 #include "core/model/timing_check.h"
@@ -25,8 +26,8 @@ constexpr double kMargin = 4;
 constexpr double kTitleSize = 8;
 constexpr double kTextSize = 7;
 constexpr double kLineHeight = 1.3;  // of the text size
-constexpr double kTrainPlotHeight = 72;
-constexpr double kEventPlotHeight = 54;
+constexpr double kTrainPlotHeight = 64;
+constexpr double kEventPlotHeight = 46;
 constexpr double kPanelGap = 9;
 constexpr double kColumnGap = 12;
 constexpr double kColumnWidthMm = 75;  // event panels go side by side from twice this width
@@ -38,6 +39,7 @@ constexpr double kSpanRowHeight = 10;
 constexpr int kMaxSpanRows = 3;
 constexpr double kAmplitudeTickSpacing = 11;  // at least, between amplitude ticks
 constexpr double kLabelGap = 6;               // at least, between time tick labels
+constexpr double kTimeTickSpacing = 32;       // about, between time ticks
 
 const QString kInk = QStringLiteral("#000000");
 const QString kGrey = QStringLiteral("#6b6b6b");
@@ -124,6 +126,7 @@ FigurePanel trainPanel(const Instrument& instrument) {
     panel.name = QStringLiteral("Train");
     panel.points = instrument.getCoords();
     panel.timeEnd = std::max(panel.points.lastX(), 1.0);
+    if (!std::isfinite(panel.timeEnd)) panel.timeEnd = 1;
     fitRange(panel);
 
     QString repeats;
@@ -193,7 +196,8 @@ FigurePanel eventPanel(const Instrument& instrument, int n) {
     if (!(shape > 0)) shape = P;
     // Enough baseline around the pulse to see it begin and end; the next pulse, or the next
     // event, begins where the period ends.
-    const double end = P >= shape ? std::min(P, 1.25 * shape) : 1.15 * shape;
+    double end = P >= shape ? std::min(P, 1.25 * shape) : 1.15 * shape;
+    if (!(end > 0 && std::isfinite(end))) end = 1;
     const double lead = 0.1 * end;
     panel.timeStart = -lead;
     panel.timeEnd = end;
@@ -261,6 +265,7 @@ QString tickLabel(double value, int decimals) {
 void ticksOf(Axis& axis, double from, double to, double step) {
     axis.values.clear();
     axis.labels.clear();
+    if (!(step > 0) || !std::isfinite(step) || (to - from) / step > 1000) return;
     const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
     const double first = std::ceil(from / step - 1e-9);
     const double last = std::floor(to / step + 1e-9);
@@ -287,11 +292,19 @@ Axis makeAxis(const QString& quantity, const Unit* units, double from, double to
     const Unit unit = unitFor(std::max(std::fabs(from), std::fabs(to)), units);
     axis.divisor = unit.divisor;
     axis.title = QStringLiteral("%1 (%2)").arg(quantity, QString::fromUtf8(unit.name));
-    const double a = from / unit.divisor, b = to / unit.divisor;
+    double a = from / unit.divisor, b = to / unit.divisor;
+    // A range of nothing still gets an axis.
+    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a)) a = 0, b = 1;
+    // The finest step whose labels fit; when none does, the coarsest that still gives two
+    // ticks.
+    std::optional<double> fallback;
     for (double step : niceSteps(b - a)) {
         ticksOf(axis, a, b, step);
-        if (axis.values.size() >= 2 && fits(axis, step)) return axis;
+        if (axis.values.size() < 2) continue;
+        if (fits(axis, step)) return axis;
+        fallback = step;
     }
+    if (fallback) ticksOf(axis, a, b, *fallback);
     return axis;
 }
 
@@ -388,11 +401,21 @@ private:
     bool paths_;
 };
 
-// Words broken into lines no wider than `width`.
+// Words broken into lines no wider than `width`; a unit stays with its number.
 QStringList wrapped(const SvgWriter& svg, const QString& text, double size, double width) {
+    static const QStringList units{"s",       "ms", "\u00b5s", "V",      "mV",
+                                   "\u00b5V", "A",  "mA",      "\u00b5A"};
+    QStringList words;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString bare = word.endsWith(u',') || word.endsWith(u';') ? word.chopped(1) : word;
+        if (!words.isEmpty() && units.contains(bare))
+            words.back() += u' ' + word;
+        else
+            words << word;
+    }
     QStringList lines;
     QString line;
-    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& word : words) {
         const QString longer = line.isEmpty() ? word : line + u' ' + word;
         if (!line.isEmpty() && svg.width(longer, size) > width) {
             lines << line;
@@ -583,9 +606,10 @@ QByteArray figureSvg(const Instrument& instrument, const FigureOptions& options)
             double widest = 0;
             for (const QString& label : a.labels)
                 widest = std::max(widest, out.width(label, kTextSize));
-            const double spacing =
-                step * a.divisor / (panel.timeEnd - panel.timeStart) * (plotRight - plotLeft);
-            return spacing >= widest + kLabelGap;
+            const double length = plotRight - plotLeft;
+            const double spacing = step * a.divisor / (panel.timeEnd - panel.timeStart) * length;
+            return spacing >= widest + kLabelGap &&
+                   double(a.values.size()) <= std::max(3.0, length / kTimeTickSpacing + 1);
         };
         const Axis time =
             makeAxis(QStringLiteral("Time"), kTimeUnits, panel.timeStart, panel.timeEnd, timeFits);
