@@ -21,8 +21,8 @@ struct FigureSpan {
 
 // One panel of the figure: the whole stimulus, or one pulse of a played event.
 struct FigurePanel {
-    QString name;   // "Train", "Event 2"
-    QString title;  // the caption, without its panel letter
+    QString name;      // "Train", "Event 2"
+    QString title;     // the caption, without its panel letter
     PointList points;  // the outline as the instrument plays it, as the screens draw it
     PointList asSet;   // a pulse its period cuts short: the whole pulse as set, else empty
     double timeStart = 0;
