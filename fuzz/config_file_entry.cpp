@@ -3,6 +3,9 @@
 
 #include "core/files/config_file.h"
 #include "core/model/instrument.h"
+#include "core/model/timing_check.h"
+#include "core/notebook/stimulus_description.h"
+#include "core/notebook/stimulus_figure.h"
 #include "fuzz_entries.h"
 #include "null_transport.h"
 
@@ -22,6 +25,10 @@ int configFile(const uint8_t* data, size_t size) {
     instrument->getTotalEventDuration();
     instrument->checkTrainParameters();
     for (int n = 1; n <= 20; ++n) instrument->checkEventParameters(n);
+    // What describe and check make of a file. Outlined text only costs time.
+    timingProblems(*instrument);
+    methodsParagraph(*instrument);
+    figureSvg(*instrument, {.textAsPaths = false});
     configFile::encode(instrument->getSettings());
     return 0;
 }

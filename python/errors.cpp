@@ -53,6 +53,10 @@ void bindErrors(py::module_& m) {
                  "The read-back after an upload found other settings; the text lists them.");
     byKind[ErrorKind::NotConfigurationFile] =
         addClass(m, "NotConfigurationFile", base, "load() was given another kind of file.");
+    byKind[ErrorKind::TimingProblem] =
+        addClass(m, "TimingProblem", base,
+                 "The settings cannot play as drawn (Settings.timing_problems() lists why) and "
+                 "allow_timing_problems was not given; nothing was sent.");
 
     py::register_exception_translator([](std::exception_ptr error) {
         try {

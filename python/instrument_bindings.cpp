@@ -1,5 +1,7 @@
 #include "instrument_bindings.h"
 
+#include "core/model/timing_check.h"
+#include "core/notebook/stimulus_description.h"
 #include "ctl/ctl_request.h"
 #include "python_values.h"
 #include "script_instrument.h"
@@ -63,14 +65,26 @@ void bindInstrument(py::module_& m) {
             "Reads every setting.")
         .def(
             "upload",
-            [](ScriptInstrument& i, const Settings& settings, bool allowDangerousOutput) {
+            [](ScriptInstrument& i, const Settings& settings, bool allowDangerousOutput,
+               bool allowTimingProblems) {
                 const SettingsSnapshot snapshot = settings.snapshot();
+                // Checked on the settings as the instrument takes them, before anything is sent.
+                const QStringList problems =
+                    problemTexts(timingProblems(*describedInstrument(snapshot)));
+                if (!allowTimingProblems && !problems.isEmpty()) {
+                    throw ScriptError(ErrorKind::TimingProblem,
+                                      problems.join("\n") +
+                                          "\nnothing sent: the settings cannot play as drawn "
+                                          "(allow_timing_problems=True sends them anyway)");
+                }
                 py::gil_scoped_release release;
                 i.upload(snapshot, allowDangerousOutput);
             },
             py::arg("settings"), py::arg("allow_dangerous_output") = false,
+            py::arg("allow_timing_problems") = false,
             "Stops the output, sends every setting, starts again and reads them back; raises "
-            "SettingsDiffer when the instrument holds others.")
+            "SettingsDiffer when the instrument holds others, and TimingProblem, sending "
+            "nothing, for settings that cannot play as drawn unless allow_timing_problems.")
         .def("run", &ScriptInstrument::run, py::arg("allow_dangerous_output") = false, Release(),
              "Starts the output.")
         .def("stop", &ScriptInstrument::stop, Release(), "Stops the output.")

@@ -16,6 +16,7 @@ enum class ErrorKind {
     InterruptedUpload,
     SettingsDiffer,
     NotConfigurationFile,
+    TimingProblem,
 };
 
 // A failure with the message the command-line tool prints for it.

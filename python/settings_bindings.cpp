@@ -10,6 +10,7 @@
 #include "core/files/json_store.h"
 #include "core/model/instrument.h"
 #include "core/model/setting_edit.h"
+#include "core/model/timing_check.h"
 #include "core/notebook/stimulus_description.h"
 #include "names.h"
 #include "python_values.h"
@@ -272,6 +273,17 @@ void bindSettings(py::module_& m) {
                 return methodsParagraph(*describedInstrument(s.snapshot())).toStdString();
             },
             "The methods paragraph, the text orvexq7ctl describe prints for the same settings.")
+        .def(
+            "timing_problems",
+            [](const Settings& s) {
+                std::vector<std::string> texts;
+                for (const QString& text :
+                     problemTexts(timingProblems(*describedInstrument(s.snapshot()))))
+                    texts.push_back(text.toStdString());
+                return texts;
+            },
+            "What the instrument cannot play as drawn, one text per problem, as orvexq7ctl "
+            "check prints them; empty when nothing.")
         .def(
             "copy", [](const Settings& s) { return Settings::of(s.snapshot()); },
             "An independent copy.")

@@ -28,6 +28,15 @@ class Simulator:
         self.process.wait(timeout=10)
 
 
+@pytest.fixture(autouse=True)
+def private_folders(tmp_path, monkeypatch):
+    """Every test, and every tool it starts, keeps its files in a temporary home."""
+    home = tmp_path / "home"
+    (home / "Documents").mkdir(parents=True)
+    monkeypatch.setenv("HOME", str(home))
+    monkeypatch.setenv("ORVEXQ7_DOCUMENTS_DIR", str(tmp_path / "documents"))
+
+
 @pytest.fixture
 def simulator():
     """Starts simulators with the given fault options; all are stopped after the test."""

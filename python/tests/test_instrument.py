@@ -102,6 +102,27 @@ def test_a_call_that_gets_no_answer_times_out_and_closes(simulator):
         inst.status()
 
 
+def test_settings_that_cannot_play_as_drawn_go_only_when_allowed(sim):
+    with connect(sim) as inst:
+        held = inst.download()
+        settings = held.copy()
+        settings.train.type = "uniform"
+        settings.event_list.uniform = 2
+        settings.events[2].type = "biphasic"
+        settings.events[2].dur1 = settings.events[2].intr = 1000
+        settings.events[2].period = 2000
+        with pytest.raises(orvexq7.TimingProblem) as raised:
+            inst.upload(settings)
+        assert str(raised.value).splitlines() == [
+            "Event 2: period 2.000 ms is shorter than its pulse, 3.000 ms",
+            "nothing sent: the settings cannot play as drawn "
+            "(allow_timing_problems=True sends them anyway)",
+        ]
+        assert inst.download() == held
+        inst.upload(settings, allow_timing_problems=True)
+        assert inst.download() == settings
+
+
 def test_a_link_cut_during_an_upload_is_reported(simulator):
     sim = simulator("--close-at", "40")
     with connect(sim) as inst:

@@ -114,3 +114,30 @@ def test_describe_matches_the_tools_paragraph(tmp_path, mode):
     assert s.describe() == done.stdout.rstrip("\n")
     assert orvexq7.load(str(path)).describe() == s.describe()
     assert "event 1" in s.describe()
+
+
+def cut_pulses():
+    """Event 2 alone: five biphasic pulses of three 1 ms parts every 2 ms."""
+    s = orvexq7.Settings()
+    s.train.type = "uniform"
+    s.event_list.uniform = 2
+    e = s.events[2]
+    e.type = "biphasic"
+    e.quantity = 5
+    e.period = 2000
+    e.dur1 = e.intr = 1000
+    return s
+
+
+def test_timing_problems_are_the_tools_check(tmp_path):
+    s = cut_pulses()
+    problems = ["Event 2: period 2.000 ms is shorter than its pulse, 3.000 ms"]
+    assert s.timing_problems() == problems
+    path = tmp_path / "cut.orvexq7"
+    s.save(str(path))
+    done = subprocess.run([CTL, "check", str(path)], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 12
+    assert done.stdout.splitlines() == problems
+    assert "cannot play these settings as drawn: " + problems[0] in s.describe()
+    s.events[2].period = 3000
+    assert s.timing_problems() == []

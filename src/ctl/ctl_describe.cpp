@@ -3,6 +3,8 @@
 #include "core/files/config_file.h"
 #include "core/files/json_store.h"
 #include "core/model/instrument.h"
+#include "core/model/timing_check.h"
+#include "core/notebook/json_output.h"
 #include "core/notebook/stimulus_description.h"
 #include "core/notebook/stimulus_figure.h"
 #include "ctl/ctl_request.h"
@@ -20,35 +22,46 @@ std::optional<SettingsSnapshot> readSnapshot(const QString& path, QString* probl
     return std::nullopt;
 }
 
+std::unique_ptr<Instrument> readInstrument(const QString& path, QTextStream& err) {
+    QString problem;
+    const std::optional<SettingsSnapshot> snapshot = readSnapshot(path, &problem);
+    if (!snapshot) {
+        err << path << ": " << (problem.isEmpty() ? "not a configuration file" : problem)
+            << Qt::endl;
+        return nullptr;
+    }
+    return describedInstrument(*snapshot);
+}
+
 }  // namespace
 
 int runDescribe(const DescribeRequest& request, QTextStream& out, QTextStream& err,
-                const PngRenderer& renderPng) {
+                const PngRenderer& renderPng, const PdfRenderer& renderPdf) {
     if (!request.table.isEmpty() && request.table != u"md" && request.table != u"csv") {
         err << "--table takes md or csv" << Qt::endl;
         return int(CtlExit::Usage);
     }
-    if (!request.png.isEmpty() && !renderPng) {
-        err << "this build cannot write PNG figures" << Qt::endl;
+    if ((!request.png.isEmpty() && !renderPng) || (!request.pdf.isEmpty() && !renderPdf)) {
+        err << "this build cannot write PNG or PDF figures" << Qt::endl;
         return int(CtlExit::Usage);
     }
-    QString problem;
-    const std::optional<SettingsSnapshot> snapshot = readSnapshot(request.file, &problem);
-    if (!snapshot) {
-        err << request.file << ": " << (problem.isEmpty() ? "not a configuration file" : problem)
-            << Qt::endl;
-        return int(CtlExit::NotConfigurationFile);
-    }
-    const std::unique_ptr<Instrument> instrument = describedInstrument(*snapshot);
+    const std::unique_ptr<Instrument> instrument = readInstrument(request.file, err);
+    if (!instrument) return int(CtlExit::NotConfigurationFile);
+    // Before anything else, so that no one takes the paragraph or the figure for what plays.
+    for (const QString& problem : problemTexts(timingProblems(*instrument)))
+        err << "warning: " << problem << Qt::endl;
     out << methodsParagraph(*instrument) << Qt::endl;
     if (!request.table.isEmpty()) {
         const auto rows = parameterRows(*instrument);
         out << Qt::endl << (request.table == u"md" ? markdownTable(rows) : csvTable(rows));
         out.flush();
     }
-    if (request.svg.isEmpty() && request.png.isEmpty()) return int(CtlExit::Ok);
+    if (request.svg.isEmpty() && request.png.isEmpty() && request.pdf.isEmpty())
+        return int(CtlExit::Ok);
 
-    const QByteArray svg = figureSvg(*instrument);
+    FigureOptions options;
+    options.widthMm = request.widthMm;
+    const QByteArray svg = figureSvg(*instrument, options);
     if (!request.svg.isEmpty()) {
         if (const auto written = jsonStore::writeFileWhole(request.svg, svg); !written) {
             err << "cannot write " << request.svg << ": " << written.error << Qt::endl;
@@ -59,7 +72,28 @@ int runDescribe(const DescribeRequest& request, QTextStream& out, QTextStream& e
         err << "cannot write " << request.png << Qt::endl;
         return int(CtlExit::CannotWrite);
     }
+    if (!request.pdf.isEmpty()) {
+        // Text stays text in the PDF, in the typeface the renderer embeds.
+        options.textAsPaths = false;
+        if (!renderPdf(figureSvg(*instrument, options), request.pdf)) {
+            err << "cannot write " << request.pdf << Qt::endl;
+            return int(CtlExit::CannotWrite);
+        }
+    }
     return int(CtlExit::Ok);
+}
+
+int runCheck(const QString& file, bool json, QTextStream& out, QTextStream& err) {
+    const std::unique_ptr<Instrument> instrument = readInstrument(file, err);
+    if (!instrument) return int(CtlExit::NotConfigurationFile);
+    const std::vector<TimingProblem> problems = timingProblems(*instrument);
+    if (json) {
+        out << QString::fromUtf8(jsonOutput::line(jsonOutput::timingProblems(problems)));
+    } else {
+        for (const QString& problem : problemTexts(problems)) out << problem << "\n";
+    }
+    out.flush();
+    return int(problems.empty() ? CtlExit::Ok : CtlExit::TimingProblems);
 }
 
 }  // namespace orvex

@@ -46,6 +46,8 @@ std::optional<QString> requestProblem(const CtlRequest& request) {
     if (auto problem = argumentProblem(request.command, request.args)) return problem;
     if (auto problem = jsonProblem(request)) return problem;
     if (request.partial && request.command != "upload") return QString("--partial is for upload");
+    if (request.allowTimingProblems && request.command != "upload")
+        return QString("--allow-timing-problems is for upload");
     if (!isValidInstrumentAddress(request.address)) return "invalid address: " + request.address;
     if (request.port < 1 || request.port > 65535) {
         return QString("--port takes 1 to 65535, got %1").arg(request.port);

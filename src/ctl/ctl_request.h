@@ -15,6 +15,8 @@ struct CtlRequest {
     double pin = kDefaultPin;
     double timeoutSeconds = 10;
     bool allowDangerousOutput = false;
+    // upload: send settings the instrument cannot play as drawn
+    bool allowTimingProblems = false;
     bool json = false;  // one JSON object on standard output instead of text
     // upload: a file that names only some settings changes only those, the rest as read
     bool partial = false;
@@ -33,9 +35,10 @@ enum class CtlExit : int {
     NotConfirmed = 6,
     NoAnswer = 7,
     CannotWrite = 8,
-    SettingsDiffer = 9,  // the instrument holds other settings than were sent or given
-    LinkDropped = 10,    // the link dropped while a command of ours was under way
-    Unreadable = 11,     // the instrument answered values that cannot be read ("nan")
+    SettingsDiffer = 9,   // the instrument holds other settings than were sent or given
+    LinkDropped = 10,     // the link dropped while a command of ours was under way
+    Unreadable = 11,      // the instrument answered values that cannot be read ("nan")
+    TimingProblems = 12,  // settings the instrument cannot play as drawn (check, upload)
 };
 
 inline constexpr int kMaxPin = 99999;

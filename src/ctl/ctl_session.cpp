@@ -2,6 +2,7 @@
 
 #include "core/files/config_file.h"
 #include "core/files/json_store.h"
+#include "core/model/timing_check.h"
 #include "core/notebook/json_output.h"
 #include "core/protocol/wire_format.h"
 
@@ -14,6 +15,15 @@ const QString kNoAnswer = "Orvex Q7";
 
 QString flagText(bool flag) {
     return flag ? "true" : "false";
+}
+
+// Why settings the instrument cannot play as drawn are not sent, or "" when they can go.
+QString timingRefusal(const Instrument& settings, bool allowed) {
+    const QStringList problems = problemTexts(timingProblems(settings));
+    if (allowed || problems.isEmpty()) return {};
+    return problems.join("\n") +
+           "\nnothing sent: the settings cannot play as drawn (--allow-timing-problems sends "
+           "them anyway)";
 }
 
 }  // namespace
@@ -56,6 +66,10 @@ void CtlSession::start() {
         }
         offline_ = std::make_unique<Instrument>();
         offline_->setMenuVals(*snapshot);
+        if (request_.command == "upload" && !partial_) {
+            const QString refusal = timingRefusal(*offline_, request_.allowTimingProblems);
+            if (!refusal.isEmpty()) return fail(CtlExit::TimingProblems, refusal);
+        }
     }
     if (request_.command == "download" && !request_.args.isEmpty() &&
         jsonStore::pathKind(request_.args.first()) == jsonStore::PathKind::Other) {
@@ -152,7 +166,12 @@ void CtlSession::queueCommand() {
             [this](const Batch&) {
                 Instrument& read = *instrument_;
                 if (read.refusedCommands() > 0 || read.unreadableValues() > 0) return;
-                read.uploadSettings(*partial_);
+                // The file laid over what the instrument holds is what would play.
+                Instrument merged;
+                merged.setMenuVals(read.getSettings());
+                merged.setMenuVals(*partial_);
+                timingRefusal_ = timingRefusal(merged, request_.allowTimingProblems);
+                if (timingRefusal_.isEmpty()) read.uploadSettings(*partial_);
             });
     } else if (command == "upload") {
         // What the upload button does: stop, send every setting, read them back, and start
@@ -178,6 +197,7 @@ void CtlSession::queueCommand() {
 }
 
 void CtlSession::report() {
+    if (!timingRefusal_.isEmpty()) return fail(CtlExit::TimingProblems, timingRefusal_);
     if (consentRefused_) {
         return fail(CtlExit::NotConfirmed,
                     "dangerous output not confirmed: pass --allow-dangerous-output to start it");

@@ -53,6 +53,8 @@ private:
     std::unique_ptr<Instrument> instrument_;
     std::optional<bool> firstAttemptConnected_;
     bool consentRefused_ = false;
+    // Why the settings of a partial upload were not sent, once they were read.
+    QString timingRefusal_;
     QTimer deadline_;
 };
 

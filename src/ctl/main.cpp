@@ -12,6 +12,7 @@
 #include "ctl/ctl_request.h"
 #include "ctl/ctl_session.h"
 #ifdef ORVEXQ7CTL_PNG
+#include "ctl/figure_pdf.h"
 #include "ctl/figure_png.h"
 #endif
 
@@ -29,7 +30,9 @@ const char* const kDescription =
     "  download [FILE]      read every setting; write a configuration file to FILE or stdout\n"
     "  upload FILE          stop, send the settings of a configuration file, start again,\n"
     "                       read them back and print every setting the instrument holds\n"
-    "                       differently (\"block setting: sent \u2014 held\")\n"
+    "                       differently (\"block setting: sent \u2014 held\"); settings the\n"
+    "                       instrument cannot play as drawn go only with\n"
+    "                       --allow-timing-problems\n"
     "  upload --partial FILE  the same for a file that names only some settings: the instrument\n"
     "                       is read first and only the settings the file names change\n"
     "  diff FILE            print the settings the instrument holds differently from FILE\n"
@@ -37,7 +40,10 @@ const char* const kDescription =
     "  trigger none|once|freerun|stop\n"
     "  relay open|close\n"
     "  describe FILE        print a methods paragraph for a configuration file; with --table,\n"
-    "                       its settings; --svg and --png write its figure\n"
+    "                       its settings; --svg, --png and --pdf write its figure\n"
+    "                       (--width-mm wide in print); timing problems come first, as warnings\n"
+    "  check FILE           print the settings of a configuration file that the instrument\n"
+    "                       cannot play as drawn, one a line (--json: one object)\n"
     "  log                  print the operator log (--since DATE, --serial N to filter)\n"
     "\n"
     "Every command that reaches the instrument is appended to operator-log.jsonl in the\n"
@@ -50,19 +56,21 @@ const char* const kDescription =
     "  9 the instrument holds other settings (upload, diff),\n"
     "  10 the link dropped during an upload or a download: it was sent or read again whole\n"
     "     on the new connection, and an upload's start was not sent,\n"
-    "  11 the instrument answered values that cannot be read (\"nan\"); nothing was written\n"
+    "  11 the instrument answered values that cannot be read (\"nan\"); nothing was written,\n"
+    "  12 the settings cannot play as drawn (check; upload sent nothing)\n"
     "A command answered \"Bad Pin\" gives 4; neither 4 nor 11 writes FILE.";
 
-bool writesPng(int argc, char** argv) {
+bool writesPicture(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
-        if (QByteArray(argv[k]).startsWith("--png")) return true;
+        const QByteArray argument(argv[k]);
+        if (argument.startsWith("--png") || argument.startsWith("--pdf")) return true;
     }
     return false;
 }
 
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
 #ifdef ORVEXQ7CTL_PNG
-    if (writesPng(argc, argv)) return orvex::makeFigureApplication(argc, argv);
+    if (writesPicture(argc, argv)) return orvex::makeFigureApplication(argc, argv);
 #endif
     return std::make_unique<QCoreApplication>(argc, argv);
 }
@@ -76,7 +84,16 @@ int describe(const QCommandLineParser& parser, const QStringList& args) {
     request.file = args.first();
     request.svg = parser.value("svg");
     request.png = parser.value("png");
+    request.pdf = parser.value("pdf");
     request.table = parser.value("table");
+    bool millimetresOk = false;
+    request.widthMm = parser.value("width-mm").toDouble(&millimetresOk);
+    if (!millimetresOk || !(request.widthMm >= orvex::kMinFigureWidthMm &&
+                            request.widthMm <= orvex::kMaxFigureWidthMm)) {
+        QTextStream(stderr) << "--width-mm takes " << orvex::kMinFigureWidthMm << " to "
+                            << orvex::kMaxFigureWidthMm << " millimetres" << Qt::endl;
+        return int(CtlExit::Usage);
+    }
     bool widthOk = false;
     request.pngWidth = parser.value("png-width").toInt(&widthOk);
     if (!widthOk || request.pngWidth < 1 || request.pngWidth > 20000) {
@@ -86,10 +103,22 @@ int describe(const QCommandLineParser& parser, const QStringList& args) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     orvex::PngRenderer png;
+    orvex::PdfRenderer pdf;
 #ifdef ORVEXQ7CTL_PNG
     png = &orvex::writeFigurePng;
+    pdf = &orvex::writeFigurePdf;
 #endif
-    return orvex::runDescribe(request, out, err, png);
+    return orvex::runDescribe(request, out, err, png, pdf);
+}
+
+int check(const QStringList& args, bool json) {
+    if (args.size() != 1) {
+        QTextStream(stderr) << "check takes one FILE" << Qt::endl;
+        return int(CtlExit::Usage);
+    }
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return orvex::runCheck(args.first(), json, out, err);
 }
 
 int usageError(const QString& message) {
@@ -120,18 +149,24 @@ int main(int argc, char** argv) {
          QString::number(defaults.pin)},
         {"timeout", "Give up after S seconds (10).", "S", QString::number(defaults.timeoutSeconds)},
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
-        {"json", "Print one JSON object instead of text (status, download, diff, log)."},
+        {"allow-timing-problems",
+         "upload: send settings that the instrument cannot play as drawn (see check)."},
+        {"json", "Print one JSON object instead of text (status, download, diff, check, log)."},
         {"partial", "upload: change only the settings the file names, keep the rest as read."},
         {"svg", "describe: write the figure as SVG to OUT.", "OUT"},
         {"png", "describe: write the figure as PNG to OUT.", "OUT"},
         {"png-width", "describe: PNG width in pixels (1600).", "W", "1600"},
+        {"pdf", "describe: write the figure as a vector PDF to OUT.", "OUT"},
+        {"width-mm", "describe: the figure's printed width in millimetres (85, one column).", "MM",
+         "85"},
         {"table", "describe: print the settings as a md or csv table.", "md|csv"},
         {"since", "log: only entries from DATE on.", "DATE"},
         {"serial", "log: only entries of the instrument with serial number N.", "N"},
         {"no-log", "Do not append to the operator log."},
     });
     parser.addPositionalArgument("command",
-                                 "status, download, upload, diff, run, stop, trigger, relay");
+                                 "status, download, upload, diff, run, stop, trigger, relay, "
+                                 "describe, check, log");
     parser.addPositionalArgument("args", "The command's arguments.", "[ARGS...]");
 
     if (!parser.parse(QCoreApplication::arguments())) return usageError(parser.errorText());
@@ -152,6 +187,7 @@ int main(int argc, char** argv) {
     request.pin = parser.value("pin").toInt(&pinOk);
     request.timeoutSeconds = parser.value("timeout").toDouble(&timeoutOk);
     request.allowDangerousOutput = parser.isSet("allow-dangerous-output");
+    request.allowTimingProblems = parser.isSet("allow-timing-problems");
     request.json = parser.isSet("json");
     request.partial = parser.isSet("partial");
     if (!portOk) return usageError("--port takes a number, got " + parser.value("port"));
@@ -161,6 +197,7 @@ int main(int argc, char** argv) {
     if (!positional.isEmpty()) request.command = positional.takeFirst();
     request.args = positional;
     if (request.command == "describe") return describe(parser, request.args);
+    if (request.command == "check") return check(request.args, request.json);
     if (request.command == "log") {
         if (!request.args.isEmpty()) return usageError("log takes no arguments");
         QTextStream out(stdout), err(stderr);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsView>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QRegularExpression>
 
 #include "app/app_data.h"
@@ -441,6 +445,77 @@ TEST_F(TopMenuBarTest, UploadStopsSendsReadsBackAndOnlyThenStarts) {
     }
     EXPECT_EQ(sent.back(), "s a r");
     EXPECT_TRUE(instrument->running);
+}
+
+// Presses and releases one of an alert's buttons as the mouse would.
+void clickAlertButton(Alert& alert, const QString& label) {
+    for (QAbstractButton* b : alert.messageBox()->buttons()) {
+        if (b->text() != label) continue;
+        const QPointF centre = QRectF(b->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, b->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, b->mapToGlobal(centre),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b, &press);
+        QCoreApplication::sendEvent(b, &release);
+        return;
+    }
+    ADD_FAILURE() << "no button " << label.toStdString();
+}
+
+TEST_F(TopMenuBarTest, SettingsThatCannotPlayAsDrawnAreSentOnlyAfterTheUserSaysSo) {
+    connectHealthy();
+    instrument->Train.Type = QString("uniform");
+    instrument->EventList.Uniform = 2;
+    Event& e = instrument->event(2);
+    e.Type = QString("biphasic");
+    e.Dur1 = e.Intr = e.Dur2 = 1000;
+    e.Period = 2000;
+    frames(1);
+
+    tap("upload");
+    tap("upload");  // a second press while the alert is open asks nothing more
+    ASSERT_EQ(stage.pendingAlerts().size(), 1u);
+    Alert& cancelled = *stage.pendingAlerts().front();
+    EXPECT_EQ(cancelled.title(), "Orvex Q7");
+    EXPECT_EQ(cancelled.message(),
+              "These settings cannot play as drawn:\n"
+              "Event 2: period 2.000 ms is shorter than its pulse, 3.000 ms\n\n"
+              "Send them anyway?");
+    EXPECT_EQ(cancelled.buttons(), (QStringList{"Cancel", "Send"}));
+    clickAlertButton(cancelled, "Cancel");
+    frames(2);
+    drain();
+    EXPECT_TRUE(stage.pendingAlerts().empty());
+    EXPECT_TRUE(commands().empty());
+
+    tap("upload");
+    ASSERT_EQ(stage.pendingAlerts().size(), 1u);
+    clickAlertButton(*stage.pendingAlerts().front(), "Send");
+    EXPECT_TRUE(commands().empty());  // sent on the bar's next frame
+    frames(1);
+    drain();
+    // Stop, every setting and the read-back.
+    const std::vector<QString> sent = withoutPin(commands());
+    ASSERT_GE(sent.size(), 217u + 216u);
+    EXPECT_EQ(sent.front(), "s a s");
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "s m 11 5 2000"), sent.end());
+}
+
+TEST_F(TopMenuBarTest, AnAnswerThatComesAfterTheBarHasGoneSendsNothing) {
+    connectHealthy();
+    instrument->Train.Type = QString("uniform");
+    instrument->EventList.Uniform = 1;
+    instrument->event(1).Period = 100;  // the default biphasic pulse takes 3 ms
+    frames(1);
+    tap("upload");
+    ASSERT_EQ(stage.pendingAlerts().size(), 1u);
+    Alert& alert = *stage.pendingAlerts().front();
+    show(sceneNames::event);  // the train screen and its bar go
+    clickAlertButton(alert, "Send");
+    frames(2);
+    drain();
+    EXPECT_TRUE(commands().empty());
 }
 
 TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <map>
+
+#include "core/files/config_file.h"
+#include "core/model/instrument.h"
 
 namespace {
+
+using namespace orvex;
 
 struct CtlRun {
     int exitCode = -1;
@@ -26,15 +36,67 @@ CtlRun runCtl(const QStringList& args, const QString& documents) {
 
 const QString kShipped = ORVEXQ7_SHIPPED_SETTINGS;
 
-TEST(CtlDescribe, PrintsTheParagraphAndTableAndWritesBothFigures) {
+// The text a PDF shows: each run of glyphs between BT and ET, read back through the fonts'
+// ToUnicode maps.
+QStringList pdfText(const QByteArray& pdf) {
+    std::vector<QByteArray> streams;
+    static const QRegularExpression start("stream\r?\n");
+    for (qsizetype at = 0;;) {
+        const QRegularExpressionMatch m = start.match(QString::fromLatin1(pdf), at);
+        if (!m.hasMatch()) break;
+        const qsizetype from = m.capturedEnd(), to = pdf.indexOf("endstream", from);
+        if (to < 0) break;
+        QByteArray raw = pdf.mid(from, to - from);
+        const QByteArray sized = QByteArray::fromHex("00100000") + raw;  // 1 MB to begin with
+        const QByteArray inflated = qUncompress(sized);
+        streams.push_back(inflated.isEmpty() ? raw : inflated);
+        at = to;
+    }
+    std::map<uint, QChar> unicode;
+    static const QRegularExpression hex("<([0-9A-Fa-f]+)>");
+    for (const QByteArray& s : streams) {
+        const QString text = QString::fromLatin1(s);
+        static const QRegularExpression range(
+            "<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*\\[([^\\]]*)\\]");
+        for (auto m = range.globalMatch(text); m.hasNext();) {
+            const auto r = m.next();
+            uint code = r.captured(1).toUInt(nullptr, 16);
+            for (auto h = hex.globalMatch(r.captured(3)); h.hasNext(); ++code)
+                unicode[code] = QChar(h.next().captured(1).toUShort(nullptr, 16));
+        }
+    }
+    QStringList runs;
+    static const QRegularExpression block("BT(.*?)ET",
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression shown("<([0-9A-Fa-f]+)>\\s*Tj");
+    for (const QByteArray& s : streams) {
+        for (auto b = block.globalMatch(QString::fromLatin1(s)); b.hasNext();) {
+            QString run;
+            for (auto g = shown.globalMatch(b.next().captured(1)); g.hasNext();) {
+                const QString glyphs = g.next().captured(1);
+                for (qsizetype k = 0; k + 4 <= glyphs.size(); k += 4) {
+                    const QChar c = unicode[glyphs.mid(k, 4).toUInt(nullptr, 16)];
+                    run += c.isSpace() ? QChar(u' ') : c;
+                }
+            }
+            if (!run.isEmpty()) runs << run;
+        }
+    }
+    return runs;
+}
+
+TEST(CtlDescribe, PrintsTheParagraphAndTableAndWritesEveryFigure) {
     QTemporaryDir dir;
     const QString svg = dir.filePath("figure.svg"), png = dir.filePath("figure.png");
-    const CtlRun run = runCtl(
-        {"describe", kShipped, "--table", "md", "--svg", svg, "--png", png, "--png-width", "640"},
-        dir.path());
+    const QString pdf = dir.filePath("figure.pdf");
+    const CtlRun run = runCtl({"describe", kShipped, "--table", "md", "--svg", svg, "--png", png,
+                               "--png-width", "640", "--pdf", pdf},
+                              dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.startsWith("Mixed train of 3 events (1, 2, 3) repeated every 100.000 ms"))
+    EXPECT_TRUE(run.out.startsWith(
+        "One mixed train of 6 pulses, events 1, 2, 3 in this order (train duration 50.000 ms"))
         << run.out.toStdString();
+    EXPECT_FALSE(run.err.contains("warning"));
     EXPECT_TRUE(run.out.contains("\n\n| Block | Setting | Value |\n"));
 
     QFile svgFile(svg);
@@ -55,6 +117,73 @@ TEST(CtlDescribe, PrintsTheParagraphAndTableAndWritesBothFigures) {
     EXPECT_TRUE(head.startsWith("\x89PNG\r\n\x1a\n"));
     const auto byte = [&](int k) { return quint32(quint8(head[k])); };
     EXPECT_EQ(byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19), 640u);  // IHDR width
+
+    QFile pdfFile(pdf);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    const QByteArray document = pdfFile.readAll();
+    EXPECT_TRUE(document.startsWith("%PDF"));
+    EXPECT_TRUE(document.contains("/FontFile2"));  // the typeface is embedded
+    const QStringList text = pdfText(document);
+    EXPECT_TRUE(text.contains("Time (ms)")) << text.join(" | ").toStdString();
+    EXPECT_TRUE(text.contains("Amplitude (V)")) << text.join(" | ").toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Time (\302\265s)")));
+}
+
+// Five biphasic pulses of three 1 ms parts every 2 ms: each second phase is cut short.
+QString writeCutPulses(const QTemporaryDir& dir) {
+    Instrument instrument;
+    instrument.Train.Type = QString("uniform");
+    instrument.EventList.Uniform = 2;
+    Event& e = instrument.event(2);
+    e.Type = QString("biphasic");
+    e.Quantity = 5;
+    e.Period = 2000;
+    e.Dur1 = e.Intr = e.Dur2 = 1000;
+    const QString path = dir.filePath("cut.orvexq7");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(configFile::encode(instrument.getSettings()));
+    return path;
+}
+
+const char* const kCutProblem = "Event 2: period 2.000 ms is shorter than its pulse, 3.000 ms";
+
+TEST(CtlDescribe, SettingsThatCannotPlayAsDrawnAreWarnedOfFirstAndMarkedInTheFigure) {
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("cut.svg");
+    const CtlRun run = runCtl({"describe", writeCutPulses(dir), "--svg", svg}, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QString("warning: ") + kCutProblem + "\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QString("cannot play these settings as drawn: ") + kCutProblem));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray figure = file.readAll();
+    EXPECT_TRUE(figure.contains("aria-label=\"Settings the instrument cannot play as drawn:\""));
+    EXPECT_TRUE(figure.contains(QByteArray("aria-label=\"") + kCutProblem + "\""));
+}
+
+TEST(CtlCheck, ExitsTwelveAndListsTheProblemsOfAFileThatCannotPlayAsDrawn) {
+    QTemporaryDir dir;
+    const QString cut = writeCutPulses(dir);
+    const CtlRun fine = runCtl({"check", kShipped}, dir.path());
+    EXPECT_EQ(fine.exitCode, 0);
+    EXPECT_EQ(fine.out, "");
+
+    const CtlRun problems = runCtl({"check", cut}, dir.path());
+    EXPECT_EQ(problems.exitCode, 12);
+    EXPECT_EQ(problems.out, QString(kCutProblem) + "\n");
+
+    const CtlRun json = runCtl({"--json", "check", cut}, dir.path());
+    EXPECT_EQ(json.exitCode, 12);
+    const QJsonArray list = QJsonDocument::fromJson(json.out.toUtf8())["problems"].toArray();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].toObject(),
+              (QJsonObject{{"block", "Event 2"}, {"setting", "Period"}, {"text", kCutProblem}}));
+    EXPECT_EQ(runCtl({"--json", "check", kShipped}, dir.path()).out, "{\"problems\":[]}\n");
+
+    EXPECT_EQ(runCtl({"check", dir.filePath("missing.orvexq7")}, dir.path()).exitCode, 5);
+    EXPECT_EQ(runCtl({"check"}, dir.path()).exitCode, 1);
 }
 
 TEST(CtlDescribe, RefusesWhatItCannotDescribe) {
@@ -66,6 +195,8 @@ TEST(CtlDescribe, RefusesWhatItCannotDescribe) {
     EXPECT_EQ(runCtl({"describe", junk.fileName()}, dir.path()).exitCode, 5);
     EXPECT_EQ(runCtl({"describe", kShipped, "--table", "xml"}, dir.path()).exitCode, 1);
     EXPECT_EQ(runCtl({"describe"}, dir.path()).exitCode, 1);
+    for (const char* width : {"39", "501", "wide"})
+        EXPECT_EQ(runCtl({"describe", kShipped, "--width-mm", width}, dir.path()).exitCode, 1);
 }
 
 }  // namespace

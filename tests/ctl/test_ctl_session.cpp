@@ -208,6 +208,74 @@ TEST(CtlSession, AFileThatIsNotAConfigurationFileSendsNothing) {
     EXPECT_EQ(peer.connections(), 0);
 }
 
+// Event 2 played alone: five biphasic pulses of three 1 ms parts every 2 ms.
+SettingsSnapshot cutPulses() {
+    Instrument instrument;
+    instrument.Train.Type = QString("uniform");
+    instrument.EventList.Uniform = 2;
+    Event& e = instrument.event(2);
+    e.Type = QString("biphasic");
+    e.Quantity = 5;
+    e.Period = 2000;
+    e.Dur1 = e.Intr = e.Dur2 = 1000;
+    return instrument.getSettings();
+}
+
+const QString kCutRefusal =
+    "Event 2: period 2.000 ms is shorter than its pulse, 3.000 ms\n"
+    "nothing sent: the settings cannot play as drawn (--allow-timing-problems sends them "
+    "anyway)\n";
+
+TEST(CtlSession, SettingsThatCannotPlayAsDrawnAreSentOnlyWhenAllowed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("cut.orvexq7");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configFile::encode(cutPulses()));
+    }
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    peer.rememberWrites = true;
+    const SessionResult refused = runSession(requestFor(peer, "upload", {path}));
+    EXPECT_EQ(refused.exitCode, int(CtlExit::TimingProblems));
+    EXPECT_EQ(refused.err, kCutRefusal);
+    EXPECT_EQ(peer.connections(), 0);
+
+    CtlRequest allowed = requestFor(peer, "upload", {path});
+    allowed.allowTimingProblems = true;
+    const SessionResult sent = runSession(allowed);
+    EXPECT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    const Lines& lines = peer.received();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "s m 11 5 2000"), lines.end());
+}
+
+TEST(CtlSession, APartialUploadIsCheckedOverWhatTheInstrumentHoldsBeforeAnythingIsSent) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("period.orvexq7");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configFile::kHeader.toUtf8() + "\n{\"Event\": [null, {\"Period\": 2000}]}\n");
+    }
+    // The instrument plays event 2 alone, biphasic with 1 ms phases and interval.
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    peer.values["g m 7 0"] = "0";   // uniform
+    peer.values["g m 4 0"] = "2";   // event 2
+    peer.values["g m 11 2"] = "1";  // biphasic
+    CtlRequest request = requestFor(peer, "upload", {path});
+    request.partial = true;
+    const SessionResult result = runSession(request);
+    EXPECT_EQ(result.exitCode, int(CtlExit::TimingProblems)) << result.err.toStdString();
+    EXPECT_EQ(result.err, kCutRefusal);
+    const Lines& lines = peer.received();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const QByteArray& line) { return line.startsWith("s "); }));
+}
+
 TEST(CtlSession, RequestsThatCannotRunAreRefusedBeforeConnecting) {
     test::FakeInstrument peer;
     const auto with = [&](auto change) {
@@ -237,6 +305,8 @@ TEST(CtlSession, RequestsThatCannotRunAreRefusedBeforeConnecting) {
         {with([](CtlRequest& r) { r.timeoutSeconds = 0; }),
          "--timeout takes more than 0 and at most 86400 seconds\n"},
         {with([](CtlRequest& r) { r.partial = true; }), "--partial is for upload\n"},
+        {with([](CtlRequest& r) { r.allowTimingProblems = true; }),
+         "--allow-timing-problems is for upload\n"},
     };
     for (const auto& [request, err] : cases) {
         const SessionResult result = runSession(request);

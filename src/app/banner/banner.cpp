@@ -275,7 +275,7 @@ void Banner::updateSteps(const Instrument& instrument) {
 void Banner::updateTrain(const Instrument& instrument) {
     using namespace labelTables;
     const Train& train = instrument.Train;
-    const Instrument::TrainChecks checks = instrument.trainChecks();
+    const Instrument::TrainErrors checks = instrument.trainErrors();
     const auto amplitude = [&](double v) {
         return instrument.Config.isCurrentMode() ? calcDisplayAmps(v) : calcDisplayVolts(v);
     };

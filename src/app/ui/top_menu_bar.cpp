@@ -9,6 +9,7 @@
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/stop_all_control.h"
+#include "app/ui/timing_alert.h"
 #include "core/model/instrument.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
@@ -288,14 +289,20 @@ bool TopMenuBar::runAction(const QString& id) {
     return true;
 }
 
-void TopMenuBar::upload(Instrument& instrument) {
+void TopMenuBar::upload(Instrument& asked) {
     // One transfer at a time: a press while one runs is ignored.
-    if (instrument.transferBusy()) return;
-    // The output stops while every setting is sent anew, then starts again; then the settings
-    // are read back.
-    progress_.start(instrument.connection, "Upload",
-                    [&instrument] { instrument.uploadSettings(); });
-    progressFor_ = &instrument;
+    if (asked.transferBusy()) return;
+    // Settings that cannot play as drawn go only once the user has said so.
+    sendUnlessTimingRefused(*this, asked, [this, wanted = &asked] {
+        // Compared only: the instrument asked about may have gone while the alert was open.
+        Instrument* instrument = currentInstrument();
+        if (!instrument || instrument != wanted || instrument->transferBusy()) return;
+        // The output stops while every setting is sent anew, then starts again; then the
+        // settings are read back.
+        progress_.start(instrument->connection, "Upload",
+                        [instrument] { instrument->uploadSettings(); });
+        progressFor_ = instrument;
+    });
 }
 
 void TopMenuBar::download(Instrument& instrument) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/link/connection.h"
@@ -222,13 +223,15 @@ public:
     PointList getCoords() const;
     bool checkEventParameters(int n);
     bool checkTrainParameters();
-    // The same checks without storing their results, for what only shows them.
+    // The same checks on a model that is only read: nothing is stored.
+    // The time event n's period must hold; none for a type that draws nothing.
+    std::optional<double> eventShapeTime(int n) const;
     bool eventPeriodTooShort(int n) const;
-    struct TrainChecks {
+    struct TrainErrors {
         bool perError = false;
         bool durError = false;
     };
-    TrainChecks trainChecks() const;
+    TrainErrors trainErrors() const;
     struct TotalEventDuration {
         double total = 0;
         double firstDelay = 0;

@@ -175,11 +175,14 @@ std::vector<int> Instrument::playedEventNumbers() const {
     return {numbers.begin(), numbers.end()};
 }
 
+std::optional<double> Instrument::eventShapeTime(int n) const {
+    if (n < 1 || n > int(Event.size())) return std::nullopt;
+    return shapeTime(event(n));
+}
+
 bool Instrument::eventPeriodTooShort(int n) const {
-    if (n < 1 || n > int(Event.size())) return false;
-    const orvex::Event& checked = event(n);
-    const std::optional<double> needed = shapeTime(checked);
-    return needed && checked.Period < *needed;
+    const std::optional<double> needed = eventShapeTime(n);
+    return needed && event(n).Period < *needed;
 }
 
 bool Instrument::checkEventParameters(int n) {
@@ -189,17 +192,17 @@ bool Instrument::checkEventParameters(int n) {
 }
 
 // The events must fit the train as the outline plays them.
-Instrument::TrainChecks Instrument::trainChecks() const {
+Instrument::TrainErrors Instrument::trainErrors() const {
     const double needed = getTotalEventDuration().total;
     const double D = Train.Dur;
     const double P = Train.Period;
-    return {P < D || P < needed, D < needed};
+    return {.perError = P < D || P < needed, .durError = D < needed};
 }
 
 bool Instrument::checkTrainParameters() {
-    const TrainChecks checks = trainChecks();
-    Train.perError = checks.perError;
-    Train.durError = checks.durError;
+    const TrainErrors errors = trainErrors();
+    Train.perError = errors.perError;
+    Train.durError = errors.durError;
     return Train.perError || Train.durError;
 }
 

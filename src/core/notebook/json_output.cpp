@@ -41,6 +41,13 @@ QJsonObject differences(const InStep& inStep) {
             {"differences", list}};
 }
 
+QJsonObject timingProblems(const std::vector<TimingProblem>& problems) {
+    QJsonArray list;
+    for (const TimingProblem& p : problems)
+        list.append(QJsonObject{{"block", p.block}, {"setting", p.setting}, {"text", p.text}});
+    return {{"problems", list}};
+}
+
 QByteArray line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n";
 }

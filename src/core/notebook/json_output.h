@@ -5,6 +5,7 @@
 
 #include "core/model/in_step.h"
 #include "core/model/instrument.h"
+#include "core/model/timing_check.h"
 
 namespace orvex::jsonOutput {
 
@@ -13,6 +14,8 @@ QJsonObject status(const Instrument& instrument);
 // The outcome of a comparison: whether it was read back, whether it is in step, and each
 // difference as {block, key, given, held} with the values as the text output shows them.
 QJsonObject differences(const InStep& inStep);
+// What `check` prints: each problem as {block, setting, text}.
+QJsonObject timingProblems(const std::vector<TimingProblem>& problems);
 // One object on one line, as --json prints it.
 QByteArray line(const QJsonObject& object);
 

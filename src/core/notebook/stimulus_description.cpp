@@ -1,11 +1,13 @@
 #include "core/notebook/stimulus_description.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "core/format/value_format.h"
 #include "core/model/charge_figures.h"
 #include "core/model/instrument.h"
+#include "core/model/timing_check.h"
 
 namespace orvex {
 
@@ -101,7 +103,9 @@ QString eventClause(const Instrument& instrument, int n) {
               << QStringLiteral("then over %1 to %2").arg(time(e.Intr), amp(e.Amp2))
               << QStringLiteral("falling over %1").arg(time(e.Dur2));
     }
-    parts << QStringLiteral("every ") + time(e.Period);
+    // A single pulse does not repeat: its period only says when the next event begins.
+    parts << (e.Quantity == 1 ? QStringLiteral("period ") : QStringLiteral("every ")) +
+                 time(e.Period);
     if (delayPlayed(instrument, n)) parts << QStringLiteral("delay ") + time(e.Delay);
     return parts.join(QStringLiteral(", "));
 }
@@ -131,24 +135,40 @@ QString chargeSentence(const Instrument& instrument) {
 QString methodsParagraph(const Instrument& instrument) {
     const Train& train = instrument.Train;
     const std::vector<int> played = instrument.playedEventNumbers();
-    QString head = uniform(instrument) ? QStringLiteral("Uniform train of ")
-                                       : QStringLiteral("Mixed train of ");
-    head += plural(double(played.size()), QStringLiteral("event"));
-    if (!uniform(instrument) && played.size() > 1) {
+    const QString mode = instrument.Config.Auto.value_or(QString());
+    // Without an automatic mode the train repeats `Quantity` times; "fill" repeats the events
+    // inside one train instead, and "count" plays them once.
+    const bool fill = mode == u"fill";
+    const bool repeated = autoNone(instrument) && train.Quantity != 1;
+    double pulses = 0;
+    for (int n : played) pulses += instrument.event(n).Quantity;
+    if (fill) pulses *= train.Quantity;
+
+    const QString kind = uniform(instrument) ? QStringLiteral("uniform") : QStringLiteral("mixed");
+    QString head = (repeated ? QStringLiteral("A ") : QStringLiteral("One ")) + kind;
+    if (played.empty()) {
+        head += QStringLiteral(" train playing no event");
+    } else {
         QStringList order;
         for (int n : played) order << QString::number(n);
-        head += QStringLiteral(" (") + order.join(QStringLiteral(", ")) + u')';
+        head += QStringLiteral(" train of ") + plural(pulses, QStringLiteral("pulse")) +
+                (played.size() == 1 ? QStringLiteral(" of event %1").arg(order.first())
+                                    : QStringLiteral(", events %1 in this order")
+                                          .arg(order.join(QStringLiteral(", "))));
     }
-    head += QStringLiteral(" repeated every %1").arg(time(train.Period));
-    if (train.Quantity != 1) head += QStringLiteral(", %1 times").arg(count(train.Quantity));
+    if (repeated) {
+        head += QStringLiteral(", repeated %1 times every %2")
+                    .arg(count(train.Quantity), time(train.Period));
+    } else if (fill && train.Quantity != 1 && !played.empty()) {
+        head += QStringLiteral(", its events played %1 times in a row").arg(count(train.Quantity));
+    }
     head +=
         QStringLiteral(" (train duration %1, delay %2)").arg(time(train.Dur), time(train.Delay));
 
     QStringList events;
     for (int n : distinctEvents(instrument)) events << eventClause(instrument, n);
     QString paragraph = head;
-    paragraph += events.isEmpty() ? QStringLiteral(", playing no event")
-                                  : QStringLiteral(": ") + events.join(QStringLiteral("; "));
+    if (!events.isEmpty()) paragraph += QStringLiteral(": ") + events.join(QStringLiteral("; "));
     paragraph += QStringLiteral(
                      ". Output: %1, %2, output %3, trigger on the %4 edge, automatic "
                      "mode %5.")
@@ -156,6 +176,11 @@ QString methodsParagraph(const Instrument& instrument) {
                           text(instrument.Config.Output), text(instrument.Config.Trigger),
                           text(instrument.Config.Auto));
     paragraph += chargeSentence(instrument);
+    if (const QStringList problems = problemTexts(timingProblems(instrument));
+        !problems.isEmpty()) {
+        paragraph += QStringLiteral(" The instrument cannot play these settings as drawn: ") +
+                     problems.join(QStringLiteral("; ")) + u'.';
+    }
     return paragraph;
 }
 

@@ -1,0 +1,42 @@
+#include "app/ui/timing_alert.h"
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "core/model/instrument.h"
+#include "core/model/timing_check.h"
+#include "display/alert.h"
+#include "display/display_object.h"
+#include "display/stage.h"
+
+namespace orvex {
+
+void sendUnlessTimingRefused(DisplayObject& owner, const Instrument& instrument,
+                             std::function<void()> send) {
+    const QStringList problems = problemTexts(timingProblems(instrument));
+    Stage* stage = owner.stage();
+    if (problems.isEmpty() || !stage) {
+        if (problems.isEmpty()) send();
+        return;
+    }
+    const QString heading = QString::fromLatin1(kTimingAlertHeading);
+    for (const Alert* open : stage->pendingAlerts()) {
+        if (open->message().startsWith(heading)) return;
+    }
+    // The answer comes later: it is only noted, and the owner's frame acts on it, so that
+    // nothing runs for an owner that went with its screen meanwhile.
+    auto answer = std::make_shared<std::optional<bool>>();
+    stage->showAlert(
+        "Orvex Q7",
+        heading + u'\n' + problems.join(u'\n') + QStringLiteral("\n\nSend them anyway?"),
+        {"Cancel", "Send"}, [answer](int index) { *answer = index == 1; });
+    auto frame = std::make_shared<FrameClock::Id>(0);
+    *frame = owner.onEveryFrame([answer, frame, stage, send = std::move(send)] {
+        if (!answer->has_value()) return;
+        stage->clock().cancel(*frame);
+        if (**answer) send();
+    });
+}
+
+}  // namespace orvex
