@@ -44,6 +44,9 @@ struct QueuedMessage {
     // read as a number where one was expected. Either way its listener was not called.
     bool refused = false;
     bool unreadable = false;
+    // A line of its reply was longer than the link takes: the reply cannot be trusted, and it
+    // ends unreadable.
+    bool cutLine = false;
     // Goes right behind the command being answered, ahead of everything that waits.
     bool urgent = false;
 };
