@@ -36,6 +36,7 @@ enum class CtlExit : int {
     SettingsDiffer = 9,  // the instrument holds other settings than were sent or given
     LinkDropped = 10,    // the link dropped during an upload or a download
     Unreadable = 11,     // the instrument answered values that cannot be read ("nan")
+    OperatorLog = 12,    // the operator log could not be written (the command was done) or read
 };
 
 inline constexpr int kMaxPin = 99999;

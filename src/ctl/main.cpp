@@ -51,6 +51,7 @@ const char* const kDescription =
     "  10 the link dropped during an upload or a download: it was sent or read again whole\n"
     "     on the new connection, and an upload's start was not sent,\n"
     "  11 the instrument answered values that cannot be read (\"nan\"); nothing was written\n"
+    "  12 the operator log could not be written (the command itself was done) or read\n"
     "A command answered \"Bad Pin\" gives 4; neither 4 nor 11 writes FILE.";
 
 bool writesPng(int argc, char** argv) {
@@ -187,10 +188,10 @@ int main(int argc, char** argv) {
         orvex::CtlParallel parallel(requests, out, err);
         QObject::connect(&parallel, &orvex::CtlParallel::finished, &app, &QCoreApplication::exit);
         parallel.start();
-        return app.exec();
+        return orvex::withLogOutcome(app.exec(), log, err);
     }
     CtlSession session(request, out, err);
     QObject::connect(&session, &CtlSession::finished, &app, &QCoreApplication::exit);
     session.start();
-    return app.exec();
+    return orvex::withLogOutcome(app.exec(), log, err);
 }
