@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +18,7 @@
 #include "core/notebook/operator_log.h"
 #include "core/util/status_notices.h"
 #include "instrument_fixture.h"
+#include "support/special_files.h"
 #include "support/test_name.h"
 
 namespace orvex {
@@ -172,12 +171,14 @@ TEST_P(OperatorLogInPlaceOf, IsRefusedAtOnceAndLeftAsItIs) {
     if (!GetParam().make(path, elsewhere)) GTEST_SKIP() << "cannot be made here";
     OperatorLog log(path);
     // A pipe would block both calls for ever if they opened it to wait for the other end.
+    test::PipeWatchdog watchdog(path);
     const jsonStore::WriteResult written = log.append({{"action", "stop"}});
     EXPECT_EQ(written.error, jsonStore::kNotRegularFile);
     QStringList problems;
     EXPECT_TRUE(log.read(&problems).empty());
     EXPECT_EQ(problems,
               QStringList{"operator-log.jsonl could not be read: " + jsonStore::kNotRegularFile});
+    EXPECT_FALSE(watchdog.fired()) << "waited on it";
     QFile target(elsewhere);
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     EXPECT_EQ(target.readAll(), "{\"action\":\"not ours\"}\n");
