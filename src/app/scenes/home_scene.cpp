@@ -593,7 +593,7 @@ void HomeScene::showUploadProgress(qint64 sent, qint64 total) {
 }
 
 void HomeScene::removeStored(const QString& folder, const QString& filename) {
-    // The web client's copy of the app folder: the file goes from Dropbox, which keeps it.
+    // The web client's copy of the app folder: the file goes from the app folder as well.
     if (dropboxWebClientInUse() &&
         QDir::cleanPath(folder) == QDir::cleanPath(storageLocations::dropboxDirectory())) {
         storageLocations::removeFile(folder, filename,
@@ -610,8 +610,8 @@ void HomeScene::removeStored(const QString& folder, const QString& filename) {
     if (trashed.outcome == TrashOutcome::Failed) return couldNot(trashed.error);
     // Without a trash the file goes for good, and only once the operator has agreed to that.
     stage().showAlert("Orvex Q7",
-                      QString("There is no trash to move %1 to (%2). Delete it for good? This "
-                              "cannot be undone.")
+                      QString("There is no trash for %1 (%2). Delete it for good? This cannot be "
+                              "undone.")
                           .arg(filename, trashed.error),
                       {"Cancel", "Delete"}, [path, couldNot](int index) {
                           QString error;

@@ -64,7 +64,7 @@ bool makeFolder(const QByteArray& path) {
 QString trashedName(const QString& name, int n) {
     if (n == 1) return name;
     const QFileInfo info(name);
-    const QString suffix = info.completeSuffix();
+    const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1);
     return stem + u'.' + QString::number(n) + (suffix.isEmpty() ? QString() : u'.' + suffix);
 }
@@ -88,14 +88,14 @@ TrashResult moveToTrash(const QString& path) {
     if (::lstat(source.constData(), &file) != 0) return {TrashOutcome::Failed, systemError(errno)};
     if (!S_ISREG(file.st_mode)) return {TrashOutcome::Failed, "not a regular file"};
     const auto trash = homeTrashDirectory();
-    if (!trash) return {TrashOutcome::NoTrash, "there is no trash"};
+    if (!trash) return {TrashOutcome::NoTrash, "no data folder to keep one in"};
     const QByteArray files = QFile::encodeName(*trash + "/files");
     const QByteArray notes = QFile::encodeName(*trash + "/info");
     if (!makeFolder(QFile::encodeName(*trash)) || !makeFolder(files) || !makeFolder(notes))
         return {TrashOutcome::NoTrash, "the trash cannot be made"};
     struct stat filesFolder;
     if (::stat(files.constData(), &filesFolder) != 0 || filesFolder.st_dev != file.st_dev)
-        return {TrashOutcome::NoTrash, "the trash is on another file system"};
+        return {TrashOutcome::NoTrash, "it is on another file system"};
 
     // The note is made first and exclusively: it claims the name in the trash.
     const QString name = QFileInfo(path).fileName();
@@ -133,7 +133,7 @@ TrashResult moveToTrash(const QString& path) {
     if (::rename(source.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(note.constData());
-        if (error == EXDEV) return {TrashOutcome::NoTrash, "the trash is on another file system"};
+        if (error == EXDEV) return {TrashOutcome::NoTrash, "it is on another file system"};
         return {TrashOutcome::Failed, systemError(error)};
     }
     return {TrashOutcome::Trashed, {}};

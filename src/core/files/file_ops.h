@@ -33,8 +33,9 @@ struct TrashResult {
     TrashOutcome outcome = TrashOutcome::Failed;
     QString error;  // why, when not trashed
 };
-// Moves a regular file into the trash, with the note the desktop needs to put it back. There
-// is no trash for a file on another file system than the trash's: a rename cannot take it there.
+// Moves a regular file into the trash, with the note the desktop needs to put it back; the
+// error says why not ("no data folder to keep one in", ...). There is no trash for a file on
+// another file system than the trash's: a rename cannot take it there.
 TrashResult moveToTrash(const QString& path);
 // Deletes a regular file for good: never a folder, a device, or what a symbolic link names.
 bool deleteForGood(const QString& path, QString* error = nullptr);
