@@ -68,10 +68,10 @@ bool lockWithin(int fd, int waitMs) {
 
 // Whether `fd` is still the file at `path`: another writer may have rotated it meanwhile.
 bool stillAt(int fd, const QString& path) {
-    struct stat open {
-    }, named{};
-    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 QString serialText(const QJsonValue& serial) {
