@@ -34,7 +34,8 @@ int runLog(const LogRequest& request, QTextStream& out, QTextStream& err) {
     }
     const OperatorLog log(OperatorLog::defaultPath());
     QJsonArray entries;
-    for (const QJsonObject& entry : log.read()) {
+    QStringList problems;
+    for (const QJsonObject& entry : log.read(&problems)) {
         if (!request.serial.isEmpty() && entry["serial"].toString() != request.serial) continue;
         if (since) {
             const QDateTime time = QDateTime::fromString(entry["time"].toString(), Qt::ISODate);
@@ -47,7 +48,15 @@ int runLog(const LogRequest& request, QTextStream& out, QTextStream& err) {
     }
     if (request.json) out << jsonOutput::line({{"entries", entries}});
     out.flush();
-    return int(CtlExit::Ok);
+    for (const QString& problem : problems) err << problem << Qt::endl;
+    return int(problems.isEmpty() ? CtlExit::Ok : CtlExit::OperatorLog);
+}
+
+int withLogOutcome(int exitCode, OperatorLog& log, QTextStream& err) {
+    const auto failure = log.takeFailure();
+    if (!failure) return exitCode;
+    err << *failure << Qt::endl;
+    return exitCode == int(CtlExit::Ok) ? int(CtlExit::OperatorLog) : exitCode;
 }
 
 }  // namespace orvex

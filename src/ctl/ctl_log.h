@@ -15,4 +15,9 @@ struct LogRequest {
 // exit status.
 int runLog(const LogRequest& request, QTextStream& out, QTextStream& err);
 
+class OperatorLog;
+// After a command: when an action could not be logged, says so on `err` ("stopped; the
+// operator log could not be written: ...") and turns a success into the log's exit status.
+int withLogOutcome(int exitCode, OperatorLog& log, QTextStream& err);
+
 }  // namespace orvex

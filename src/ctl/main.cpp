@@ -58,6 +58,7 @@ const char* const kDescription =
     "     on the new connection, and an upload's start was not sent,\n"
     "  11 the instrument answered values that cannot be read (\"nan\"); nothing was written,\n"
     "  12 the settings cannot play as drawn (check; upload sent nothing)\n"
+    "  14 the operator log could not be written (the command itself was done) or read\n"
     "A command answered \"Bad Pin\" gives 4; neither 4 nor 11 writes FILE.";
 
 bool writesPicture(int argc, char** argv) {
@@ -224,10 +225,10 @@ int main(int argc, char** argv) {
         orvex::CtlParallel parallel(requests, out, err);
         QObject::connect(&parallel, &orvex::CtlParallel::finished, &app, &QCoreApplication::exit);
         parallel.start();
-        return app.exec();
+        return orvex::withLogOutcome(app.exec(), log, err);
     }
     CtlSession session(request, out, err);
     QObject::connect(&session, &CtlSession::finished, &app, &QCoreApplication::exit);
     session.start();
-    return app.exec();
+    return orvex::withLogOutcome(app.exec(), log, err);
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QXmlStreamReader>
+#include <map>
 
 #include "accepting_link.h"
 #include "app/app_data.h"
@@ -27,12 +28,15 @@
 #include "core/model/settings_diff.h"
 #include "core/notebook/stimulus_description.h"
 #include "core/session/instrument_master.h"
+#include "core/util/status_notices.h"
+#include "display/alert.h"
 #include "display/image.h"
 #include "display/rect.h"
 #include "display/rounded_rect.h"
 #include "display/scroll_view.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
+#include "support/special_files.h"
 #include "support/wait_until.h"
 
 namespace orvex {
@@ -495,6 +499,89 @@ TEST_F(HomeScreenTest, DeleteMovesTheFileToTheTrash) {
     EXPECT_FALSE(QFileInfo::exists(dir.path("gone.orvexq7")));
     EXPECT_TRUE(
         QFileInfo::exists(QDir(homeDir()).filePath(".local/share/Trash/files/gone.orvexq7")));
+}
+
+TEST_F(HomeScreenTest, WithoutATrashDeletingAsksFirstAndSaysItCannotBeUndone) {
+    QDir(QDir(homeDir()).filePath(".local")).removeRecursively();
+    qunsetenv("XDG_DATA_HOME");
+    const QString path = writeConfig(dir.documents.path(), "gone.orvexq7", "Gone");
+    refresh();
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer == 0 ? "cancelled" : "agreed");
+        ASSERT_EQ(list().count(), 1);
+        tap(centreOf(*list().deleteButton(1)));
+        const std::vector<Alert*> alerts = app->stage().pendingAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Orvex Q7");
+        EXPECT_TRUE(alerts[0]->message().contains("gone.orvexq7"));
+        EXPECT_TRUE(alerts[0]->message().contains("This cannot be undone."));
+        EXPECT_EQ(alerts[0]->buttons(), (QStringList{"Cancel", "Delete"}));
+        EXPECT_TRUE(QFileInfo::exists(path)) << "deleted before the answer";
+        alerts[0]->answer(answer);
+        refresh();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(list().count(), 0);
+    // No stand-in trash in the working folder either.
+    EXPECT_TRUE(QDir(dir.documents.path()).entryList({"files", "info", "Trash"}).isEmpty());
+}
+
+TEST_F(HomeScreenTest, PipesDevicesSocketsAndLinksAreListedAsNothingAndFramesGoOn) {
+    const QString good = writeConfig(dir.documents.path(), "good.orvexq7", "Good");
+    const QString pipe = dir.path("fifo.orvexq7");
+    ASSERT_TRUE(test::makePipe(pipe));
+    ASSERT_TRUE(test::makeSocket(dir.path("socket.orvexq7")));
+    ASSERT_TRUE(QFile::link(good, dir.path("link.orvexq7")));
+    test::makeDevice(dir.path("device.orvexq7"));  // where the system allows one
+    test::PipeWatchdog watchdog(pipe);
+    const qint64 frames = app->stage().clock().frameCount();
+    for (int i = 0; i < 3; ++i) refresh();
+    EXPECT_FALSE(watchdog.fired()) << "the screen waited on the pipe";
+    EXPECT_GE(app->stage().clock().frameCount() - frames, 3 * HomeScene::kRefreshMs / 20);
+    ASSERT_EQ(list().count(), 1);
+    EXPECT_EQ(list().entry(1).scan.filename, "good.orvexq7");
+    // What stands in the folder is no reason to stop: the screen still stores.
+    const qsizetype stored = configFiles(dir.documents.path()).size();
+    dragTo(current(), iconAt("internalSave"));
+    EXPECT_EQ(configFiles(dir.documents.path()).size(), stored + 1);
+}
+
+TEST_F(HomeScreenTest, AFileWhoseSettingsCannotBeReadIsGreyedAndDroppingItChangesNothing) {
+    connect();
+    const QByteArray header = configFile::kHeader.toUtf8() + "\n";
+    const std::vector<std::pair<QString, QByteArray>> files{
+        {"broken.orvexq7", header + "{ \"Description\": \"Brok"},
+        {"large.orvexq7", header + "{\"Description\": \"" + QByteArray(2 << 20, 'l') + "\"}"}};
+    const std::map<QString, QString> why{{"broken.orvexq7", "its settings do not decode"},
+                                         {"large.orvexq7", "larger than 1 MB"}};
+    for (const auto& [name, bytes] : files) {
+        QFile file(dir.path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    refresh();
+    ASSERT_EQ(list().count(), 2);
+    const QString before = instrument().Description;
+    for (int n = 1; n <= 2; ++n) {
+        const QString name = list().entry(n).scan.filename;
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_DOUBLE_EQ(list().tile(n)->opacity(), FileView::kUnreadableOpacity);
+        EXPECT_EQ(list().tile(n)->caption().text(), name + " cannot be read");
+        for (const QPointF target : {current(), iconAt("internalSave")}) {
+            StatusNotices::clear();
+            dragTo(tileAt(n), target);
+            frame();
+            EXPECT_FALSE(scene().needsCommit());
+            EXPECT_EQ(scene().dragCopies(), 0);
+            TopMenuBar* bar = test::findIn<TopMenuBar>(app->scenes().currentScene()->view());
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(bar->statusText().text(), name + " cannot be read: " + why.at(name));
+        }
+    }
+    EXPECT_EQ(configFiles(dir.documents.path()).size(), 2);
+    leave();
+    EXPECT_TRUE(sent().empty()) << "neither stopped nor started";
+    EXPECT_EQ(instrument().Description, before);
 }
 
 TEST_F(HomeScreenTest, ElevenEntriesScrollByKeysAndTrack) {

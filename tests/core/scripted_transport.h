@@ -27,7 +27,9 @@ public:
     bool isConnecting() const override { return connecting_; }
 
     ReadResult readLine(QByteArray& line) override {
-        return read(line, [this] { return stream_.takeLine(); });
+        bool cut = false;
+        const ReadResult result = read(line, [this, &cut] { return stream_.takeLine(&cut); });
+        return result == ReadResult::Line && cut ? ReadResult::CutLine : result;
     }
     ReadResult readBytes(QByteArray& bytes, qsizetype count) override {
         return read(bytes, [this, count] { return stream_.takeBytes(count); });

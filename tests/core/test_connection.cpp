@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/link/connection.h"
+#include "core/link/line_reader.h"
 #include "scripted_transport.h"
 #include "support/connection_probe.h"
 
@@ -184,6 +185,39 @@ TEST_F(ConnectionTest, ValueThatIsNotANumberIsDroppedWithItsCommand) {
     const auto received = exchange("g m 1 6", {"g m 1 6", "unknown", "*"});
     EXPECT_TRUE(received.empty());
     EXPECT_TRUE(link->queuedCount() == 0);
+}
+
+TEST_F(ConnectionTest, AReplyLineCutAtTheLineLimitFailsItsCommandAndTheRestIsSkipped) {
+    startConnected();
+    std::vector<QueuedMessage> finished;
+    struct Recorder final : ConnectionOwner {
+        std::vector<QueuedMessage>* finished;
+        void getSerialNumber() override {}
+        void getRevision() override {}
+        void messageFinished(const QueuedMessage& done) override { finished->push_back(done); }
+    } recorder;
+    recorder.finished = &finished;
+    link->parent = &recorder;
+    // Cut where the echo belongs as well as where the value does: both end unreadable at "*".
+    const std::vector<QByteArray> replies{
+        "g m 7 1\r\n1000" + QByteArray(1024 * 1024, ' ') + "x\r\n*\r\n",
+        QByteArray(LineReader::kDefaultMaxLineLength + 1, 'g') + "\r\n5\r\n*\r\n"};
+    for (const QByteArray& reply : replies) {
+        std::vector<ReplyValue> received;
+        queue("g m 7 1", [&received](const ReplyValue& v) { received.push_back(v); });
+        link->runPass();
+        peer->sendBytes(reply);
+        link->runPass();
+        EXPECT_TRUE(received.empty());
+        ASSERT_FALSE(finished.empty());
+        EXPECT_TRUE(finished.back().unreadable);
+        EXPECT_FALSE(link->isExchanging());
+    }
+    // The next command is answered as usual.
+    const auto received = exchange("g m 7 2", {"g m 7 2", "250", "*"});
+    EXPECT_EQ(received, std::vector<ReplyValue>{250.0});
+    EXPECT_FALSE(finished.back().unreadable);
+    link->parent = &owner;
 }
 
 TEST_F(ConnectionTest, TerminatorWithoutEchoIsIgnored) {

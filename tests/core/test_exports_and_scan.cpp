@@ -5,13 +5,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+#include <map>
 
 #include "core/files/config_file.h"
 #include "core/files/directory_scan.h"
 #include "core/files/export_functions.h"
+#include "core/files/file_ops.h"
 #include "core/model/instrument.h"
 #include "core/session/my_data.h"
 #include "documents_dir.h"
+#include "support/special_files.h"
 #include "support/test_name.h"
 #include "support/wait_until.h"
 
@@ -207,23 +211,77 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a.orvexq7"}}),
     [](const auto& info) { return test::testName(info.param.label); });
 
-TEST(Scan, DecodesSettingsAndTakesDefaultsForABrokenBody) {
+TEST(Scan, DecodesSettingsAndSaysWhyABrokenOrLargeBodyCannotBeRead) {
     QTemporaryDir folder;
     writeFile(folder.filePath("good.orvexq7"), fileBody("Good one"));
     writeFile(folder.filePath("bad.orvexq7"), kHeaderLine + "[1, 2");
+    // A header and a body that would decode, but far larger than any configuration file.
+    QByteArray large = fileBody("Large");
+    large.insert(large.indexOf('{') + 1, "\"padding\": \"" + QByteArray(2 << 20, 'p') + "\",");
+    writeFile(folder.filePath("large.orvexq7"), large);
     const auto entries = scanDirectory(folder.path(), false);
     ASSERT_TRUE(entries);
-    ASSERT_EQ(entries->size(), 2u);
+    ASSERT_EQ(entries->size(), 3u);
+    std::map<QString, QString> unreadable;
     for (const ScanEntry& entry : *entries) {
         EXPECT_EQ(entry.path, folder.filePath(entry.filename));
-        if (entry.filename == "good.orvexq7") {
-            ASSERT_TRUE(entry.snapshot);
+        EXPECT_EQ(entry.snapshot.has_value(), entry.unreadable.isEmpty());
+        unreadable[entry.filename] = entry.unreadable;
+        if (entry.snapshot) {
             EXPECT_EQ(entry.snapshot->Description, "Good one");
-        } else {
-            EXPECT_FALSE(entry.snapshot);
         }
     }
+    EXPECT_EQ(unreadable, (std::map<QString, QString>{{"good.orvexq7", ""},
+                                                      {"bad.orvexq7", "its settings do not decode"},
+                                                      {"large.orvexq7", "larger than 1 MB"}}));
 }
+
+// Each made where a blocking reader would wait for ever, or read what is not the folder's.
+struct SpecialEntry {
+    const char* name;
+    std::function<bool(const QString& path, const QString& good)> make;
+};
+
+void PrintTo(const SpecialEntry& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScanSpecialEntry : public ::testing::TestWithParam<SpecialEntry> {};
+
+TEST_P(ScanSpecialEntry, IsListedAsNothingWithoutWaiting) {
+    QTemporaryDir folder;
+    const QString good = folder.filePath("good.orvexq7");
+    writeFile(good, fileBody("Good"));
+    const QString path = folder.filePath("special.orvexq7");
+    if (!GetParam().make(path, good)) GTEST_SKIP() << "cannot be made here";
+    test::PipeWatchdog watchdog(path);
+    const auto entries = scanDirectory(folder.path(), false);
+    const auto again = readEntry(folder.path(), "special.orvexq7");
+    EXPECT_FALSE(watchdog.fired()) << "the scan waited on it";
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().filename, "good.orvexq7");
+    EXPECT_FALSE(again);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ScanSpecialEntry,
+    ::testing::Values(
+        SpecialEntry{"a pipe",
+                     [](const QString& path, const QString&) { return test::makePipe(path); }},
+        SpecialEntry{"a device",
+                     [](const QString& path, const QString&) { return test::makeDevice(path); }},
+        SpecialEntry{"a socket",
+                     [](const QString& path, const QString&) { return test::makeSocket(path); }},
+        SpecialEntry{
+            "a link to a configuration file",
+            [](const QString& path, const QString& good) { return QFile::link(good, path); }},
+        SpecialEntry{"a link to a pipe elsewhere",
+                     [](const QString& path, const QString& good) {
+                         const QString pipe = QFileInfo(good).dir().filePath("elsewhere");
+                         return test::makePipe(pipe) && QFile::link(pipe, path);
+                     }}),
+    [](const auto& info) { return test::testName(info.param.name); });
 
 TEST(Scan, AFolderThatCannotBeEnteredGivesNothing) {
     QTemporaryDir folder;
@@ -348,6 +406,41 @@ TEST_F(ExportTest, RemovedFilesGoToTheTrash) {
     EXPECT_FALSE(QFileInfo::exists(dir.path(result.filename)));
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".local/share/Trash/files/" + result.filename)));
     EXPECT_FALSE(ex::removeFile(result.folder, result.filename));
+}
+
+TEST_F(ExportTest, WithoutADataFolderThereIsNoTrashAndNothingIsDeleted) {
+    QDir(home.filePath(".local")).removeRecursively();
+    env.set("XDG_DATA_HOME", "");
+    const ex::StoreResult result = ex::internalSave(snapshotNamed("Kept"));
+    ASSERT_TRUE(result.stored);
+    EXPECT_EQ(homeTrashDirectory(), std::nullopt);
+    EXPECT_EQ(moveToTrash(dir.path(result.filename)).outcome, TrashOutcome::NoTrash);
+    EXPECT_FALSE(ex::removeFile(result.folder, result.filename));
+    EXPECT_TRUE(QFileInfo::exists(dir.path(result.filename)));
+    // Nothing in the folder but the file: no trash made in it.
+    EXPECT_EQ(QDir(dir.documents.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{result.filename});
+    QString error;
+    EXPECT_FALSE(deleteForGood(dir.documents.path(), &error));
+    EXPECT_EQ(error, "not a regular file");
+    EXPECT_TRUE(deleteForGood(dir.path(result.filename)));
+    EXPECT_FALSE(QFileInfo::exists(dir.path(result.filename)));
+}
+
+TEST_F(ExportTest, TheTrashKeepsWhereEachFileCameFromAndNeverReplacesOne) {
+    const QString name = "twice.orvexq7";
+    for (int i = 0; i < 2; ++i) {
+        writeFile(dir.path(name), fileBody("Twice"));
+        ASSERT_EQ(moveToTrash(dir.path(name)).outcome, TrashOutcome::Trashed);
+    }
+    const QString trash = home.filePath(".local/share/Trash");
+    EXPECT_EQ(QDir(trash + "/files").entryList(QDir::Files),
+              (QStringList{"twice.2.orvexq7", "twice.orvexq7"}));
+    QFile note(trash + "/info/twice.orvexq7.trashinfo");
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(note.readAll());
+    EXPECT_TRUE(text.startsWith("[Trash Info]\nPath=" + dir.path(name) + "\nDeletionDate="))
+        << text.toStdString();
 }
 
 TEST_F(ExportTest, RemoveTakesNamesOnly) {

@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WholeFileWrite, AFullDiskIsReportedByEverySaveAndShownInTheStatusLine) {
     test::DocumentsDir dir;
     InstrumentMaster master;
+    // Longer than the 4096 bytes that still fit.
+    master.active[0]->Description = QString(5000, 'd');
     ASSERT_TRUE(master.storeSettings());
     FailingOps ops(FailingOps::Step::ShortThenWrite, ENOSPC);
     EXPECT_FALSE(master.storeSettings());

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -78,6 +79,18 @@ TEST_F(CtlLog, NoLogAppendsNothingAndTheLogCommandFilters) {
     EXPECT_EQ(ctl({"log", "--since", "2999-01-01"}).out, "");
     EXPECT_EQ(ctl({"log", "--serial", "no-such-serial"}).out, "");
     EXPECT_EQ(ctl({"log", "--since", "yesterday"}).exitCode, 1);
+}
+
+TEST_F(CtlLog, ALogThatCannotBeWrittenIsReportedAndTheCommandStillDone) {
+    const QString path = documents.filePath("operator-log.jsonl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Neither waits on the pipe.
+    const LoggedRun stop = ctl({"stop"});
+    EXPECT_EQ(stop.exitCode, 14);
+    EXPECT_EQ(stop.err, "stopped; the operator log could not be written: not a regular file\n");
+    const LoggedRun log = ctl({"log"});
+    EXPECT_EQ(log.exitCode, 14);
+    EXPECT_EQ(log.err, "operator-log.jsonl could not be read: not a regular file\n");
 }
 
 }  // namespace

@@ -180,6 +180,20 @@ TEST(CtlSession, ALinkDroppedMidUploadSendsItAgainWholeWithoutTheStart) {
     EXPECT_EQ(std::count(again.begin(), again.end(), "s a r"), 0);
 }
 
+TEST(CtlSession, AValueLineCutAtTheLineLimitFailsTheDownloadAndWritesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    // Its first bytes alone would read as 1000.
+    peer.values["g m 7 1"] = "1000" + QByteArray(1024 * 1024, ' ') + "x";
+    const QString path = dir.filePath("download.orvexq7");
+    const SessionResult result = runSession(requestFor(peer, "download", {path}));
+    EXPECT_EQ(result.exitCode, int(CtlExit::Unreadable));
+    EXPECT_EQ(result.err, "the instrument answered 1 values that cannot be read\n");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST(CtlSession, AFileThatIsNotAConfigurationFileSendsNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -24,7 +24,16 @@ constexpr double kPitch = 1.1;         // tile sizes from one tile to the next
 constexpr double kDeleteSize = 0.3;    // of the tile height
 constexpr double kPressedOpacity = 0.5;
 
+GlyphSource captionOnly(const QString& caption) {
+    return {[](const EventCoordsOptions&) { return PointList{}; }, [] { return quint64(1); },
+            [caption] { return caption; }, [] { return false; }};
+}
+
 }  // namespace
+
+QString FileView::unreadableCaption(const QString& filename) {
+    return filename + " cannot be read";
+}
 
 FileView::FileView(Options options) : options_(std::move(options)) {
     const AppData& data = appData();
@@ -58,6 +67,8 @@ void FileView::scanDirectory() {
             entry.instrument->Description = scan.filename;
         } else if (scan.snapshot) {
             entry.instrument->setMenuVals(*scan.snapshot);
+        } else {
+            entry.instrument->Description = unreadableCaption(scan.filename);
         }
         entry.scan = std::move(scan);
         entries_.push_back(std::move(entry));
@@ -106,7 +117,10 @@ PulseGlyph* FileView::makeTile(int number) {
     options.r = 0.05 * h;
     options.id = number;
     const Entry& entry = entries_[size_t(number - 1)];
-    options.event = sourceFor(*entry.instrument);
+    const bool unreadable = !entry.scan.isDir && !entry.scan.snapshot;
+    // A file whose settings cannot be read shows no waveform: there is none to show.
+    options.event =
+        unreadable ? captionOnly(entry.instrument->Description) : sourceFor(*entry.instrument);
     options.stroke = Paint::image("images/Picture5.png");
     options.strokeWidth = 3;
     options.text.text = entry.instrument->Description;
@@ -120,6 +134,7 @@ PulseGlyph* FileView::makeTile(int number) {
     options.pulse.h = h / 2;
     auto* tile = scroll_->add<PulseGlyph>(std::move(options));
     tile->setName(entry.scan.filename);
+    if (unreadable) tile->setOpacity(kUnreadableOpacity);
     tile->outline().addTouchListener([this, number](const TouchEvent& event) {
         return options_.listener && options_.listener(number, event);
     });

@@ -21,12 +21,16 @@ struct TouchEvent;
 
 // The home screen's list: the configuration files of one directory as waveform tiles, two a
 // row, and in the Documents location the folders around them. Every file that passes the
-// header test becomes an instrument of the view's own, never connected, which draws its tile.
+// header test becomes an instrument of the view's own, never connected, which draws its tile;
+// one whose settings cannot be read is listed greyed, without a waveform.
 class FileView : public Group {
 public:
     static constexpr const char* kDeleteImage = "images/entypo-5-3486.png";
     // With fewer entries than this the list does not scroll.
     static constexpr int kScrollFrom = 11;
+    // A file whose settings cannot be read is listed greyed, under this caption.
+    static constexpr double kUnreadableOpacity = 0.4;
+    static QString unreadableCaption(const QString& filename);
 
     // A touch on tile `number` (from 1, row by row); returns whether it was taken.
     using Listener = std::function<bool(int number, const TouchEvent& event)>;

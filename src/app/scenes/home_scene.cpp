@@ -17,6 +17,7 @@
 #include "app/ui/top_menu_bar.h"
 #include "core/files/directories.h"
 #include "core/files/directory_scan.h"
+#include "core/files/file_ops.h"
 #include "core/format/dprint.h"
 #include "core/model/action_log.h"
 #include "core/model/instrument.h"
@@ -451,14 +452,16 @@ void HomeScene::releaseStored(PulseGlyph* copy, QPointF finger) {
     const Drag drag = drag_;
     drag_ = Drag{};
     dprint(QString("Processing save slot %1").arg(drag.number));
-    // Read again: another program may have changed or removed the file since the scan.
+    // Read again: another program may have changed or removed the file since the scan. A
+    // file whose settings cannot be read is never staged nor stored elsewhere: nothing changes.
     const auto entry = readEntry(drag.folder, drag.filename);
-    if (!entry) {
+    if (!entry || !entry->snapshot) {
         copy->removeSelf();
+        const QString why = entry ? entry->unreadable : QStringLiteral("it is no longer there");
+        StatusNotices::post(FileView::unreadableCaption(drag.filename) + ": " + why);
         return;
     }
-    const SettingsSnapshot snapshot =
-        entry->snapshot ? *entry->snapshot : Instrument().getSettings();
+    const SettingsSnapshot snapshot = *entry->snapshot;
     if (!currentTile_->contentBounds().contains(finger)) {
         copy->removeSelf();
         dropOnIcons(finger, snapshot);
@@ -631,8 +634,30 @@ void HomeScene::showUploadProgress(qint64 sent, qint64 total) {
 }
 
 void HomeScene::removeStored(const QString& folder, const QString& filename) {
-    storageLocations::removeFile(folder, filename,
-                                 dropboxListener([](HomeScene&, const CloudResult&) {}));
+    // The local copy of the cloud folder: the file goes from the cloud as well.
+    if (storageLocations::throughStore() &&
+        QDir::cleanPath(folder) == QDir::cleanPath(storageLocations::cloudDirectory())) {
+        storageLocations::removeFile(folder, filename,
+                                     dropboxListener([](HomeScene&, const CloudResult&) {}));
+        return;
+    }
+    if (filename.isEmpty() || filename == "." || filename == ".." || filename.contains('/')) return;
+    const QString path = QDir(folder).filePath(filename);
+    const TrashResult trashed = moveToTrash(path);
+    if (trashed.outcome == TrashOutcome::Trashed) return;
+    const auto couldNot = [filename](const QString& why) {
+        StatusNotices::post("Could not delete " + filename + ": " + why);
+    };
+    if (trashed.outcome == TrashOutcome::Failed) return couldNot(trashed.error);
+    // Without a trash the file goes for good, and only once the operator has agreed to that.
+    stage().showAlert("Orvex Q7",
+                      QString("There is no trash for %1 (%2). Delete it for good? This cannot be "
+                              "undone.")
+                          .arg(filename, trashed.error),
+                      {"Cancel", "Delete"}, [path, couldNot](int index) {
+                          QString error;
+                          if (index == 1 && !deleteForGood(path, &error)) couldNot(error);
+                      });
 }
 
 void HomeScene::report(const exportFunctions::StoreResult& result) {

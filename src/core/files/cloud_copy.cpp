@@ -1,5 +1,7 @@
 #include "core/files/cloud_copy.h"
 
+#include "core/files/file_ops.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -494,9 +496,16 @@ void CloudCopy::remove(const QString& filename, CloudListener listener) {
     }
     const bool wasKnown = known_.contains(filename);
     const QString path = pathOf(filename);
-    if (jsonStore::pathKind(path) != jsonStore::PathKind::Missing &&
-        !exportFunctions::removeFile(folder_, filename)) {
-        return listener({false, message(filename.simplified() + " cannot be removed"), false});
+    if (jsonStore::pathKind(path) != jsonStore::PathKind::Missing) {
+        const TrashResult trashed = moveToTrash(path);
+        // Without a trash, a file the store holds goes from this copy only: the store keeps
+        // it. One that never reached the store stays, since nothing else has it.
+        const bool gone =
+            trashed.outcome == TrashOutcome::Trashed ||
+            (trashed.outcome == TrashOutcome::NoTrash && wasKnown && deleteForGood(path));
+        if (!gone) {
+            return listener({false, message(filename.simplified() + " cannot be removed"), false});
+        }
     }
     scheduled_.remove(filename);
     if (known_.remove(filename) + skipped_.remove(filename) > 0) touchState();

@@ -1,7 +1,12 @@
 #include "core/files/config_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <cerrno>
 
 #include "core/files/directories.h"
 #include "core/files/json_store.h"
@@ -14,6 +19,26 @@ namespace {
 QByteArray firstLine(const QByteArray& contents) {
     const qsizetype end = contents.indexOf('\n');
     return end < 0 ? contents : contents.left(end);
+}
+
+// Longer than any header line; a file whose first line is longer is not one of ours.
+constexpr qsizetype kFirstLineLimit = 256;
+
+const QString kTooLarge = "larger than 1 MB";
+const QString kDoesNotDecode = "its settings do not decode";
+
+// At most `limit` bytes from `fd`, or nothing when there are more (or reading fails).
+std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return bytes;
+        if (bytes.size() + got > limit) return std::nullopt;
+        bytes.append(buffer, got);
+    }
 }
 
 }  // namespace
@@ -117,6 +142,27 @@ std::optional<SettingsSnapshot> read(const QString& path, QString* error) {
     const auto contents = jsonStore::readFile(path, kMaxFileBytes, error);
     if (!contents) return std::nullopt;
     return decode(*contents);
+}
+
+std::optional<Contents> inspect(const QString& path) {
+    if (!hasConfigurationName(QFileInfo(path).fileName())) return std::nullopt;
+    const int fd = jsonStore::openRegular(path, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    char head[kFirstLineLimit];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got <= 0 || !hasHeader(QByteArray(head, got))) return std::nullopt;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    if (info.st_size > kMaxFileBytes) return Contents{std::nullopt, kTooLarge};
+    const auto bytes = readUpTo(fd, kMaxFileBytes);
+    if (!bytes) return Contents{std::nullopt, kTooLarge};
+    const auto snapshot = decode(*bytes);
+    if (!snapshot) return Contents{std::nullopt, kDoesNotDecode};
+    return Contents{snapshot, {}};
 }
 
 }  // namespace orvex::configFile

@@ -51,4 +51,13 @@ QStringList missingBlocks(const SettingsSnapshot& snapshot);
 // `error`, when given, says why a file that is not a configuration file could not be read.
 std::optional<SettingsSnapshot> read(const QString& path, QString* error = nullptr);
 
+// What a configuration file in a folder we list holds, read without ever waiting on it:
+// nothing when it is none (no ".orvexq7" in its name, not a regular file, empty, or no header
+// line); else its settings, or why they cannot be read.
+struct Contents {
+    std::optional<SettingsSnapshot> snapshot;
+    QString unreadable;  // empty when the settings were read
+};
+std::optional<Contents> inspect(const QString& path);
+
 }  // namespace orvex::configFile

@@ -12,8 +12,6 @@ namespace orvex {
 namespace {
 
 constexpr QDir::Filters kEverything = QDir::AllEntries | QDir::Hidden | QDir::System;
-// Longer than any header line; a file whose first line is longer is not one of ours.
-constexpr qint64 kFirstLineLimit = 256;
 
 bool isPlainName(const QString& name) {
     return !name.isEmpty() && name != "." && name != ".." && QFileInfo(name).fileName() == name;
@@ -33,16 +31,12 @@ std::optional<ScanEntry> readEntry(const QString& folder, const QString& filenam
     entry.folder = folder;
     entry.filename = filename;
     entry.path = configFile::getPath(filename, folder);
-    // Opening refuses a folder of that name.
-    QFile file(entry.path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     dprint("Checking contents of file: " + filename);
-    const QByteArray first = file.readLine(kFirstLineLimit);
-    if (!configFile::hasHeader(first)) return std::nullopt;
+    auto contents = configFile::inspect(entry.path);
+    if (!contents) return std::nullopt;
     dprint("Importing file: " + filename);
-    if (file.size() <= configFile::kMaxFileBytes) {
-        entry.snapshot = configFile::decode(first + file.readAll());
-    }
+    entry.snapshot = std::move(contents->snapshot);
+    entry.unreadable = contents->unreadable;
     return entry;
 }
 

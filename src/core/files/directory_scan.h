@@ -15,8 +15,11 @@ struct ScanEntry {
     QString folder;    // the scanned directory
     QString filename;  // a name in it, never a path
     QString path;      // the file's full path; empty for a folder
-    // The file's settings; absent for a folder and for a file whose body does not decode.
+    // The file's settings; absent for a folder and for a file whose settings cannot be read.
     std::optional<SettingsSnapshot> snapshot;
+    // Why a file's settings cannot be read (they do not decode, or the file is too large);
+    // empty otherwise. Such a file is listed, but nothing is ever taken from it.
+    QString unreadable;
 };
 
 // Every name in the directory in listing order, "." and ".." included; nothing when it cannot
@@ -25,7 +28,8 @@ std::optional<QStringList> directoryListing(const QString& directory);
 
 // The folders (when asked for: ".." first, except at the root) and then the configuration
 // files of a directory, each in listing order; nothing when the directory cannot be entered.
-// Only a file's first line is read before it is taken or skipped.
+// Only a file's first line is read before it is taken or skipped. Only regular files are
+// read, and none is waited on: pipes, devices, sockets and symbolic links are not listed.
 std::optional<std::vector<ScanEntry>> scanDirectory(const QString& directory, bool withFolders);
 
 // One file of a directory read again (it may have changed since the scan); nothing when it is

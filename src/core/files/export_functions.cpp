@@ -8,6 +8,8 @@
 
 #include "core/files/config_file.h"
 #include "core/files/directories.h"
+#include "core/files/file_ops.h"
+#include "core/files/user_folders.h"
 #include "core/format/dprint.h"
 
 namespace orvex::exportFunctions {
@@ -103,8 +105,8 @@ bool removeFile(const QString& folder, const QString& filename) {
     }
     const QString path = QDir(folder).filePath(filename);
     if (!QFileInfo(path).isFile()) return false;
-    if (QFile::moveToTrash(path)) return true;
-    return QFile::remove(path);
+    // Never deleted for good here: without a trash that takes the operator's consent.
+    return moveToTrash(path).outcome == TrashOutcome::Trashed;
 }
 
 }  // namespace orvex::exportFunctions

@@ -45,8 +45,8 @@ StoreResult openNative(const SettingsSnapshot& snapshot);
 // mail program answers, the folder is opened instead so the file can be attached by hand.
 StoreResult emailExport(const SettingsSnapshot& snapshot);
 
-// Moves the file to the desktop's trash where there is one, else deletes it. The name is only
-// ever a name in the folder.
+// Moves the file to the desktop's trash; false, and the file stays, where there is none. The
+// name is only ever a name in the folder.
 bool removeFile(const QString& folder, const QString& filename);
 
 }  // namespace orvex::exportFunctions

@@ -1,7 +1,17 @@
 #include "core/files/file_ops.h"
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 namespace orvex {
 
@@ -33,6 +43,113 @@ int FileOps::close(int fd) {
 
 int FileOps::rename(const char* from, const char* to) {
     return ::rename(from, to);
+}
+
+namespace {
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool isDirectory(const QByteArray& path) {
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool makeFolder(const QByteArray& path) {
+    return (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST) && isDirectory(path);
+}
+
+// "name", then "name.2.ext", "name.3.ext", ...: one not taken in the trash yet.
+QString trashedName(const QString& name, int n) {
+    if (n == 1) return name;
+    const QFileInfo info(name);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1);
+    return stem + u'.' + QString::number(n) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+}
+
+}  // namespace
+
+std::optional<QString> homeTrashDirectory() {
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || !QDir::isAbsolutePath(home)) return std::nullopt;
+        data = home + "/.local/share";
+    }
+    if (!isDirectory(QFile::encodeName(data))) return std::nullopt;
+    return QDir(data).filePath("Trash");
+}
+
+TrashResult moveToTrash(const QString& path) {
+    const QByteArray source = QFile::encodeName(path);
+    struct stat file;
+    if (::lstat(source.constData(), &file) != 0) return {TrashOutcome::Failed, systemError(errno)};
+    if (!S_ISREG(file.st_mode)) return {TrashOutcome::Failed, "not a regular file"};
+    const auto trash = homeTrashDirectory();
+    if (!trash) return {TrashOutcome::NoTrash, "no data folder to keep one in"};
+    const QByteArray files = QFile::encodeName(*trash + "/files");
+    const QByteArray notes = QFile::encodeName(*trash + "/info");
+    if (!makeFolder(QFile::encodeName(*trash)) || !makeFolder(files) || !makeFolder(notes))
+        return {TrashOutcome::NoTrash, "the trash cannot be made"};
+    struct stat filesFolder;
+    if (::stat(files.constData(), &filesFolder) != 0 || filesFolder.st_dev != file.st_dev)
+        return {TrashOutcome::NoTrash, "it is on another file system"};
+
+    // The note is made first and exclusively: it claims the name in the trash.
+    const QString name = QFileInfo(path).fileName();
+    QByteArray note, target;
+    for (int n = 1; n <= 1000 && note.isEmpty(); ++n) {
+        const QString candidate = trashedName(name, n);
+        const QByteArray notePath = notes + '/' + QFile::encodeName(candidate) + ".trashinfo";
+        const int fd = ::open(notePath.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {TrashOutcome::Failed, systemError(errno)};
+        }
+        const QByteArray into = files + '/' + QFile::encodeName(candidate);
+        struct stat taken;
+        if (::lstat(into.constData(), &taken) == 0) {
+            ::close(fd);
+            ::unlink(notePath.constData());
+            continue;
+        }
+        const QByteArray text =
+            "[Trash Info]\nPath=" +
+            QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "\nDeletionDate=" +
+            QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss").toLatin1() + "\n";
+        const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        if (::close(fd) != 0 || !written) {
+            const int error = errno;
+            ::unlink(notePath.constData());
+            return {TrashOutcome::Failed, systemError(error)};
+        }
+        note = notePath;
+        target = into;
+    }
+    if (note.isEmpty()) return {TrashOutcome::Failed, "the trash holds too many of that name"};
+    if (::rename(source.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(note.constData());
+        if (error == EXDEV) return {TrashOutcome::NoTrash, "it is on another file system"};
+        return {TrashOutcome::Failed, systemError(error)};
+    }
+    return {TrashOutcome::Trashed, {}};
+}
+
+bool deleteForGood(const QString& path, QString* error) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat file;
+    const auto failed = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (::lstat(name.constData(), &file) != 0) return failed(systemError(errno));
+    if (!S_ISREG(file.st_mode)) return failed("not a regular file");
+    if (::unlink(name.constData()) != 0) return failed(systemError(errno));
+    return true;
 }
 
 FileOps& FileOps::current() {

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <QString>
 #include <cstddef>
+#include <optional>
 
 namespace orvex {
 
@@ -21,5 +23,21 @@ public:
     // Installs `ops` (nullptr: the real ones again) and returns what was in use before.
     static FileOps* install(FileOps* ops);
 };
+
+// The desktop's trash: "Trash" in $XDG_DATA_HOME, else in ~/.local/share, as the desktops
+// keep it; nothing when that data folder does not exist (the trash itself is made on first use).
+std::optional<QString> homeTrashDirectory();
+
+enum class TrashOutcome { Trashed, NoTrash, Failed };
+struct TrashResult {
+    TrashOutcome outcome = TrashOutcome::Failed;
+    QString error;  // why, when not trashed
+};
+// Moves a regular file into the trash, with the note the desktop needs to put it back; the
+// error says why not ("no data folder to keep one in", ...). There is no trash for a file on
+// another file system than the trash's: a rename cannot take it there.
+TrashResult moveToTrash(const QString& path);
+// Deletes a regular file for good: never a folder, a device, or what a symbolic link names.
+bool deleteForGood(const QString& path, QString* error = nullptr);
 
 }  // namespace orvex

@@ -7,8 +7,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,7 +24,7 @@ QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-const QString kNotRegular = "not a regular file";
+const QString& kNotRegular = kNotRegularFile;
 
 QString temporaryPathBeside(const QString& path) {
     const QString name = kTemporaryPrefix +
@@ -49,6 +51,33 @@ bool writeAll(FileOps& ops, int fd, const QByteArray& bytes, int& error) {
 }
 
 }  // namespace
+
+int openRegular(const QString& path, int flags, QString* error, int mode) {
+    const auto failed = [error](const QString& why) {
+        if (error) *error = why;
+        return -1;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at first, so that not even the open reaches a pipe or a device.
+    struct stat before;
+    if (::lstat(name.constData(), &before) == 0 && !S_ISREG(before.st_mode))
+        return failed(kNotRegular);
+    const int fd =
+        ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) {
+        // Something else may have taken the name meanwhile.
+        const int openError = errno;
+        if (openError == ELOOP || pathKind(path) == PathKind::Other) return failed(kNotRegular);
+        return failed(systemError(openError));
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failed(kNotRegular);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 PathKind pathKind(const QString& path) {
     struct stat info;
@@ -120,20 +149,20 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, QString
             return failed("larger than " + QString::number(maxBytes) + " bytes");
         return resource.readAll();
     }
-    // Non-blocking, so that opening a pipe returns at once; it is refused just below.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return failed(errno == ELOOP ? kNotRegular : systemError(errno));
+    const int fd = openRegular(path, O_RDONLY, error);
+    if (fd < 0) return std::nullopt;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int statError = errno;
         ::close(fd);
-        return failed(kNotRegular);
+        return failed(systemError(statError));
     }
     if (info.st_size > maxBytes) {
         ::close(fd);
         return failed("larger than " + QString::number(maxBytes) + " bytes");
     }
     QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -176,14 +205,118 @@ std::optional<QJsonObject> parseObject(const QByteArray& bytes) {
     return document.object();
 }
 
+namespace {
+
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+qsizetype skipSpace(const QByteArray& text, qsizetype i) {
+    while (i < text.size() && isJsonSpace(text[i])) ++i;
+    return i;
+}
+
+// One past the closing quote of the string that starts at `i`.
+qsizetype skipString(const QByteArray& text, qsizetype i) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+// One past the value that starts at `i`.
+qsizetype skipValue(const QByteArray& text, qsizetype i) {
+    if (i >= text.size()) return i;
+    if (text[i] == '"') return skipString(text, i);
+    if (text[i] != '{' && text[i] != '[') {
+        while (i < text.size() && !isJsonSpace(text[i]) && text[i] != ',' && text[i] != ']' &&
+               text[i] != '}')
+            ++i;
+        return i;
+    }
+    int depth = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            i = skipString(text, i);
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+        ++i;
+    }
+    return i;
+}
+
+QByteArray withoutSpaces(const QByteArray& text, qsizetype from, qsizetype to) {
+    QByteArray out(to - from, Qt::Uninitialized);
+    char* put = out.data();
+    for (qsizetype i = from; i < to;) {
+        if (text[i] == '"') {
+            const qsizetype end = std::min(skipString(text, i), to);
+            std::memcpy(put, text.constData() + i, size_t(end - i));
+            put += end - i;
+            i = end;
+        } else {
+            if (!isJsonSpace(text[i])) *put++ = text[i];
+            ++i;
+        }
+    }
+    out.truncate(put - out.constData());
+    return out;
+}
+
+}  // namespace
+
+std::optional<QByteArrayList> listMembers(const QByteArray& object, const QString& key) {
+    QByteArrayList members;
+    int found = 0;
+    qsizetype i = skipSpace(object, 0);
+    if (i >= object.size() || object[i] != '{') return members;
+    i = skipSpace(object, i + 1);
+    while (i < object.size() && object[i] == '"') {
+        const qsizetype keyEnd = skipString(object, i);
+        const QByteArray quoted = object.mid(i, keyEnd - i);
+        // A key written with escapes is read as the parser reads it.
+        const QString name =
+            quoted.contains('\\')
+                ? QJsonDocument::fromJson("[" + quoted + "]").array().at(0).toString()
+                : QString::fromUtf8(quoted.mid(1, quoted.size() - 2));
+        i = skipSpace(object, skipSpace(object, keyEnd) + 1);  // past the colon
+        const qsizetype valueEnd = skipValue(object, i);
+        if (name == key && ++found == 1 && object[i] == '[') {
+            qsizetype at = skipSpace(object, i + 1);
+            while (at < valueEnd && object[at] != ']') {
+                const qsizetype end = skipValue(object, at);
+                members.append(withoutSpaces(object, at, end));
+                at = skipSpace(object, end);
+                if (at < valueEnd && object[at] == ',') at = skipSpace(object, at + 1);
+            }
+        }
+        i = skipSpace(object, valueEnd);
+        if (i < object.size() && object[i] == ',') i = skipSpace(object, i + 1);
+    }
+    if (found > 1) return std::nullopt;
+    return members;
+}
+
 std::optional<QJsonObject> loadTable(const QString& path) {
     const auto bytes = readFile(path);
     if (!bytes) return std::nullopt;
     return parseObject(*bytes);
 }
 
-WriteResult saveTable(const QJsonObject& record, const QString& path) {
-    return writeFileWhole(path, QJsonDocument(record).toJson(QJsonDocument::Indented));
+QByteArray encodeTable(const QJsonObject& record, Layout layout) {
+    return QJsonDocument(record).toJson(layout == Layout::Compact ? QJsonDocument::Compact
+                                                                  : QJsonDocument::Indented);
+}
+
+WriteResult saveTable(const QJsonObject& record, const QString& path, Layout layout) {
+    return writeFileWhole(path, encodeTable(record, layout));
 }
 
 }  // namespace orvex::jsonStore

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -33,6 +34,13 @@ WriteResult writeFileWhole(const QString& path, const QByteArray& bytes);
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = kMaxFileBytes,
                                    QString* error = nullptr);
 
+// Opens a regular file (or creates one, with O_CREAT in `flags`) and nothing else: a symbolic
+// link is not followed, and a pipe, device or socket is refused before it is opened, so that
+// the call never waits on one. Returns the descriptor (blocking again, close-on-exec), or -1
+// with the reason in `error` when given.
+int openRegular(const QString& path, int flags, QString* error = nullptr, int mode = 0600);
+inline const QString kNotRegularFile = "not a regular file";
+
 enum class PathKind { Missing, Regular, Other };
 // What is at `path` itself (a symbolic link counts as other).
 PathKind pathKind(const QString& path);
@@ -42,7 +50,16 @@ int removeStaleTemporaries(const QString& folder, qint64 maxAgeSeconds = kStaleT
 
 // A JSON object, or nothing for a missing file, malformed JSON or anything but an object.
 std::optional<QJsonObject> parseObject(const QByteArray& bytes);
+// For the text of an object that parseObject takes: the members of the list under `key` as
+// they are written there, each without the spaces between its tokens, so that they can be
+// written again without being encoded again. Empty when the key is missing or holds no list;
+// nothing when the object names the key more than once.
+std::optional<QByteArrayList> listMembers(const QByteArray& object, const QString& key);
 std::optional<QJsonObject> loadTable(const QString& path);
-WriteResult saveTable(const QJsonObject& record, const QString& path);
+// Indented for files people read ("settings.json"); compact where size matters.
+enum class Layout { Indented, Compact };
+QByteArray encodeTable(const QJsonObject& record, Layout layout = Layout::Indented);
+WriteResult saveTable(const QJsonObject& record, const QString& path,
+                      Layout layout = Layout::Indented);
 
 }  // namespace orvex::jsonStore

@@ -160,6 +160,7 @@ void Connection::runPass(PassCause cause) {
             // A command written again must earn its echo and value anew.
             head.response.reset();
             head.value.reset();
+            head.cutLine = false;
             transport_->write(head.message.toLatin1() + kLineEnd);
         } else {
             dropConnection();
@@ -199,6 +200,13 @@ void Connection::readReplies(PassCause cause) {
                     handleLine(QString::fromLatin1(line));
                 }
                 continue;
+            case LineTransport::ReadResult::CutLine:
+                // Its start may read as a value it is not; the whole reply fails at its "*".
+                if (answered)
+                    ++discardedLines_;
+                else
+                    sendBuffer.front().cutLine = true;
+                continue;
             case LineTransport::ReadResult::Closed:
                 timeout = false;
                 dropConnection();
@@ -236,7 +244,7 @@ void Connection::handleLine(const QString& line) {
         head.refusal = line;
         endExchange();
     } else if (line == "*") {
-        if (head.response && *head.response == head.message) finishHead();
+        if (head.cutLine || (head.response && *head.response == head.message)) finishHead();
     } else if (line == head.message) {
         head.response = line;
     } else if (head.rawReplyBytes == 0) {
@@ -249,6 +257,11 @@ void Connection::handleLine(const QString& line) {
 void Connection::finishHead() {
     const quint64 generation = generation_;
     QueuedMessage& head = sendBuffer.front();
+    if (head.cutLine) {
+        head.unreadable = true;
+        endExchange();
+        return;
+    }
     std::optional<double> number;
     const bool text = head.value && expectsTextValue(head.message);
     if (head.value && !text) {
@@ -362,7 +375,11 @@ void Connection::connect(std::optional<Endpoint> endpoint) {
 void Connection::clearReceiveBuffer() {
     if (!connected) return;
     QByteArray line;
-    while (transport_->readLine(line) == LineTransport::ReadResult::Line) {
+    for (;;) {
+        const LineTransport::ReadResult result = transport_->readLine(line);
+        if (result != LineTransport::ReadResult::Line &&
+            result != LineTransport::ReadResult::CutLine)
+            break;
         ++discardedLines_;
         dprint("Discarded a line that answers no command: " + QString::fromLatin1(line));
     }

@@ -7,6 +7,7 @@ namespace orvex {
 void LineReader::append(const QByteArray& bytes) {
     for (const char byte : bytes) {
         if (byte == '\n') {
+            if (discarding_) cutEnds_.push_back(buffer_.size());
             buffer_.append(byte);
             tailLength_ = 0;
             discarding_ = false;
@@ -34,21 +35,28 @@ void LineReader::dropOldestLines() {
     compact();
 }
 
+void LineReader::forgetTakenCuts() {
+    while (!cutEnds_.empty() && cutEnds_.front() < start_) cutEnds_.pop_front();
+}
+
 void LineReader::compact() {
+    forgetTakenCuts();
     if (start_ == buffer_.size()) {
         buffer_.clear();
         start_ = 0;
     } else if (start_ > 4096 && start_ > buffer_.size() / 2) {
         buffer_.remove(0, start_);
+        for (qsizetype& end : cutEnds_) end -= start_;
         start_ = 0;
     }
 }
 
-std::optional<QByteArray> LineReader::takeLine() {
+std::optional<QByteArray> LineReader::takeLine(bool* cut) {
     const qsizetype end = buffer_.indexOf('\n', start_);
     if (end < 0) return std::nullopt;
     QByteArray line = buffer_.mid(start_, end - start_);
     line.removeIf([](char c) { return c == '\r'; });
+    if (cut) *cut = !cutEnds_.empty() && cutEnds_.front() == end;
     start_ = end + 1;
     compact();
     return line;
@@ -70,6 +78,7 @@ void LineReader::clear() {
     start_ = 0;
     tailLength_ = 0;
     discarding_ = false;
+    cutEnds_.clear();
 }
 
 }  // namespace orvex

@@ -10,8 +10,9 @@ namespace orvex {
 // Connecting is asynchronous and reports its outcome through the callbacks.
 class LineTransport {
 public:
-    // Line: the line (or the bytes) asked for was read.
-    enum class ReadResult { Line, NoData, Closed, Failed };
+    // Line: the line (or the bytes) asked for was read. CutLine: a line longer than the
+    // transport takes; `line` holds its start and the rest of it was skipped.
+    enum class ReadResult { Line, CutLine, NoData, Closed, Failed };
 
     struct Callbacks {
         std::function<void()> connected;

@@ -55,6 +55,9 @@ struct QueuedMessage {
     bool unreadable = false;
     // Answered, but not with the value sent (or with none): the instrument may hold another.
     bool unproven = false;
+    // A line of its reply was longer than the link takes: the reply cannot be trusted, and it
+    // ends unreadable.
+    bool cutLine = false;
     // Goes right behind the command being answered, ahead of everything that waits.
     bool urgent = false;
 };

@@ -85,7 +85,9 @@ LineTransport::ReadResult TcpLineTransport::read(QByteArray& into, Take take) {
 }
 
 LineTransport::ReadResult TcpLineTransport::readLine(QByteArray& line) {
-    return read(line, [this] { return reader_.takeLine(); });
+    bool cut = false;
+    const ReadResult result = read(line, [this, &cut] { return reader_.takeLine(&cut); });
+    return result == ReadResult::Line && cut ? ReadResult::CutLine : result;
 }
 
 LineTransport::ReadResult TcpLineTransport::readBytes(QByteArray& bytes, qsizetype count) {

@@ -1,45 +1,77 @@
 #include "core/notebook/operator_log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <utility>
 
 #include "core/files/directories.h"
+#include "core/files/file_ops.h"
 #include "core/model/action_log.h"
 #include "core/model/instrument.h"
+#include "core/util/status_notices.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr qint64 kMaxLineBytes = 64 * 1024;
-
 QString rotated(const QString& path, int n) {
     return path + u'.' + QString::number(n);
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int& error) {
+    FileOps& ops = FileOps::current();
     qint64 done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = ops.write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
         done += n;
     }
     return true;
 }
 
 // Whether the file ends in the middle of a line.
-bool endsTorn(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size == 0) return false;
+bool endsTorn(int fd, qint64 size) {
     char last = '\n';
-    return ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
+}
+
+// Waits a bounded time for the lock: a writer that never lets go must not hang the caller.
+bool lockWithin(int fd, int waitMs) {
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (deadline.hasExpired()) return false;
+        QThread::usleep(500);
+    }
+}
+
+// Whether `fd` is still the file at `path`: another writer may have rotated it meanwhile.
+bool stillAt(int fd, const QString& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 QString serialText(const QJsonValue& serial) {
@@ -48,34 +80,84 @@ QString serialText(const QJsonValue& serial) {
     return {};
 }
 
+// "stopped" for a stop that was answered; otherwise the action and its outcome.
+QString donePhrase(const QString& action, const QString& outcome) {
+    static const std::map<QString, QString> answered{{"stop", "stopped"},
+                                                     {"stop all", "stopped"},
+                                                     {"run", "started"},
+                                                     {"upload", "uploaded"},
+                                                     {"download", "downloaded"},
+                                                     {"relay open", "relay opened"},
+                                                     {"relay close", "relay closed"}};
+    if (outcome == "answered") {
+        if (const auto found = answered.find(action); found != answered.end()) return found->second;
+        if (action.startsWith("trigger ")) return "trigger set to " + action.mid(8);
+    }
+    return outcome.isEmpty() ? action : action + u' ' + outcome;
+}
+
 }  // namespace
 
 QString OperatorLog::defaultPath() {
     return documentsDirectory() + u'/' + kFileName;
 }
 
-bool OperatorLog::rotateIfNeeded(qint64 adding) {
-    const QFileInfo info(path_);
-    if (!info.exists() || info.size() + adding <= kRotateBytes) return true;
-    QFile::remove(rotated(path_, kKeptFiles));
-    for (int n = kKeptFiles - 1; n >= 1; --n) {
-        if (QFile::exists(rotated(path_, n)))
-            QFile::rename(rotated(path_, n), rotated(path_, n + 1));
-    }
-    return QFile::rename(path_, rotated(path_, 1));
+// Called with the lock on the file at the path held, so one writer alone moves the files.
+bool OperatorLog::rotate() const {
+    const auto move = [](const QString& from, const QString& to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) ==
+                   0 ||
+               errno == ENOENT;
+    };
+    ::unlink(QFile::encodeName(rotated(path_, kKeptFiles)).constData());
+    for (int n = kKeptFiles - 1; n >= 1; --n) move(rotated(path_, n), rotated(path_, n + 1));
+    return move(path_, rotated(path_, 1));
 }
 
-bool OperatorLog::append(const QJsonObject& entry) {
+jsonStore::WriteResult OperatorLog::append(const QJsonObject& entry) {
     QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact);
     line += '\n';
-    if (!rotateIfNeeded(line.size())) return false;
-    const QByteArray name = QFile::encodeName(path_);
-    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    // A torn line is closed off, so this one stands on a line of its own.
-    if (endsTorn(fd)) line.prepend('\n');
-    const bool ok = writeAll(fd, line) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    if (line.size() + 1 > kMaxLineBytes) return {"the entry is longer than a line of the log"};
+    // A few tries: each time another writer rotated the file while this one waited.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QString error;
+        const int fd = jsonStore::openRegular(path_, O_RDWR | O_APPEND | O_CREAT, &error, 0600);
+        if (fd < 0) return {error};
+        const auto done = [fd](const QString& why) -> jsonStore::WriteResult {
+            ::close(fd);  // and with it the lock
+            return {why};
+        };
+        if (!lockWithin(fd, kLockWaitMs)) return done("locked by another program");
+        struct stat info {};
+        if (!stillAt(fd, path_) || ::fstat(fd, &info) != 0) {
+            ::close(fd);
+            continue;
+        }
+        if (info.st_size > 0 && info.st_size + line.size() > kRotateBytes) {
+            const bool moved = rotate();
+            const int rotateError = errno;
+            ::close(fd);
+            if (!moved) return {"could not be rotated: " + systemError(rotateError)};
+            continue;
+        }
+        // A torn line is closed off, so this one stands on a line of its own.
+        const QByteArray bytes = endsTorn(fd, info.st_size) ? '\n' + line : line;
+        int writeError = 0;
+        bool ok = writeAll(fd, bytes, writeError);
+        if (ok && FileOps::current().fsync(fd) != 0) {
+            writeError = errno;
+            ok = false;
+        }
+        // What part of the line got in is taken back: the log holds whole lines only.
+        if (!ok && ::ftruncate(fd, info.st_size) == 0) FileOps::current().fsync(fd);
+        if (::close(fd) != 0 && ok) {
+            writeError = errno;
+            ok = false;
+        }
+        if (!ok) return {systemError(writeError)};
+        return {};
+    }
+    return {"it kept being rotated by other writers"};
 }
 
 QJsonObject OperatorLog::entryFor(const Instrument& instrument, const QString& action,
@@ -92,11 +174,19 @@ QJsonObject OperatorLog::entryFor(const Instrument& instrument, const QString& a
     return entry;
 }
 
-std::vector<QJsonObject> OperatorLog::read() const {
+std::vector<QJsonObject> OperatorLog::read(QStringList* problems) const {
     std::vector<QJsonObject> entries;
     for (int n = kKeptFiles; n >= 0; --n) {
-        QFile file(n == 0 ? path_ : rotated(path_, n));
-        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QString name = n == 0 ? path_ : rotated(path_, n);
+        if (jsonStore::pathKind(name) == jsonStore::PathKind::Missing) continue;
+        QString error;
+        const int fd = jsonStore::openRegular(name, O_RDONLY, &error);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0) ::close(fd);
+            if (problems) *problems << QFileInfo(name).fileName() + " could not be read: " + error;
+            continue;
+        }
         bool inLongLine = false;
         while (!file.atEnd()) {
             const QByteArray line = file.readLine(kMaxLineBytes);
@@ -105,19 +195,32 @@ std::vector<QJsonObject> OperatorLog::read() const {
             const bool skipped = inLongLine || !whole;
             inLongLine = !whole;
             if (skipped) continue;
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-            if (error.error == QJsonParseError::NoError && doc.isObject())
+            QJsonParseError parseError{};
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+            if (parseError.error == QJsonParseError::NoError && doc.isObject())
                 entries.push_back(doc.object());
         }
     }
     return entries;
 }
 
+QString OperatorLog::failureLine(const QJsonObject& entry, const QString& error) {
+    return donePhrase(entry["action"].toString(), entry["outcome"].toString()) +
+           "; the operator log could not be written: " + error;
+}
+
+std::optional<QString> OperatorLog::takeFailure() {
+    return std::exchange(failure_, std::nullopt);
+}
+
 OperatorLog::Recording::Recording(OperatorLog& log) {
     setActionSink([&log](const Instrument& instrument, const QString& action,
                          const QString& outcome, const QJsonObject& details) {
-        log.append(entryFor(instrument, action, outcome, details));
+        const QJsonObject entry = entryFor(instrument, action, outcome, details);
+        const jsonStore::WriteResult written = log.append(entry);
+        if (written) return;
+        log.failure_ = failureLine(entry, written.error);
+        StatusNotices::post(*log.failure_);
     });
 }
 

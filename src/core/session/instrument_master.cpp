@@ -1,11 +1,17 @@
 #include "core/session/instrument_master.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <algorithm>
+#include <cerrno>
 
 #include "core/files/config_file.h"
 #include "core/files/directories.h"
@@ -70,27 +76,66 @@ void InstrumentMaster::removeStored(size_t position) {
     if (position < stored.size()) stored.erase(stored.begin() + qsizetype(position));
 }
 
-QJsonObject InstrumentMaster::settingsRecord() const {
-    QJsonArray snapshots;
-    for (const auto& instrument : active) snapshots.append(instrument->getSettings().toJson());
-    for (const QJsonValue& closed : closedActive_) snapshots.append(closed);
+QJsonObject InstrumentMaster::settingsHeader() const {
     QJsonObject record;
     record.insert("date", QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
     record.insert("version", options_.revision);
     record.insert("build", buildIdentifier());
     record.insert("platformName", platformName());
+    if (!waitingRecords_.isEmpty()) record.insert("migrated", migratedBefore_);
+    return record;
+}
+
+QJsonObject InstrumentMaster::settingsRecord() const {
+    QJsonArray snapshots;
+    for (const auto& instrument : active) snapshots.append(instrument->getSettings().toJson());
+    for (const QJsonValue& closed : closedActive_) snapshots.append(closed);
+    QJsonObject record = settingsHeader();
     record.insert("active", snapshots);
     record.insert("stored", waitingRecords_);
     return record;
+}
+
+namespace {
+
+QByteArray membersOf(const QJsonArray& list) {
+    const QByteArray bytes = QJsonDocument(list).toJson(QJsonDocument::Compact);
+    return bytes.mid(1, bytes.size() - 2);
+}
+
+}  // namespace
+
+void InstrumentMaster::encodeCarried() {
+    closedJson_ = closedRaw_ ? closedRaw_->join(',') : membersOf(closedActive_);
+    waitingJson_ = waitingRaw_ ? waitingRaw_->join(',') : membersOf(waitingRecords_);
+}
+
+QByteArray InstrumentMaster::encodedSettings() const {
+    QJsonArray open;
+    for (const auto& instrument : active) open.append(instrument->getSettings().toJson());
+    // The header's members, then the two lists, the carried records spliced in as encoded.
+    QByteArray bytes = jsonStore::encodeTable(settingsHeader(), jsonStore::Layout::Compact);
+    bytes.chop(1);
+    bytes += ",\"active\":[" + membersOf(open);
+    if (!closedJson_.isEmpty()) bytes += ',' + closedJson_;
+    bytes += "],\"stored\":[" + waitingJson_ + "]}";
+    return bytes;
 }
 
 bool InstrumentMaster::storeSettings() const {
     const QString path = QDir(documentsDirectory()).filePath(kSettingsFile);
     QString error = "the unreadable file could not be kept";
     if (mayReplaceSettingsFile(path)) {
-        const jsonStore::WriteResult written = jsonStore::saveTable(settingsRecord(), path);
-        if (written) return true;
-        error = written.error;
+        const QByteArray bytes = encodedSettings();
+        // Never a file that the next start would refuse: the one there stays instead.
+        if (bytes.size() > options_.maxWrittenSettingsBytes) {
+            error = QString("the saved instruments would take more than %1 MB")
+                        .arg(options_.maxWrittenSettingsBytes / (1024 * 1024));
+        } else {
+            const jsonStore::WriteResult written = jsonStore::writeFileWhole(path, bytes);
+            if (written) return true;
+            error = written.error;
+        }
     }
     StatusNotices::post("Could not save settings: " + error);
     return false;
@@ -98,10 +143,12 @@ bool InstrumentMaster::storeSettings() const {
 
 void InstrumentMaster::loadSettings() {
     const QString path = QDir(documentsDirectory()).filePath(kSettingsFile);
-    const SettingsRead read = readSettingsFile(path, kMaxSettingsBytes);
+    const SettingsRead read = readSettingsFile(path, options_.maxWrittenSettingsBytes / 2 * 3);
     if (read.state != SettingsRead::State::Missing) {
         // What could not be read leaves the first instrument as it is.
-        applySettings(read.record);
+        // The text of a file read whole lets its carried records be written back as they are.
+        applySettings(read.record,
+                      read.state == SettingsRead::State::Whole ? read.bytes : QByteArray());
         if (!closedActive_.isEmpty()) {
             StatusNotices::post(QString("%1 saved instruments left closed (at most %2 open)")
                                     .arg(closedActive_.size())
@@ -118,13 +165,31 @@ void InstrumentMaster::loadSettings() {
     }
 }
 
-std::vector<SettingsSnapshot> InstrumentMaster::applySettings(const QJsonObject& record) {
+std::vector<SettingsSnapshot> InstrumentMaster::applySettings(const QJsonObject& record,
+                                                              const QByteArray& text) {
+    const auto members = [&text](const char* key) -> std::optional<QByteArrayList> {
+        if (text.isEmpty()) return std::nullopt;
+        return jsonStore::listMembers(text, key);
+    };
+    closedRaw_.reset();
     if (record.value("current").isObject())
         applyOlderLayout(record);
     else
-        applyActiveList(record);
-    const char* key = record.value("saved").isArray() ? "saved" : "stored";
-    waitingRecords_ = record.value(key).toArray();
+        applyActiveList(record, members("active"));
+    // Both lists when a file has both: none of their records may be lost.
+    waitingRecords_ = record.value("saved").toArray();
+    for (const QJsonValue& entry : record.value("stored").toArray()) waitingRecords_.append(entry);
+    waitingRaw_ = members("saved");
+    if (const auto stored = members("stored"); waitingRaw_ && stored) {
+        *waitingRaw_ += *stored;
+    } else {
+        waitingRaw_.reset();
+    }
+    if (waitingRaw_ && waitingRaw_->size() != waitingRecords_.size()) waitingRaw_.reset();
+    // Only ever shown, but read from a file: kept to a sane range.
+    migratedBefore_ =
+        std::clamp<qint64>(record.value("migrated").toInteger(), 0, 1'000'000'000'000);
+    encodeCarried();
     std::vector<SettingsSnapshot> thisStart;
     for (qsizetype i = 0; i < std::min(waitingRecords_.size(), kMaxMigratedPerStart); ++i) {
         const QJsonValue entry = waitingRecords_[i];
@@ -143,15 +208,18 @@ void InstrumentMaster::applyOlderLayout(const QJsonObject& record) {
     }
 }
 
-void InstrumentMaster::applyActiveList(const QJsonObject& record) {
+void InstrumentMaster::applyActiveList(const QJsonObject& record,
+                                       const std::optional<QByteArrayList>& raw) {
     const QJsonArray entries = record.value("active").toArray();
     closedActive_ = QJsonArray();
+    if (raw && raw->size() == entries.size()) closedRaw_.emplace();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (!entries[i].isObject()) continue;
         const bool adding = size_t(i) >= active.size();
         if (adding && active.size() >= kMaxOpenInstruments) {
             // Kept as read, so that writing the file again loses none of them.
             closedActive_.append(entries[i]);
+            if (closedRaw_) closedRaw_->append(raw->at(i));
             continue;
         }
         const SettingsSnapshot snapshot = SettingsSnapshot::fromJson(entries[i].toObject());
@@ -172,6 +240,17 @@ void InstrumentMaster::applyActiveList(const QJsonObject& record) {
 }
 
 namespace {
+
+bool writeLine(int fd, const QByteArray& line) {
+    qsizetype done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.constData() + done, size_t(line.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
 
 // Records of one description migrated within the same second get distinct names, so none
 // replaces another.
@@ -224,8 +303,9 @@ void InstrumentMaster::migrateSavedRecords(const QByteArray& fileBytes) {
         return;
     }
 
-    QFile progress(journalPath);
-    if (!progress.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    const int progress = jsonStore::openRegular(journalPath, O_WRONLY | O_APPEND);
+    if (progress < 0) return;
+    const qsizetype first = done;
     const qsizetype end = std::min(waitingRecords_.size(), done + kMaxMigratedPerStart);
     qsizetype next = done;
     for (; next < end; ++next) {
@@ -233,8 +313,7 @@ void InstrumentMaster::migrateSavedRecords(const QByteArray& fileBytes) {
         const SettingsSnapshot snapshot =
             entry.isObject() ? SettingsSnapshot::fromJson(entry.toObject()) : SettingsSnapshot{};
         const QString filename = entry.isObject() ? unusedName(snapshot, documents) : QString();
-        progress.write(QByteArray::number(next) + '\t' + filename.toUtf8() + '\n');
-        if (!progress.flush()) break;
+        if (!writeLine(progress, QByteArray::number(next) + '\t' + filename.toUtf8() + '\n')) break;
         if (!entry.isObject()) continue;
         QString error;
         if (!configFile::saveTable(snapshot, filename, documents, &error)) {
@@ -242,11 +321,21 @@ void InstrumentMaster::migrateSavedRecords(const QByteArray& fileBytes) {
             break;
         }
     }
-    progress.close();
+    ::close(progress);
+    const qint64 total = migratedBefore_ + waitingRecords_.size();
+    if (next > first) {
+        const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+        StatusNotices::post(QString("Migrating saved settings: %1 of %2")
+                                .arg(grouped.toString(migratedBefore_ + next))
+                                .arg(grouped.toString(total)));
+    }
     // The file now lists only what is still to come; once it is written the journal is done.
     QJsonArray rest;
     for (qsizetype i = next; i < waitingRecords_.size(); ++i) rest.append(waitingRecords_[i]);
     waitingRecords_ = rest;
+    if (waitingRaw_) *waitingRaw_ = waitingRaw_->mid(next);
+    migratedBefore_ += next;
+    encodeCarried();
     if (storeSettings()) QFile::remove(journalPath);
 }
 

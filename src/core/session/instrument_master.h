@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -23,7 +24,11 @@ public:
     // What one start loads is bounded; the rest waits in the file, which keeps it.
     static constexpr size_t kMaxOpenInstruments = 64;
     static constexpr qsizetype kMaxMigratedPerStart = 1000;
-    static constexpr qint64 kMaxSettingsBytes = 32 * 1024 * 1024;
+    // The settings file is written compact and never larger than kMaxWrittenSettingsBytes; a
+    // start reads half as much again, so it never refuses a file that a start wrote, nor one
+    // that an earlier version wrote indented.
+    static constexpr qint64 kMaxWrittenSettingsBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxSettingsBytes = kMaxWrittenSettingsBytes / 2 * 3;
 
     struct Options {
         QString path = "orvexq7-M2F1.";
@@ -31,6 +36,8 @@ public:
         QString revision = ORVEXQ7_APP_REVISION;
         // Makes each instrument; tests give instruments a scripted transport this way.
         std::function<std::unique_ptr<Instrument>()> makeInstrument;
+        // The largest settings file written; one half as large again is read.
+        qint64 maxWrittenSettingsBytes = kMaxWrittenSettingsBytes;
     };
 
     InstrumentMaster();
@@ -54,7 +61,8 @@ public:
     void removeStored(size_t position);
 
     // The open instruments first, then the saved ones left closed; under "stored" the saved
-    // records still waiting to become files.
+    // records still waiting to become files, and while some wait, under "migrated" how many
+    // earlier starts made into files.
     QJsonObject settingsRecord() const;
     // False, with the reason in the status line, when the file could not be written.
     bool storeSettings() const;
@@ -62,7 +70,10 @@ public:
     // Applies a settings record already read to the open instruments (at most
     // kMaxOpenInstruments) and returns the saved records it carries that this start makes into
     // files; the others wait for later starts.
-    std::vector<SettingsSnapshot> applySettings(const QJsonObject& record);
+    // `text`, when given, is the file the record was read from: its carried records are then
+    // written back as they are there, not encoded again.
+    std::vector<SettingsSnapshot> applySettings(const QJsonObject& record,
+                                                const QByteArray& text = {});
     // Saved instruments that the last load left closed, and saved records still to migrate.
     qsizetype closedCount() const { return closedActive_.size(); }
     qsizetype waitingRecordCount() const { return waitingRecords_.size(); }
@@ -70,12 +81,22 @@ public:
 private:
     std::unique_ptr<Instrument> makeInstrument() const;
     void applyOlderLayout(const QJsonObject& record);
-    void applyActiveList(const QJsonObject& record);
+    void applyActiveList(const QJsonObject& record, const std::optional<QByteArrayList>& raw);
     void migrateSavedRecords(const QByteArray& fileBytes);
+    void encodeCarried();
+    QJsonObject settingsHeader() const;
+    // The settings file as storeSettings writes it.
+    QByteArray encodedSettings() const;
 
     Options options_;
     QJsonArray closedActive_;
     QJsonArray waitingRecords_;
+    qint64 migratedBefore_ = 0;
+    // The records carried over from the file, encoded once rather than at every store (they
+    // may be many megabytes): the members of each list, without its brackets.
+    QByteArray closedJson_, waitingJson_;
+    // The same records as the file's text holds them, when it was read whole.
+    std::optional<QByteArrayList> closedRaw_, waitingRaw_;
     Instrument* current_ = nullptr;
 };
 
