@@ -171,7 +171,8 @@ TEST_F(InStepTest, RefusedAndUnreadableAnswersAreCountedInTheStatusLine) {
         QString uploadText;
         int uploadFailures;
     } cases[] = {
-        {"--bad-pin-always", "commands refused (Bad Pin).", "command refused (Bad Pin).", 1},
+        {"--bad-pin-always", "commands refused (Bad Pin).", "Could not stop Orvex Q7 - 1: BAD PIN",
+         1},
         {"--nan-values", "values could not be read.", "values could not be read.", 216},
     };
     for (const auto& [option, text, uploadText, uploadFailures] : cases) {
@@ -194,13 +195,15 @@ TEST_F(InStepTest, RefusedAndUnreadableAnswersAreCountedInTheStatusLine) {
             return test::waitUntil([&] {
                 step(FrameClock::kFrameMs);
                 return !instrument->transferBusy() && instrument->connection.isIdle() &&
-                       frameStatus().endsWith(" " + uploadText);
+                       frameStatus().endsWith(uploadText);
             });
         };
         ASSERT_TRUE(saysOfUpload()) << option.toStdString() << ": " << frameStatus().toStdString();
         const int failures = instrument->refusedCommands() + instrument->unreadableValues();
         EXPECT_GE(failures, uploadFailures) << option.toStdString();
-        EXPECT_EQ(frameStatus(), QString::number(failures) + " " + uploadText);
+        if (!uploadText.startsWith("Could not stop")) {
+            EXPECT_EQ(frameStatus(), QString::number(failures) + " " + uploadText);
+        }
         EXPECT_NE(instrument->inStep().state, InStep::State::InStep);
         app.reset();
     }

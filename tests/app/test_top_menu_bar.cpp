@@ -109,6 +109,8 @@ protected:
             .save(QDir(folder).filePath(name + ".png"), "PNG");
     }
 
+    bool refuseStops = true;
+
     // The link and the conditions of a healthy instrument that is not generating.
     void connectHealthy() {
         connect();
@@ -516,6 +518,46 @@ TEST_F(TopMenuBarTest, AnAnswerThatComesAfterTheBarHasGoneSendsNothing) {
     frames(2);
     drain();
     EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(TopMenuBarTest, TheStartControlStartsAndStopsAndShowsTheOutput) {
+    connectHealthy();
+    frames(1);
+    EXPECT_EQ(tintOf("run"), panelStyle::kResting);
+    tap("run");
+    drain();
+    EXPECT_EQ(withoutPin(commands()), std::vector<QString>{"s a r"});
+    ASSERT_TRUE(instrument->running);
+    frames(1);
+    EXPECT_EQ(tintOf("run"), panelStyle::kActive);
+    instrument->Active = "Generating dangerous pulses";
+    frames(1);
+    EXPECT_EQ(tintOf("run"), panelStyle::kDanger);
+    peer->commands.clear();
+    tap("run");
+    drain();
+    EXPECT_EQ(withoutPin(commands()), std::vector<QString>{"s a s"});
+    EXPECT_FALSE(instrument->running);
+}
+
+TEST_F(TopMenuBarTest, AnUnconfirmedStopIsNamedInRedUntilAStopIsConfirmed) {
+    connectHealthy();
+    peer->responder = [this](const QByteArray& line) -> QList<QByteArray> {
+        if (line.endsWith("s a s") && refuseStops) return {line, "Bad Pin"};
+        return answer(line);
+    };
+    instrument->running = true;
+    tap("run");
+    drain();
+    frames(1);
+    EXPECT_EQ(bar().statusText().text(), "Could not stop Orvex Q7: BAD PIN");
+    EXPECT_EQ(bar().statusText().style().color, panelStyle::kDanger);
+    refuseStops = false;
+    instrument->running = true;
+    tap("run");
+    drain();
+    frames(1);
+    EXPECT_NE(bar().statusText().text(), "Could not stop Orvex Q7: BAD PIN");
 }
 
 TEST_F(TopMenuBarTest, UploadProgressCountsUpAndDisappears) {

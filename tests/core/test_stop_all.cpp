@@ -23,7 +23,7 @@ TEST_F(StopAllTest, AStopGoesRightBehindTheCommandInFlightAndDropsTheWaitingStar
     const size_t before = commands().size();
 
     bool answered = false;
-    ASSERT_TRUE(instrument->StopNow([&] { answered = true; }));
+    ASSERT_TRUE(instrument->StopNow([&](bool stopped) { answered = stopped; }));
     const std::vector<QString> queued = instrument->connection.queuedLines();
     ASSERT_GE(queued.size(), 2u);
     EXPECT_EQ(queued[0], inFlight);
@@ -78,7 +78,9 @@ TEST(StopAll, EachInstrumentReceivesItsStopBeforeTheRestOfItsUpload) {
     }
     std::vector<Instrument*> answered;
     EXPECT_EQ(stopAll({linked[0].instrument.get(), linked[1].instrument.get()},
-                      [&](Instrument& i) { answered.push_back(&i); }),
+                      [&](Instrument& i, bool stopped) {
+                          if (stopped) answered.push_back(&i);
+                      }),
               2);
     for (Linked& one : linked) {
         for (int i = 0; i < 100000 && one.instrument->connection.queuedCount() > 0; ++i)

@@ -49,7 +49,7 @@ TEST_F(StopAllWithSimulators, EachReceivesItsStopBeforeTheRestOfItsUpload) {
     std::optional<int> atAnswer[2];
     for (int i = 0; i < 2; ++i) atStop[i] = servers[i]->commandsReceived();
     const int queued =
-        stopAll({instruments[0].get(), instruments[1].get()}, [&](Instrument& answered) {
+        stopAll({instruments[0].get(), instruments[1].get()}, [&](Instrument& answered, bool) {
             const int i = &answered == instruments[0].get() ? 0 : 1;
             atAnswer[i] = servers[i]->commandsReceived();
         });

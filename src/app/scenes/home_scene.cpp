@@ -52,9 +52,7 @@ constexpr Color kThumbColor = Color(0.3, 0.3, 0.3, 1);
 
 bool isOpen(const Instrument* instrument) {
     const InstrumentMaster* master = myData().orvexMaster.get();
-    if (!master || !instrument) return false;
-    return std::any_of(master->active.begin(), master->active.end(),
-                       [instrument](const auto& open) { return open.get() == instrument; });
+    return master && master->isOpen(instrument);
 }
 
 }  // namespace

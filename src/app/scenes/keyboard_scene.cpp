@@ -82,6 +82,9 @@ void KeyboardScene::create(const SceneParams& params) {
         if (closing_) return false;
         // Tab has no use here and must never reach the entry or leave the overlay.
         if (key.keyName == "tab") return true;
+        // Escape closes the overlay and does nothing else: its press is taken too, so that no
+        // other handler (stop all's hold among them) counts it.
+        if (key.keyName == "escape" && key.phase == KeyPhase::Down) return true;
         if (key.phase != KeyPhase::Up) return false;
         if (textField_) {
             if (key.keyName != "escape") return false;

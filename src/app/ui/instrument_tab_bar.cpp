@@ -8,6 +8,7 @@
 #include "app/app_data.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/transition_scene.h"
+#include "app/ui/output_state.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/tab_button.h"
@@ -18,6 +19,7 @@
 #include "core/model/instrument.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
+#include "core/util/status_notices.h"
 #include "display/image.h"
 #include "display/polyline.h"
 #include "display/rect.h"
@@ -207,6 +209,7 @@ void InstrumentTabBar::update() {
         const Instrument& instrument = *master->active[i];
         tabs_[i]->showName(instrument.InstrumentName);
         tabs_[i]->showNotInStep(instrument.inStep().state == InStep::State::NotInStep);
+        tabs_[i]->showOutput(outputStateOf(instrument));
     }
 }
 
@@ -249,18 +252,42 @@ void InstrumentTabBar::addInstrument() {
     rebuildStrip();
 }
 
+namespace {
+bool isOpen(const Instrument* instrument) {
+    const InstrumentMaster* master = myData().orvexMaster.get();
+    return master && master->isOpen(instrument);
+}
+}  // namespace
+
 void InstrumentTabBar::removeShownInstrument() {
     InstrumentMaster* master = registry();
     Stage* onStage = stage();
     if (!master || master->active.size() <= 1 || !onStage) return;
-    const Instrument* removed = &master->current();
+    Instrument* removed = &master->current();
     // One tap must not lose an instrument's settings. The answer may come after this bar has
     // gone with its screen, so it holds on to nothing of the bar.
     SceneManager* scenes = &scenes_;
-    onStage->showAlert(kAlertTitle, QString("Remove %1?").arg(removed->InstrumentName),
-                       {"Cancel", "Remove"}, [scenes, removed](int index) {
-                           if (index == 1) removeInstrument(*scenes, removed);
-                       });
+    if (!removed->running) {
+        onStage->showAlert(kAlertTitle, QString("Remove %1?").arg(removed->InstrumentName),
+                           {"Cancel", "Remove"}, [scenes, removed](int index) {
+                               if (index == 1) removeInstrument(*scenes, removed);
+                           });
+        return;
+    }
+    // A running instrument would keep running out of reach: it goes only once stopped.
+    onStage->showAlert(
+        kAlertTitle,
+        QString("%1 is running. Stop its output and remove it?").arg(removed->InstrumentName),
+        {"Cancel", "Stop and remove"}, [scenes, removed](int index) {
+            if (index != 1 || !isOpen(removed)) return;
+            const QString name = removed->InstrumentName;
+            removed->StopNow([scenes, removed, name](bool stopped) {
+                if (!isOpen(removed)) return;
+                if (stopped) return removeInstrument(*scenes, removed);
+                StatusNotices::post("Could not stop " + name + ": " + removed->stopFailure +
+                                    "; it was not removed.");
+            });
+        });
 }
 
 void InstrumentTabBar::removeInstrument(SceneManager& scenes, const Instrument* removed) {

@@ -77,11 +77,12 @@ int StopAllControl::stopEvery() {
     Stage* onStage = stage();
     // An answer after a newer round began, or after the stage went, counts for nothing.
     std::weak_ptr<Round> counted = round;
-    round->total = stopAll(instruments, [counted, onStage](Instrument&) {
+    round->total = stopAll(instruments, [counted, onStage](Instrument&, bool stopped) {
         const auto live = counted.lock();
         if (!live) return;
-        ++live->answered;
-        if (live->answered == live->total && onStage) live->doneAtMs = onStage->clock().now();
+        ++(stopped ? live->answered : live->failed);
+        if (live->answered + live->failed == live->total && onStage)
+            live->doneAtMs = onStage->clock().now();
     });
     if (round->total == 0 && onStage) round->doneAtMs = onStage->clock().now();
     return round->total;
@@ -90,6 +91,8 @@ int StopAllControl::stopEvery() {
 QString StopAllControl::text(double nowMs) const {
     if (!round_) return {};
     const Round& round = *round_;
+    // A stop not confirmed is named by the bar, in red, for as long as it stands.
+    if (round.failed > 0 && round.doneAtMs >= 0) return {};
     if (round.doneAtMs >= 0) {
         if (nowMs - round.doneAtMs >= kShownMs) return {};
         return round.total == 0 ? QStringLiteral("No instrument to stop")

@@ -38,6 +38,7 @@ private:
     struct Round {
         int total = 0;
         int answered = 0;
+        int failed = 0;
         double doneAtMs = -1;
     };
 

@@ -34,6 +34,11 @@ TabButton::TabButton(ScrollView& strip, Options options)
     mark_->setFill(panelStyle::kDanger);
     mark_->setStrokeWidth(0);
     mark_->setVisible(false);
+    running_ = add<RoundedRect>(-options.width / 2 + side, -options.height / 2 + side, side, side,
+                                side / 2);
+    running_->setName("running");
+    running_->setStrokeWidth(0);
+    running_->setVisible(false);
     addTouchListener([this](const TouchEvent& event) { return onTouch(event); });
 }
 
@@ -45,6 +50,13 @@ void TabButton::showName(const QString& name) {
 
 void TabButton::showNotInStep(bool notInStep) {
     mark_->setVisible(notInStep);
+}
+
+void TabButton::showOutput(OutputState state) {
+    if (state == shownOutput_) return;
+    shownOutput_ = state;
+    running_->setFill(colorOf(state));
+    running_->setVisible(state != OutputState::Stopped);
 }
 
 void TabButton::setPressed(bool pressed) {

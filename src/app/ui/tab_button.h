@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "app/ui/output_state.h"
 #include "display/group.h"
 #include "display/text.h"
 
@@ -44,6 +45,10 @@ public:
 
     // Shows or hides the mark; unchanged, it repaints nothing.
     void showNotInStep(bool notInStep);
+    // The dot in the upper left corner that says the output runs: lit, red while dangerous,
+    // hidden while stopped. Unchanged, it repaints nothing.
+    void showOutput(OutputState state);
+    RoundedRect& runningDot() const { return *running_; }
 
     // Shows the name whole: a name too long for the button gets a smaller font.
     void showName(const QString& name);
@@ -61,6 +66,8 @@ private:
     RoundedRect* face_ = nullptr;
     Text* label_ = nullptr;
     RoundedRect* mark_ = nullptr;
+    RoundedRect* running_ = nullptr;
+    OutputState shownOutput_ = OutputState::Stopped;
 };
 
 }  // namespace orvex

@@ -1,11 +1,14 @@
 #include "app/ui/top_menu_bar.h"
 
+#include <algorithm>
+
 #include <QPointF>
 #include <cmath>
 
 #include "app/app_data.h"
 #include "app/scenes/in_step_scene.h"
 #include "app/scenes/scene_names.h"
+#include "app/ui/output_state.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/stop_all_control.h"
@@ -39,16 +42,20 @@ constexpr double kTooltipWidth = 4;    // button widths: every tooltip fits on t
 constexpr double kTooltipFontScale = 0.9;
 constexpr double kTooltipGap = 0.1;  // button heights between the bar and the tooltip
 
-// Both the wording the bar has always looked for and the one the instrument actually reports.
-bool isDangerousActivity(const QString& active) {
-    return active == "DANGEROUS PULSES" || active == "Generating dangerous pulses";
-}
-
 Color lit(bool on) {
     return on ? panelStyle::kActive : panelStyle::kResting;
 }
 
 }  // namespace
+
+QString stopFailureText(const std::vector<const Instrument*>& instruments) {
+    QStringList failed;
+    for (const Instrument* instrument : instruments) {
+        if (instrument && !instrument->stopFailure.isEmpty())
+            failed << instrument->InstrumentName + ": " + instrument->stopFailure;
+    }
+    return failed.isEmpty() ? QString() : "Could not stop " + failed.join(", ");
+}
 
 QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
     if (!instrument.connection.connected) return kProductName;
@@ -65,10 +72,14 @@ QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
         if (unreadable == 1) return "1 value could not be read.";
         return QString("%1 values could not be read.").arg(unreadable);
     }
+    if (!instrument.restartNotice.isEmpty()) return instrument.restartNotice;
+    // What the instrument does is never hidden by the notice that it holds other settings.
     const InStep& inStep = instrument.inStep();
     if (inStep.state == InStep::State::NotInStep) {
-        return QString("Not in step: %1 settings differ. Tap to see.")
-            .arg(inStep.differences.size());
+        const QString notice =
+            QString("Not in step: %1 settings differ. Tap to see.").arg(inStep.differences.size());
+        const QString activity = instrument.activityRead ? instrument.Active : QString();
+        return activity.isEmpty() ? notice : notice + "\n" + activity;
     }
     if (inStep.state == InStep::State::InStep && inStep.afterUpload && inStep.checkedAtMs >= 0 &&
         nowMs - inStep.checkedAtMs < TopMenuBar::kVerifiedShownMs) {
@@ -127,8 +138,9 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     // second divider, trigger group packed against that divider so that the status text and
     // the batch progress fit between.
     static const ButtonInfo kLink[] = {
-        {"upload", "images/upload.png", "Send settings to instrument."},
+        {"upload", "images/upload.png", "Send settings to instrument and start."},
         {"download", "images/download.png", "Retrieve settings from instrument."},
+        {"run", "images/start-stop.png", "Start or stop the output."},
         {"refresh", "images/refresh57.png", "Connection status."},
         {"status", "images/warning9.png", "Dangerous outputs."},
     };
@@ -143,8 +155,9 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
         {"train", "images/train4.png", "Train screen."},
         {"event", "images/ecg2.png", "Event screen."},
     };
-    const double linkPitch = (linkEnd - left) / 4;
-    for (int i = 0; i < 4; ++i) addButton(kLink[i], left + (i + 0.5) * linkPitch);
+    constexpr int kLinkButtons = int(std::size(kLink));
+    const double linkPitch = (linkEnd - left) / kLinkButtons;
+    for (int i = 0; i < kLinkButtons; ++i) addButton(kLink[i], left + (i + 0.5) * linkPitch);
 
     const double statusLeft = linkEnd + kStatusGap * o.mWidth;
     const double statusWidth = kStatusWidth * o.mWidth;
@@ -274,6 +287,8 @@ bool TopMenuBar::runAction(const QString& id) {
     if (!instrument) return true;
     if (id == "upload") {
         upload(*instrument);
+    } else if (id == "run") {
+        startOrStop(*instrument);
     } else if (id == "download") {
         download(*instrument);
     } else if (id == "triggerNone") {
@@ -303,6 +318,16 @@ void TopMenuBar::upload(Instrument& asked) {
                         [instrument] { instrument->uploadSettings(); });
         progressFor_ = instrument;
     });
+}
+
+// The operator's own start, onto whatever the instrument holds, or stop.
+void TopMenuBar::startOrStop(Instrument& instrument) {
+    if (instrument.running) {
+        instrument.cancelStarts();
+        instrument.Stop();
+    } else {
+        instrument.Run();
+    }
 }
 
 void TopMenuBar::download(Instrument& instrument) {
@@ -349,7 +374,8 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     // A silent instrument is as far out of reach as an unlinked one.
     const bool answering = connected && !instrument->connection.timeout;
     const double reach = answering ? 1 : panelStyle::kUnreachableOpacity;
-    for (const char* id : {"upload", "download"}) button(id)->setOpacity(reach);
+    for (const char* id : {"upload", "download", "run"}) button(id)->setOpacity(reach);
+    button("run")->setTint(instrument ? colorOf(outputStateOf(*instrument)) : panelStyle::kResting);
     button("refresh")->setOpacity(connected ? 1 : panelStyle::kUnreachableOpacity);
     // The transfer under way lights its button; presses meanwhile are ignored.
     const bool busy = instrument && instrument->transferBusy();
@@ -361,10 +387,21 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     const QString stopped = stopAll_ ? stopAll_->text(now) : QString();
     const auto notice = StatusNotices::showing(qint64(now));
     showingStopAll_ = !stopped.isEmpty();
-    statusText_->setText(!stopped.isEmpty() ? stopped
-                         : notice           ? *notice
-                         : instrument       ? statusTextFor(*instrument, appClockMs())
-                                            : kProductName);
+    // A stop that an instrument did not confirm stays named until it does, whichever tab is
+    // shown.
+    std::vector<const Instrument*> open;
+    if (myData().orvexMaster) {
+        for (const auto& each : myData().orvexMaster->active) open.push_back(each.get());
+    }
+    if (std::find(open.begin(), open.end(), instrument) == open.end()) open.push_back(instrument);
+    const QString unstopped = stopFailureText(open);
+    statusText_->setText(!stopped.isEmpty()     ? stopped
+                         : !unstopped.isEmpty() ? unstopped
+                         : notice               ? *notice
+                         : instrument           ? statusTextFor(*instrument, appClockMs())
+                                                : kProductName);
+    statusText_->setColor(!stopped.isEmpty() || unstopped.isEmpty() ? options_.fontColor
+                                                                    : panelStyle::kDanger);
 
     Image* danger = button("status");
     if (instrument && isDangerousActivity(instrument->Active)) {

@@ -76,6 +76,7 @@ private:
     bool runAction(const QString& id);
     void upload(Instrument& instrument);
     void download(Instrument& instrument);
+    void startOrStop(Instrument& instrument);
     // Opens the list of differences over the screen; false when there is nothing to list.
     bool openInStep();
     Instrument* currentInstrument() const;
@@ -104,9 +105,13 @@ private:
 
 // The status line for an instrument at `nowMs` of the application clock: the product name while
 // unlinked, that it does not answer while silent, "BAD PIN" while the PINs differ, a lost
-// batch, how many commands were refused or values unreadable, that it is not in step, "Verified"
-// for a moment after a read-back, else the most urgent condition message or the activity text (each
-// only once read on this connection).
+// batch, an output not started again, how many commands were refused or values unreadable, that
+// it is not in step (with the activity text below), "Verified" for a moment after a read-back,
+// else the most urgent condition message or the activity text (each only once read on this
+// connection).
 QString statusTextFor(const Instrument& instrument, qint64 nowMs = 0);
+// "Could not stop <name>: <why>, …" for every instrument whose stop was not confirmed; "" when
+// there is none.
+QString stopFailureText(const std::vector<const Instrument*>& instruments);
 
 }  // namespace orvex

@@ -72,6 +72,7 @@ void Instrument::messageFinished(const QueuedMessage& message) {
             stopFailure = message.refusal == "Bad Pin" ? QStringLiteral("BAD PIN")
                                                        : QStringLiteral("refused");
             logAction(*this, QStringLiteral("stop"), QStringLiteral("refused: ") + stopFailure);
+            tellStopWaiters(false);
         } else {
             stopFailure.clear();
         }
@@ -112,6 +113,11 @@ void Instrument::connectionLost() {
     ++connectionNumber_;
     consentFor.reset();
     connection.setHold(false);
+    // A stop cut short is not confirmed; it is sent again on the next connection.
+    if (!stopWaiters_.empty()) {
+        stopFailure = QStringLiteral("no answer");
+        tellStopWaiters(false);
+    }
     if (!batches_.empty() || startAfterReadBack_) ++interruptions_;
     if (dropStartsCutByDrop() && batches_.empty() && !startAfterReadBack_) ++interruptions_;
     if (startAfterReadBack_) {

@@ -196,9 +196,9 @@ public:
     void Run();
     void Stop();
     // Stop all: a stop ahead of everything queued, and a start still waiting is dropped, as it
-    // would undo the stop. `answered` runs when the instrument answers. Returns whether it was
-    // queued.
-    bool StopNow(std::function<void()> answered = {});
+    // would undo the stop. `outcome` is told once whether the instrument confirmed the stop
+    // (false: refused, not sent, or the link dropped first). Returns whether it was queued.
+    bool StopNow(std::function<void(bool stopped)> outcome = {});
     // The operator stopped the output: no start that is still to come goes out (a restart
     // after a change, the start after an upload's read-back, a start still queued).
     void cancelStarts();
@@ -287,6 +287,9 @@ private:
     // or another question was asked confirms nothing.
     quint64 connectionNumber_ = 0;
     quint64 stopsAsked_ = 0;
+    // Told once whether the stop under way was confirmed.
+    std::vector<std::function<void(bool)>> stopWaiters_;
+    void tellStopWaiters(bool stopped);
     quint64 consentAsked_ = 0;
 };
 

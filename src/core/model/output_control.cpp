@@ -101,9 +101,14 @@ void Instrument::Stop() {
     stop.message = "s a s";
     stop.stopsOutput = true;
     stop.passesHold = true;
-    stop.listener = answered(*this, "stop", [this](const ReplyValue&) { running = false; });
+    stop.listener = answered(*this, "stop", [this](const ReplyValue&) {
+        running = false;
+        tellStopWaiters(true);
+    });
     const bool queued = queueMessage(std::move(stop));
-    if (!queued) noteStopNotSent();
+    // The operator's own stop that cannot go out is said; a batch that cannot start sends
+    // nothing at all.
+    if (!queued && !openBatch_) noteStopNotSent();
     logIfNotQueued(*this, "stop", queued);
 }
 
@@ -118,22 +123,33 @@ void Instrument::cancelStarts() {
     }
 }
 
-bool Instrument::StopNow(std::function<void()> answered) {
+bool Instrument::StopNow(std::function<void(bool stopped)> outcome) {
     cancelStarts();
     QueuedMessage stop;
     stop.message = "s a s";
     stop.urgent = true;
     stop.stopsOutput = true;
     stop.passesHold = true;
-    stop.listener = [this, answered](const ReplyValue&) {
+    stop.listener = [this](const ReplyValue&) {
         running = false;
         logAction(*this, QStringLiteral("stop all"), QStringLiteral("answered"));
-        if (answered) answered();
+        tellStopWaiters(true);
     };
     const bool queued = queueMessage(std::move(stop));
     if (!queued) noteStopNotSent();
     logIfNotQueued(*this, QStringLiteral("stop all"), queued);
+    if (outcome) {
+        if (queued)
+            stopWaiters_.push_back(std::move(outcome));
+        else
+            outcome(false);
+    }
     return queued;
+}
+
+void Instrument::tellStopWaiters(bool stopped) {
+    const std::vector<std::function<void(bool)>> waiting = std::exchange(stopWaiters_, {});
+    for (const auto& waiter : waiting) waiter(stopped);
 }
 
 void Instrument::noteStopNotSent() {

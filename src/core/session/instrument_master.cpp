@@ -339,4 +339,10 @@ void InstrumentMaster::migrateSavedRecords(const QByteArray& fileBytes) {
     if (storeSettings()) QFile::remove(journalPath);
 }
 
+bool InstrumentMaster::isOpen(const Instrument* instrument) const {
+    return instrument && std::any_of(active.begin(), active.end(), [instrument](const auto& open) {
+               return open.get() == instrument;
+           });
+}
+
 }  // namespace orvex

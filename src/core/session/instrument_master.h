@@ -52,6 +52,8 @@ public:
     // stimulator at once. Removing the current one makes current the instrument before it, or
     // the next one when it was the first.
     void removeActive(std::optional<size_t> position = std::nullopt);
+    // Whether the instrument is one of the open ones (compared only, never followed).
+    bool isOpen(const Instrument* instrument) const;
     // The instrument the screens show and edit: always one of `active`, the first at the start.
     Instrument& current() const { return *current_; }
     // False, and nothing changes, for an instrument that is not active (one already removed).
