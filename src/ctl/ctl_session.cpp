@@ -229,6 +229,12 @@ void CtlSession::report() {
         return fail(CtlExit::BadPin,
                     QString("BAD PIN: the instrument refused %1 commands").arg(refused));
     }
+    if (const int questioned = instrument_->questionedCommands(); questioned > 0) {
+        return fail(CtlExit::BadPin,
+                    QString("the instrument did not take %1 commands (\"?\"); the output was "
+                            "not started")
+                        .arg(questioned));
+    }
     if (const int unreadable = instrument_->unreadableValues(); unreadable > 0) {
         return fail(
             CtlExit::Unreadable,

@@ -79,6 +79,14 @@ int main(int argc, char** argv) {
         {"nan-values",
          "Answer \"nan\" as the value of every setting read or written; serial number "
          "and PIN still read as they are."},
+        {"close-on",
+         "Close the connection when this command arrives (without its PIN), e.g. \"ok\".",
+         "command"},
+        {"refuse-stop", "Answer \"Bad Pin\" to every stop (\"s a s\")."},
+        {"question-writes", "Answer \"?\" to every setting written."},
+        {"early-start-answer",
+         "Send, behind the reply to each setting written, the reply to a start (\"s a r\") "
+         "that was never asked."},
     });
     parser.process(app);
 
@@ -108,6 +116,9 @@ int main(int argc, char** argv) {
     instrument.relayClosed = !parser.isSet("relay-open");
     instrument.badPinAlways = parser.isSet("bad-pin-always");
     instrument.nanValues = parser.isSet("nan-values");
+    instrument.refuseStop = parser.isSet("refuse-stop");
+    instrument.questionWrites = parser.isSet("question-writes");
+    instrument.earlyStartAnswer = parser.isSet("early-start-answer");
     // Both travel as reply lines; the serial number is read as a number.
     if (instrument.revision.isEmpty() || !printable(instrument.revision)) {
         return fail("--revision takes printable text");
@@ -135,6 +146,7 @@ int main(int argc, char** argv) {
     faults.closeAt = *closeAt;
     faults.silentAt = *silentAt;
     faults.queryFirst = parser.isSet("query-first");
+    faults.closeOn = parser.value("close-on").toLatin1();
 
     SimServer server(std::move(instrument), faults);
     if (!server.listen(address, quint16(*port))) {

@@ -117,6 +117,10 @@ void SimServer::handle(const QByteArray& line) {
         closeClient();
         return;
     }
+    if (!options_.closeOn.isEmpty() && SimulatedInstrument::withoutPin(line) == options_.closeOn) {
+        closeClient();
+        return;
+    }
     if (options_.silentAt > 0 && commands_ >= options_.silentAt) return;
     if (options_.queryFirst) {
         if (line != lastQueried_) {

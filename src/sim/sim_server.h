@@ -24,6 +24,9 @@ public:
         int closeAt = 0;          // close the connection when this command arrives (0: never)
         int silentAt = 0;         // answer nothing from this command on (0: never)
         bool queryFirst = false;  // answer a bare "?" to the first attempt of each command
+        // Close the connection when a command with this text arrives (its PIN prefix left
+        // out), e.g. "ok" or "s a r"; empty: never.
+        QByteArray closeOn = {};
     };
 
     // Replies waiting to be written beyond this stop the reading of further commands.

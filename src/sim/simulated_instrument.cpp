@@ -47,8 +47,20 @@ bool SimulatedInstrument::expectsPin() const {
            options_.revision == QLatin1String("M3,F2");
 }
 
+QByteArray SimulatedInstrument::withoutPin(const QByteArray& line) {
+    const qsizetype space = line.indexOf(' ');
+    if (space <= 0) return line;
+    for (qsizetype i = 0; i < space; ++i) {
+        if (line[i] < '0' || line[i] > '9') return line;
+    }
+    return line.mid(space + 1);
+}
+
 std::vector<QByteArray> SimulatedInstrument::handleLine(const QByteArray& line) {
     if (line.isEmpty()) return {};  // the application's wake-up
+    const QByteArray bare = withoutPin(line);
+    if (options_.refuseStop && bare == "s a s") return {line, QByteArrayLiteral("Bad Pin")};
+    if (options_.questionWrites && bare.startsWith("s m ")) return {line, kUnknown, kEnd};
 
     // Whatever comes after a confirmation request, other than "ok", cancels the pending start.
     const bool startWasPending = std::exchange(startPending_, false);
@@ -67,6 +79,12 @@ std::vector<QByteArray> SimulatedInstrument::handleLine(const QByteArray& line) 
     const bool setting = command.startsWith("g m ") || command.startsWith("s m ");
     if (options_.nanValues && !forced && setting && reply.size() == 3 && reply[1] != kUnknown)
         reply[1] = QByteArrayLiteral("nan");
+    if (options_.earlyStartAnswer && command.startsWith("s m ")) {
+        // The start's echo as it would come, with the PIN the write carried.
+        const QByteArray start = line.left(line.size() - command.size()) + "s a r";
+        reply.push_back(start);
+        reply.push_back(kEnd);
+    }
     return reply;
 }
 

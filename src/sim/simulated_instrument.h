@@ -34,6 +34,11 @@ public:
         // "nan" as the value of every setting read or written; serial number and PIN still
         // read as they are.
         bool nanValues = false;
+        // Hostile answers: "Bad Pin" to every stop; "?" to every setting written; behind the
+        // reply to each setting written, the reply to a start that was never asked.
+        bool refuseStop = false;
+        bool questionWrites = false;
+        bool earlyStartAnswer = false;
     };
 
     enum class TriggerState { None, Once, FreeRun };
@@ -57,6 +62,9 @@ public:
     TriggerState triggerState() const { return triggerState_; }
     bool enableIn() const { return options_.enableIn; }
     void setEnableIn(bool in) { options_.enableIn = in; }
+
+    // A command line without its PIN prefix, where it has one.
+    static QByteArray withoutPin(const QByteArray& line);
 
     // Whether the programmed train would put out a dangerous amplitude or level.
     bool dangerousSettings() const;

@@ -188,7 +188,7 @@ TEST_F(SettingEditTest, AQuestionMarkToAWriteIsARefusal) {
     };
     edit(*instrument, Setting::TrainDelay, 7000.0);
     EXPECT_EQ(sendAndAnswer(), (Lines{"s a s", "s m 7 1 7000"}));
-    EXPECT_EQ(instrument->refusedCommands(), 1);
+    EXPECT_EQ(instrument->questionedCommands(), 1);
 }
 
 TEST_F(SettingEditTest, ARefusedStopSendsNothingAfterIt) {

@@ -68,6 +68,10 @@ QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
         if (refused == 1) return "1 command refused (Bad Pin).";
         return QString("%1 commands refused (Bad Pin).").arg(refused);
     }
+    if (const int questioned = instrument.questionedCommands(); questioned > 0) {
+        if (questioned == 1) return "1 command not taken (?).";
+        return QString("%1 commands not taken (?).").arg(questioned);
+    }
     if (const int unreadable = instrument.unreadableValues(); unreadable > 0) {
         if (unreadable == 1) return "1 value could not be read.";
         return QString("%1 values could not be read.").arg(unreadable);

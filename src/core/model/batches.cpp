@@ -65,7 +65,7 @@ Batch* Instrument::findBatch(quint64 id) {
 }
 
 void Instrument::messageFinished(const QueuedMessage& message) {
-    if (message.refused) ++refusedCommands_;
+    if (message.refused) ++(message.refusal == "?" ? questionedCommands_ : refusedCommands_);
     if (message.unreadable) ++unreadableValues_;
     if (message.stopsOutput) {
         if (message.refused) {
@@ -204,6 +204,7 @@ void Instrument::clearTransferNotices() {
     if (!connection.connected) return;
     linkDropNotice.clear();
     refusedCommands_ = 0;
+    questionedCommands_ = 0;
     unreadableValues_ = 0;
 }
 

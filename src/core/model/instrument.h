@@ -174,6 +174,8 @@ public:
     // Commands answered "Bad Pin", and settings answered with a value that does not read
     // ("nan"), since the last upload or download began (or since creation).
     int refusedCommands() const { return refusedCommands_; }
+    // Commands that change something, answered "?": the instrument did not take them.
+    int questionedCommands() const { return questionedCommands_; }
     int unreadableValues() const { return unreadableValues_; }
 
     // The in-step check: reads every setting into a device snapshot and compares it with the
@@ -270,6 +272,7 @@ private:
     int droppedBatches_ = 0;
     int interruptions_ = 0;
     int refusedCommands_ = 0;
+    int questionedCommands_ = 0;
     int unreadableValues_ = 0;
     quint64 settingWrites_ = 0;  // setting writes queued outside checks, ever
     InStep inStep_;
