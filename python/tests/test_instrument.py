@@ -148,3 +148,47 @@ def test_connect_checks_its_arguments():
         orvexq7.connect("127.0.0.1", port=0)
     with pytest.raises(ValueError, match="timeout takes"):
         orvexq7.connect("127.0.0.1", timeout=0)
+
+
+def dangerous_settings():
+    settings = orvexq7.Settings()
+    settings.train.type = "uniform"
+    settings.event_list.uniform = 1
+    settings.events[1].amp1 = 50000000  # 50 V
+    return settings
+
+
+# Nothing starts that the instrument was not proven to hold, and nothing that starts survives a
+# lost link: the same cases as the tool's, each with the status it leaves.
+SAFETY = [
+    ("cut_at_the_confirmation", ["--close-on", "ok"],
+     lambda inst: inst.upload(dangerous_settings(), allow_dangerous_output=True),
+     orvexq7.LinkDropped, "the link dropped during the upload"),
+    ("cut_at_the_start", ["--close-on", "s a r"], lambda inst: inst.run(),
+     orvexq7.LinkDropped, "the link dropped; the output was not started"),
+    ("refused_stop", ["--refuse-stop"], lambda inst: inst.stop(), orvexq7.BadPin,
+     "could not stop: BAD PIN"),
+    ("held_differently", ["--clamp-train-delay", "1000"],
+     lambda inst: inst.upload(orvexq7.Settings()), orvexq7.SettingsDiffer,
+     "the instrument holds other settings; the output was not started"),
+]
+
+
+@pytest.mark.parametrize("options, call, error, message", [s[1:] for s in SAFETY],
+                         ids=[s[0] for s in SAFETY])
+def test_the_output_starts_only_onto_what_was_proven(simulator, options, call, error, message):
+    sim = simulator(*options)
+    with connect(sim) as inst:
+        with pytest.raises(error) as raised:
+            call(inst)
+        assert str(raised.value).startswith(message)
+    code, out, _ = run_ctl(sim.port, "status")
+    assert code == 0
+    assert "active: Stopped" in out.splitlines()
+
+
+def test_an_early_answer_to_the_start_is_no_start(simulator):
+    sim = simulator("--early-start-answer")
+    with connect(sim) as inst:
+        inst.upload(orvexq7.Settings())
+        assert inst.status()["active"] == "Generating pulses"

@@ -44,6 +44,21 @@ def test_a_biphasic_events_second_phase_follows_the_first():
     assert s.events[3].dur2 == 2500
 
 
+def test_assignment_is_the_screens_edit_with_what_follows_from_it():
+    s = orvexq7.Settings()
+    s.events[2].amp1 = 3000000
+    assert s.events[2].amp2 == -3000000  # a biphasic pulse mirrors its first phase
+    s.train.type = "uniform"
+    s.event_list.uniform = 2
+    s.events[2].quantity = 3
+    s.config.auto = "count"  # the train becomes as long as its events
+    assert (s.train.quantity, s.train.dur, s.train.period) == (1, 31000, 31000)
+    s.config.mode = "intCurrent"  # a volt does not fit the current range
+    assert s.events[2].amp1 == 100000
+    s.config.mode = "intVolt"  # and comes back as it was
+    assert s.events[2].amp1 == 3000000
+
+
 def test_assignment_refuses_what_the_setting_cannot_hold():
     s = orvexq7.Settings()
     with pytest.raises(ValueError, match="type takes one of: .*monophasic"):

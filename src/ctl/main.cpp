@@ -28,9 +28,10 @@ const char* const kDescription =
     "Commands:\n"
     "  status               revision, serial number, activity and condition flags\n"
     "  download [FILE]      read every setting; write a configuration file to FILE or stdout\n"
-    "  upload FILE          stop, send the settings of a configuration file, start again,\n"
-    "                       read them back and print every setting the instrument holds\n"
-    "                       differently (\"block setting: sent \u2014 held\"); settings the\n"
+    "  upload FILE          stop, send the settings of a configuration file, read them back\n"
+    "                       and start only when the instrument holds them all; otherwise\n"
+    "                       print every setting it holds differently (\"block setting:\n"
+    "                       sent \u2014 held\") and leave the output stopped; settings the\n"
     "                       instrument cannot play as drawn go only with\n"
     "                       --allow-timing-problems\n"
     "  upload --partial FILE  the same for a file that names only some settings: the instrument\n"
@@ -54,12 +55,13 @@ const char* const kDescription =
     "  5 not a (complete) configuration file, 6 dangerous output not confirmed,\n"
     "  7 no revision from the instrument, 8 cannot write FILE,\n"
     "  9 the instrument holds other settings (upload, diff),\n"
-    "  10 the link dropped during an upload or a download: it was sent or read again whole\n"
-    "     on the new connection, and an upload's start was not sent,\n"
+    "  10 the link dropped while a command was under way: an upload or a download was sent\n"
+    "     or read again whole on the new connection; nothing that starts the output was,\n"
     "  11 the instrument answered values that cannot be read (\"nan\"); nothing was written,\n"
-    "  12 the settings cannot play as drawn (check; upload sent nothing)\n"
+    "  12 the settings cannot play as drawn (check; upload sent nothing),\n"
     "  14 the operator log could not be written (the command itself was done) or read\n"
-    "A command answered \"Bad Pin\" gives 4; neither 4 nor 11 writes FILE.";
+    "A command answered \"Bad Pin\" or a write answered \"?\" gives 4, and so does a stop\n"
+    "the instrument did not confirm; neither 4 nor 11 writes FILE.";
 
 bool writesPicture(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {

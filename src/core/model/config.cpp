@@ -76,29 +76,11 @@ void Config::setMonitor(const QString& name) {
 void Config::getTrigger() {
     fields().get(*this, "Trigger");
 }
-void Config::setTrigger(const QString& name) {
-    fields().set(*this, "Trigger", name);
-}
-void Config::getAuto() {
-    fields().get(*this, "Auto");
-}
 void Config::setAuto(const QString& name) {
     fields().set(*this, "Auto", name);
 }
-void Config::getOutput() {
-    fields().get(*this, "Output");
-}
 void Config::setOutput(const QString& name) {
     fields().set(*this, "Output", name);
-}
-void Config::getSync1() {
-    fields().get(*this, "Sync1");
-}
-void Config::setSync1(const QString& name) {
-    fields().set(*this, "Sync1", name);
-}
-void Config::getSync2() {
-    fields().get(*this, "Sync2");
 }
 void Config::setSync2(const QString& name) {
     fields().set(*this, "Sync2", name);
@@ -116,7 +98,7 @@ void Config::getPeriodOrFreq() {
                     });
 }
 
-void Config::setPeriodOrFreq(const QString&) {
+void Config::setPeriodOrFreq() {
     const MenuStructure& map = *options.menuStructure;
     parent->setInfo(map.orvexMenu.config, map.config.periodOrFreq,
                     double(*map.periodOrFreq.numberOf("period")), nullptr);

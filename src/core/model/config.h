@@ -35,18 +35,12 @@ public:
     void getMonitor();
     void setMonitor(const QString& name);
     void getTrigger();
-    void setTrigger(const QString& name);
-    void getAuto();
     void setAuto(const QString& name);
-    void getOutput();
     void setOutput(const QString& name);
-    void getSync1();
-    void setSync1(const QString& name);
-    void getSync2();
     void setSync2(const QString& name);
-    // The instrument always works in periods: this writes "period" whatever it is given.
+    // The instrument always works in periods: this writes "period", whatever the screens show.
     void getPeriodOrFreq();
-    void setPeriodOrFreq(const QString& ignored = {});
+    void setPeriodOrFreq();
 
     void getMenuVals();
     void setMenuVals(const std::optional<ConfigRecord>& record = std::nullopt);

@@ -106,41 +106,17 @@ void Event::setType(const QString& name) {
 void Event::getDelay() {
     fields().get(*this, "Delay");
 }
-void Event::setDelay(double value) {
-    fields().set(*this, "Delay", value);
-}
-void Event::getQuantity() {
-    fields().get(*this, "Quantity");
-}
 void Event::setQuantity(double value) {
     fields().set(*this, "Quantity", value);
-}
-void Event::getPeriod() {
-    fields().get(*this, "Period");
 }
 void Event::setPeriod(double value) {
     fields().set(*this, "Period", value);
 }
-void Event::getDur1() {
-    fields().get(*this, "Dur1");
-}
 void Event::setDur1(double value) {
     fields().set(*this, "Dur1", value);
 }
-void Event::getAmp1() {
-    fields().get(*this, "Amp1");
-}
 void Event::setAmp1(double value) {
     fields().set(*this, "Amp1", value);
-}
-void Event::getIntr() {
-    fields().get(*this, "Intr");
-}
-void Event::setIntr(double value) {
-    fields().set(*this, "Intr", value);
-}
-void Event::getDur2() {
-    fields().get(*this, "Dur2");
 }
 void Event::setDur2(double value) {
     fields().set(*this, "Dur2", value);

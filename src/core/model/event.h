@@ -45,23 +45,13 @@ public:
     void getType();
     void setType(const QString& name);
     void getDelay();
-    void setDelay(double value);
-    void getQuantity();
     void setQuantity(double value);
-    void getPeriod();
     void setPeriod(double value);
-    void getDur1();
     void setDur1(double value);
-    void getAmp1();
     void setAmp1(double value);
-    void getIntr();
-    void setIntr(double value);
-    void getDur2();
     void setDur2(double value);
     void getAmp2();
     void setAmp2(double value);
-    void getFrequency() {}
-    void setFrequency(double) {}
 
     void getMenuVals();
     void setMenuVals(const std::optional<EventRecord>& record = std::nullopt);

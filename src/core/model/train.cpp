@@ -84,44 +84,20 @@ const FieldTable<Train, TrainRecord>& Train::fields() {
     return table;
 }
 
-void Train::getType() {
-    fields().get(*this, "Type");
-}
-void Train::setType(const QString& name) {
-    fields().set(*this, "Type", name);
-}
 void Train::getOffsetOrHold() {
     fields().get(*this, "OffsetOrHold");
 }
 void Train::setOffsetOrHold(const QString& name) {
     fields().set(*this, "OffsetOrHold", name);
 }
-void Train::getDelay() {
-    fields().get(*this, "Delay");
-}
 void Train::setDelay(double value) {
     fields().set(*this, "Delay", value);
-}
-void Train::getDur() {
-    fields().get(*this, "Dur");
-}
-void Train::setDur(double value) {
-    fields().set(*this, "Dur", value);
-}
-void Train::getPeriod() {
-    fields().get(*this, "Period");
 }
 void Train::setPeriod(double value) {
     fields().set(*this, "Period", value);
 }
-void Train::getQuantity() {
-    fields().get(*this, "Quantity");
-}
 void Train::setQuantity(double value) {
     fields().set(*this, "Quantity", value);
-}
-void Train::getLevel() {
-    fields().get(*this, "Level");
 }
 void Train::setLevel(double value) {
     fields().set(*this, "Level", value);

@@ -36,19 +36,11 @@ public:
     Instrument* parent;
     BlockOptions options;
 
-    void getType();
-    void setType(const QString& name);
-    void getDelay();
     void setDelay(double value);
-    void getDur();
-    void setDur(double value);
-    void getPeriod();
     void setPeriod(double value);
-    void getQuantity();
     void setQuantity(double value);
     void getOffsetOrHold();
     void setOffsetOrHold(const QString& name);
-    void getLevel();
     void setLevel(double value);
 
     void getMenuVals();
