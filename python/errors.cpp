@@ -53,6 +53,10 @@ void bindErrors(py::module_& m) {
                  "The read-back after an upload found other settings; the text lists them.");
     byKind[ErrorKind::NotConfigurationFile] =
         addClass(m, "NotConfigurationFile", base, "load() was given another kind of file.");
+    byKind[ErrorKind::OperatorLog] = addClass(
+        m, "OperatorLogError", base,
+        "The call was done, but the operator log could not be written; the text says what was "
+        "done and why (\"stopped; the operator log could not be written: ...\").");
     byKind[ErrorKind::TimingProblem] =
         addClass(m, "TimingProblem", base,
                  "The settings cannot play as drawn (Settings.timing_problems() lists why) and "

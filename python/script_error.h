@@ -17,6 +17,7 @@ enum class ErrorKind {
     SettingsDiffer,
     NotConfigurationFile,
     TimingProblem,
+    OperatorLog,
 };
 
 // A failure with the message the command-line tool prints for it.

@@ -2,7 +2,10 @@
 
 #include <map>
 
+#include "core/files/saved_names.h"
+#include "core/model/action_log.h"
 #include "core/notebook/json_output.h"
+#include "core/notebook/operator_log.h"
 #include "event_loop.h"
 
 namespace orvex::script {
@@ -69,6 +72,9 @@ void ScriptInstrument::connectAndIdentify() {
     options.port = options_.port;
     instrument_ = std::make_unique<Instrument>(std::move(options));
     instrument_->localPinNumber = options_.pin;
+    // Logged under the name the application gave it, where it has one.
+    if (const auto name = savedInstrumentName({options_.address, options_.port}))
+        instrument_->InstrumentName = *name;
     instrument_->setConsentRequest([this](Instrument&, std::function<void(bool)> answer) {
         if (!allowDangerousOutput_) consentRefused_ = true;
         answer(allowDangerousOutput_);
@@ -117,8 +123,14 @@ void ScriptInstrument::runCommand(const std::function<void()>& queue, bool allow
     consentRefused_ = false;
     const int interruptionsBefore = instrument_->interruptions();
     instrument_->stopFailure.clear();
+    // Into the one operator log the application and the tool write, for as long as the call.
+    OperatorLog log(OperatorLog::defaultPath());
+    std::optional<OperatorLog::Recording> recording;
+    recording.emplace(log, QStringLiteral("python"));
     queue();
     waitFor([this] { return queueDrained(); }, deadline);
+    recording.reset();
+    logFailure_ = log.takeFailure();
     if (consentRefused_) {
         fail(ErrorKind::NotConfirmed,
              "dangerous output not confirmed: pass allow_dangerous_output=True to start it");
@@ -132,19 +144,34 @@ void ScriptInstrument::failIfInterrupted(ErrorKind kind, const QString& message)
     if (interrupted_) fail(kind, message);
 }
 
+void ScriptInstrument::reportLogFailure() {
+    // Done, but not recorded: said as a failure of its own.
+    if (const auto failure = std::exchange(logFailure_, std::nullopt))
+        throw ScriptError(ErrorKind::OperatorLog, *failure);
+}
+
 QJsonObject ScriptInstrument::status() {
     runCommand(
         [this] {
-            instrument_->getActive();
-            instrument_->getCondition();
+            instrument_->runBatch(
+                BatchKind::Identity,
+                [this] {
+                    instrument_->getActive();
+                    instrument_->getCondition();
+                },
+                [this](const Batch&) {
+                    logAction(*instrument_, QStringLiteral("status"), QStringLiteral("answered"));
+                });
         },
         false);
+    reportLogFailure();
     return jsonOutput::status(*instrument_);
 }
 
 SettingsSnapshot ScriptInstrument::download() {
     // A download cut by a lost connection was read again whole: its result stands.
     runCommand([this] { instrument_->downloadSettings(); }, false);
+    reportLogFailure();
     return instrument_->getSettings();
 }
 
@@ -154,7 +181,11 @@ void ScriptInstrument::upload(const SettingsSnapshot& snapshot, bool allowDanger
                       "the link dropped during the upload: every setting was sent again, the "
                       "output was not started");
     const InStep& inStep = instrument_->inStep();
-    if (inStep.state == InStep::State::InStep) return;
+    if (inStep.state == InStep::State::InStep) return reportLogFailure();
+    failDiffering(inStep);
+}
+
+void ScriptInstrument::failDiffering(const InStep& inStep) {
     QString message = "the instrument holds other settings; the output was not started";
     if (inStep.state != InStep::State::NotInStep)
         message = "settings not read back; the output was not started";
@@ -168,11 +199,13 @@ void ScriptInstrument::upload(const SettingsSnapshot& snapshot, bool allowDanger
 void ScriptInstrument::run(bool allowDangerousOutput) {
     runCommand([this] { instrument_->Run(); }, allowDangerousOutput);
     failIfInterrupted(ErrorKind::LinkDropped, "the link dropped; the output was not started");
+    reportLogFailure();
 }
 
 void ScriptInstrument::stop() {
     runCommand([this] { instrument_->Stop(); }, false);
     failIfInterrupted(ErrorKind::LinkDropped, "the link dropped before the stop was answered");
+    reportLogFailure();
 }
 
 void ScriptInstrument::trigger(const QString& mode) {
@@ -186,6 +219,7 @@ void ScriptInstrument::trigger(const QString& mode) {
     if (command == commands.end())
         throw std::invalid_argument("trigger takes one of: none, once, freerun, stop");
     runCommand([&] { (*instrument_.*command->second)(); }, false);
+    reportLogFailure();
 }
 
 void ScriptInstrument::relay(const QString& position) {
@@ -199,6 +233,7 @@ void ScriptInstrument::relay(const QString& position) {
                 instrument_->CloseRelay();
         },
         false);
+    reportLogFailure();
 }
 
 }  // namespace orvex::script

@@ -54,6 +54,9 @@ private:
     [[noreturn]] void fail(ErrorKind kind, const QString& message);
     // After a call: fails when the link dropped while it was under way.
     void failIfInterrupted(ErrorKind kind, const QString& message);
+    // After a call that was done: fails when the operator log could not take it.
+    void reportLogFailure();
+    [[noreturn]] void failDiffering(const InStep& inStep);
 
     Options options_;
     // Receives the queued wake-ups; they are dropped once it is gone.
@@ -63,7 +66,8 @@ private:
     std::optional<bool> firstAttemptConnected_;
     bool allowDangerousOutput_ = false;
     bool consentRefused_ = false;
-    bool interrupted_ = false;  // the link dropped during the last call
+    bool interrupted_ = false;           // the link dropped during the last call
+    std::optional<QString> logFailure_;  // the operator log could not take the last call
 };
 
 }  // namespace orvex::script

@@ -29,18 +29,8 @@ AppOptions parseAppOptions(const QStringList& arguments) {
     }
     if (parser.isSet(connect)) {
         const QString value = parser.value(connect);
-        const qsizetype colon = value.lastIndexOf(':');
-        Endpoint endpoint{value, 23};
-        if (colon >= 0) {
-            bool ok = false;
-            const int port = value.mid(colon + 1).toInt(&ok);
-            if (!ok || port < 0 || port > 65535) {
-                options.error = QString("invalid port in --connect %1").arg(value);
-                return options;
-            }
-            endpoint = {value.left(colon), port};
-        }
-        if (!isValidInstrumentAddress(endpoint.address)) {
+        const auto endpoint = parseEndpoint(value);
+        if (!endpoint) {
             options.error = QString("invalid address in --connect %1").arg(value);
             return options;
         }

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     options.windowPixels = windowSize();
     // Every action that reaches an instrument goes to the operator log.
     orvex::OperatorLog operatorLog(orvex::OperatorLog::defaultPath());
-    const orvex::OperatorLog::Recording recording(operatorLog);
+    const orvex::OperatorLog::Recording recording(operatorLog, QStringLiteral("app"));
     orvex::Application application(std::move(options));
     QGraphicsView* window = application.stage().view();
     window->setWindowTitle("Orvex Q7");

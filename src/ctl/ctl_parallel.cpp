@@ -1,5 +1,6 @@
 #include "ctl/ctl_parallel.h"
 
+#include "core/link/endpoint.h"
 #include "ctl/ctl_session.h"
 
 namespace orvex {
@@ -13,12 +14,9 @@ struct CtlParallel::Run {
 };
 
 std::optional<std::pair<QString, int>> splitAddress(const QString& text, int defaultPort) {
-    const qsizetype colon = text.lastIndexOf(u':');
-    if (colon < 0) return std::pair{text, defaultPort};
-    bool ok = false;
-    const int port = text.mid(colon + 1).toInt(&ok);
-    if (!ok) return std::nullopt;
-    return std::pair{text.left(colon), port};
+    const auto endpoint = parseEndpoint(text, defaultPort);
+    if (!endpoint) return std::nullopt;
+    return std::pair{endpoint->address, endpoint->port};
 }
 
 CtlParallel::CtlParallel(const std::vector<CtlRequest>& requests, QTextStream& out,
@@ -26,7 +24,7 @@ CtlParallel::CtlParallel(const std::vector<CtlRequest>& requests, QTextStream& o
     : out_(out), err_(err) {
     for (const CtlRequest& request : requests) {
         auto run = std::make_unique<Run>();
-        run->endpoint = QStringLiteral("%1:%2").arg(request.address).arg(request.port);
+        run->endpoint = endpointText(request.address, request.port);
         run->session = std::make_unique<CtlSession>(request, run->outStream, run->errStream);
         Run* raw = run.get();
         connect(run->session.get(), &CtlSession::finished, this,

@@ -2,6 +2,8 @@
 
 #include "core/files/config_file.h"
 #include "core/files/json_store.h"
+#include "core/files/saved_names.h"
+#include "core/model/action_log.h"
 #include "core/model/timing_check.h"
 #include "core/notebook/json_output.h"
 #include "core/protocol/wire_format.h"
@@ -83,6 +85,9 @@ void CtlSession::start() {
     options.port = request_.port;
     instrument_ = std::make_unique<Instrument>(std::move(options));
     instrument_->localPinNumber = request_.pin;
+    // Logged under the name the application gave it, where it has one.
+    if (const auto name = savedInstrumentName({request_.address, request_.port}))
+        instrument_->InstrumentName = *name;
     // While not connected this only sets the model, which the check compares with.
     if (request_.command == "diff") instrument_->setMenuVals(offline_->getSettings());
     instrument_->setConsentRequest([this](Instrument&, std::function<void(bool)> answer) {
@@ -253,6 +258,7 @@ void CtlSession::report() {
     if (request_.json && request_.command == "diff") {
         printDifferences();
     } else if (request_.command == "status") {
+        logAction(*instrument_, QStringLiteral("status"), QStringLiteral("answered"));
         printStatus();
     } else if (request_.command == "download") {
         if (!writeDownload()) return;

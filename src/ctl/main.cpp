@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     QTextStream err(stderr);
     orvex::OperatorLog log(orvex::OperatorLog::defaultPath());
     std::optional<orvex::OperatorLog::Recording> recording;
-    if (!parser.isSet("no-log")) recording.emplace(log);
+    if (!parser.isSet("no-log")) recording.emplace(log, QStringLiteral("cli"));
     if (requests.size() > 1) {
         orvex::CtlParallel parallel(requests, out, err);
         QObject::connect(&parallel, &orvex::CtlParallel::finished, &app, &QCoreApplication::exit);

@@ -271,7 +271,7 @@ protected:
     }
     QTemporaryDir dir;
     OperatorLog log{dir.filePath("operator-log.jsonl")};
-    OperatorLog::Recording recording{log};
+    OperatorLog::Recording recording{log, "app"};
 };
 
 TEST_F(OperatorLogActions, EachLineNamesTheInstrumentAndHoldsNoPin) {
@@ -280,8 +280,10 @@ TEST_F(OperatorLogActions, EachLineNamesTheInstrumentAndHoldsNoPin) {
     const std::vector<QJsonObject> lines = entries();
     ASSERT_EQ(lines.size(), 1u);
     const QJsonObject& line = lines[0];
+    EXPECT_EQ(line["front end"], "app");
     EXPECT_EQ(line["instrument"], "Bench A");
-    EXPECT_EQ(line["address"], instrument->connection.address);
+    EXPECT_EQ(line["address"],
+              instrument->connection.address + ":" + QString::number(instrument->connection.port));
     EXPECT_EQ(line["revision"], "M2,F1");
     EXPECT_EQ(line["serial"], "4242");
     EXPECT_EQ(line["action"], "stop");

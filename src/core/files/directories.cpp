@@ -14,8 +14,12 @@ QString& resourceOverride() {
 
 QString documentsDirectory() {
     QString directory = qEnvironmentVariable("ORVEXQ7_DOCUMENTS_DIR");
+    // The application's folder whichever program asks, so that the tool, Python and the
+    // application share one operator log.
     if (directory.isEmpty()) {
-        directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString shared =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (!shared.isEmpty()) directory = shared + "/Orvex/Orvex Q7";
     }
     if (directory.isEmpty()) directory = QDir::homePath() + "/.orvexq7";
     QDir().mkpath(directory);

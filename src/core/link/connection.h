@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/link/endpoint.h"
 #include "core/link/line_transport.h"
 #include "core/link/queued_message.h"
 
@@ -28,11 +29,6 @@ public:
     virtual void connectionLost() {}
     // A command left the queue: its reply completed or was refused.
     virtual void messageFinished(const QueuedMessage&) {}
-};
-
-struct Endpoint {
-    QString address;
-    int port = 23;
 };
 
 // The line link to one instrument: a queue of commands written one at a time, replies matched

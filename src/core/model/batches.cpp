@@ -315,6 +315,15 @@ void Instrument::finishCheck(bool afterUpload, quint64 writesAtStart) {
     inStep_.state = inStep_.differences.empty() ? InStep::State::InStep : InStep::State::NotInStep;
     inStep_.checkedAtMs = appClockMs();
     inStep_.afterUpload = afterUpload;
+    // A read-back is part of what the operator did; a check is logged once per connection.
+    if (afterUpload || checkLoggedOn_ != connectionNumber_) {
+        checkLoggedOn_ = connectionNumber_;
+        const QString found = inStep_.differences.empty()
+                                  ? QStringLiteral("in step")
+                                  : QString("%1 settings differ").arg(inStep_.differences.size());
+        logAction(*this, afterUpload ? QStringLiteral("read back") : QStringLiteral("check"),
+                  found);
+    }
     if (afterUpload) startAfterReadBack();
 }
 

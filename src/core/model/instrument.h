@@ -290,6 +290,7 @@ private:
     // or another question was asked confirms nothing.
     quint64 connectionNumber_ = 0;
     quint64 stopsAsked_ = 0;
+    quint64 checkLoggedOn_ = 0;  // the connection whose check was logged
     // Told once whether the stop under way was confirmed.
     std::vector<std::function<void(bool)>> stopWaiters_;
     void tellStopWaiters(bool stopped);

@@ -1,5 +1,7 @@
 #include "core/notebook/operator_log.h"
 
+#include "core/link/endpoint.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -162,11 +164,12 @@ jsonStore::WriteResult OperatorLog::append(const QJsonObject& entry) {
 
 QJsonObject OperatorLog::entryFor(const Instrument& instrument, const QString& action,
                                   const QString& outcome, const QJsonObject& details,
-                                  const QDateTime& time) {
+                                  const QDateTime& time, const QString& frontEnd) {
     QJsonObject entry = details;
     entry["time"] = time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+    if (!frontEnd.isEmpty()) entry["front end"] = frontEnd;
     entry["instrument"] = instrument.InstrumentName;
-    entry["address"] = instrument.connection.address;
+    entry["address"] = endpointText(instrument.connection.address, instrument.connection.port);
     entry["revision"] = instrument.Revision;
     entry["serial"] = serialText(instrument.SerialNumber);
     entry["action"] = action;
@@ -213,10 +216,11 @@ std::optional<QString> OperatorLog::takeFailure() {
     return std::exchange(failure_, std::nullopt);
 }
 
-OperatorLog::Recording::Recording(OperatorLog& log) {
-    setActionSink([&log](const Instrument& instrument, const QString& action,
-                         const QString& outcome, const QJsonObject& details) {
-        const QJsonObject entry = entryFor(instrument, action, outcome, details);
+OperatorLog::Recording::Recording(OperatorLog& log, QString frontEnd) {
+    setActionSink([&log, frontEnd](const Instrument& instrument, const QString& action,
+                                   const QString& outcome, const QJsonObject& details) {
+        const QJsonObject entry =
+            entryFor(instrument, action, outcome, details, QDateTime::currentDateTime(), frontEnd);
         const jsonStore::WriteResult written = log.append(entry);
         if (written) return;
         log.failure_ = failureLine(entry, written.error);
@@ -229,11 +233,12 @@ OperatorLog::Recording::~Recording() {
 }
 
 QString readableLogLine(const QJsonObject& entry) {
+    const QString frontEnd = entry["front end"].toString();
     QString line = QStringLiteral("%1  %2 (%3, serial %4, %5)  %6: %7")
-                       .arg(entry["time"].toString(), entry["instrument"].toString(),
-                            entry["address"].toString(), entry["serial"].toString(),
-                            entry["revision"].toString(), entry["action"].toString(),
-                            entry["outcome"].toString());
+                       .arg(entry["time"].toString() + (frontEnd.isEmpty() ? "" : "  " + frontEnd),
+                            entry["instrument"].toString(), entry["address"].toString(),
+                            entry["serial"].toString(), entry["revision"].toString(),
+                            entry["action"].toString(), entry["outcome"].toString());
     if (entry.contains("sha256")) line += QStringLiteral("  sha256 ") + entry["sha256"].toString();
     return line;
 }

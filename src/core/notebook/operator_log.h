@@ -36,11 +36,13 @@ public:
     // Appends one line whole, or nothing (a line cut by a full disk is taken back), and says
     // why when it could not.
     jsonStore::WriteResult append(const QJsonObject& entry);
-    // The line for an instrument's action: time (ISO 8601 with zone), instrument name,
-    // address, revision, serial, action, outcome and the details.
+    // The line for an instrument's action: time (ISO 8601 with zone), the front end that did it
+    // ("app", "cli", "python"), instrument name, address with its port, revision, serial,
+    // action, outcome and the details.
     static QJsonObject entryFor(const Instrument& instrument, const QString& action,
                                 const QString& outcome, const QJsonObject& details = {},
-                                const QDateTime& time = QDateTime::currentDateTime());
+                                const QDateTime& time = QDateTime::currentDateTime(),
+                                const QString& frontEnd = {});
     // "stopped; the operator log could not be written: No space left on device": what was
     // done, and why it is not in the log.
     static QString failureLine(const QJsonObject& entry, const QString& error);
@@ -62,7 +64,8 @@ private:
 
 class OperatorLog::Recording {
 public:
-    explicit Recording(OperatorLog& log);
+    // `frontEnd`: "app", "cli" or "python", written into every line.
+    explicit Recording(OperatorLog& log, QString frontEnd = {});
     ~Recording();
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
