@@ -26,7 +26,11 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("ORVEXQ7_DOCUMENTS_DIR", documents.path());
         process.setProcessEnvironment(environment);
-        process.start(ORVEXQ7CTL_PATH, QStringList{"--port", QString::number(sim.port())} + args);
+        // The log is read without an instrument, so it takes no --port.
+        const bool local = !args.isEmpty() && args.first() == "log";
+        process.start(
+            ORVEXQ7CTL_PATH,
+            (local ? QStringList{} : QStringList{"--port", QString::number(sim.port())}) + args);
         if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit) {
             process.kill();
             process.waitForFinished(5000);
