@@ -39,9 +39,9 @@ void bindErrors(py::module_& m) {
         addClass(m, "BadPin", base, "The instrument takes another PIN (\"BAD PIN\").");
     byKind[ErrorKind::Unreachable] = addClass(
         m, "Unreachable", base, "Nothing answers at the address and port.", PyExc_ConnectionError);
-    byKind[ErrorKind::Timeout] =
-        addClass(m, "Timeout", base, "The call was not done within the timeout; the link is closed.",
-                 PyExc_TimeoutError);
+    byKind[ErrorKind::Timeout] = addClass(
+        m, "Timeout", base, "The call was not done within the timeout; the link is closed.",
+        PyExc_TimeoutError);
     byKind[ErrorKind::NotConfirmed] = addClass(
         m, "NotConfirmed", base,
         "The instrument calls the output dangerous and allow_dangerous_output was not given.");

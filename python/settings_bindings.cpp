@@ -194,8 +194,8 @@ template <class Block, class Record>
 py::dict fieldsDict(const FieldTable<Block, Record>& table, const Block& block) {
     py::dict values;
     for (const SettingField<Block, Record>& f : table.fields()) {
-        values[py::str(snakeCase(f.key))] = toPython(FieldTable<Block, Record>::valueOf(block, f),
-                                                     f.kind == SettingKind::Count);
+        values[py::str(snakeCase(f.key))] =
+            toPython(FieldTable<Block, Record>::valueOf(block, f), f.kind == SettingKind::Count);
     }
     return values;
 }
@@ -215,7 +215,8 @@ py::dict settingsDict(const Instrument& model) {
     values["train"] = fieldsDict(Train::fields(), model.Train);
     values["event_list"] = eventListDict(model);
     py::dict events;
-    for (int n = 1; n <= kEvents; ++n) events[py::int_(n)] = fieldsDict(Event::fields(), model.event(n));
+    for (int n = 1; n <= kEvents; ++n)
+        events[py::int_(n)] = fieldsDict(Event::fields(), model.event(n));
     values["events"] = events;
     return values;
 }
@@ -263,8 +264,9 @@ void storeDict(const FieldTable<Block, Record>& table, Record& record, const py:
     for (const auto& [key, value] : values) {
         const std::string name = py::str(key).cast<std::string>();
         const auto& fields = table.fields();
-        const auto f = std::find_if(fields.begin(), fields.end(),
-                                    [&](const auto& field) { return snakeCase(field.key) == name; });
+        const auto f = std::find_if(fields.begin(), fields.end(), [&](const auto& field) {
+            return snakeCase(field.key) == name;
+        });
         if (f == fields.end()) throw py::value_error("no setting " + where + name);
         const py::object given = py::reinterpret_borrow<py::object>(value);
         FieldTable<Block, Record>::store(
