@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the instrument simulator on loopback and opens the
-# application connected to it. Closing the application stops the simulator.
+# Installs what is missing, builds every program and the Python module, starts the instrument
+# simulator on loopback and opens the application connected to it. Closing the application
+# stops the simulator.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,8 +11,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target orvexq7 orvexq7sim
+# Every program and the Python module (for Debian's own python3), as README's examples use them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVEXQ7_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+cmake --build build -j "$(nproc)" --target orvexq7 orvexq7sim orvexq7ctl orvexq7_python
 
 port=${ORVEXQ7_SIM_PORT:-2323}
 log=$(mktemp)

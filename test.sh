@@ -28,6 +28,14 @@ cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
+echo "== types"
+# README's Python example strictly, and the module's tests, against the package's own stub.
+example=$(mktemp --suffix=.py)
+python3 tests/cli/readme_examples.py python >"$example"
+PYTHONPATH=build/python mypy --strict --no-incremental --cache-dir=/dev/null "$example"
+PYTHONPATH=build/python mypy --no-incremental --cache-dir=/dev/null python/tests
+rm -f "$example"
+
 echo "== package"
 # The Debian package, unpacked into a temporary root: its programs must run from there alone,
 # and its menu entry and metainfo must pass the desktop's own validators.
@@ -37,28 +45,71 @@ deb=$(echo build/package/orvexq7-control_*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
+# Each program answers --help and --version from there alone, without a display.
+version=$(sed -n 's/^project(OrvexQ7Control VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 for tool in orvexq7ctl orvexq7sim orvexq7; do
-    env -u LD_LIBRARY_PATH "$root/usr/bin/$tool" --help >/dev/null
+    env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        "$root/usr/bin/$tool" --help >/dev/null
+    [ "$(env -u LD_LIBRARY_PATH -u DISPLAY "$root/usr/bin/$tool" --version)" = "$tool $version" ] || {
+        echo "package: $tool --version is not \"$tool $version\"" >&2
+        exit 1
+    }
 done
-for file in share/man/man1/orvexq7ctl.1 share/man/man1/orvexq7sim.1 \
+python=usr/lib/python3/dist-packages/orvexq7
+for file in share/man/man1/{orvexq7,orvexq7ctl,orvexq7sim}.1.gz \
+    share/bash-completion/completions/{orvexq7,orvexq7ctl,orvexq7sim} \
+    share/doc/orvexq7-control/{copyright,changelog.gz} \
     share/icons/hicolor/scalable/apps/org.orvexq7.Control.svg \
-    share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/org.orvexq7.Control.png; do
+    share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/org.orvexq7.Control.png \
+    ../$python/__init__.py ../$python/__init__.pyi; do
     [ -s "$root/usr/$file" ] || { echo "package: /usr/$file is missing" >&2; exit 1; }
 done
-# The installed module, imported from the unpacked root alone.
+[ -e "$root/$python/py.typed" ] || { echo "package: /$python/py.typed is missing" >&2; exit 1; }
+for page in orvexq7 orvexq7ctl orvexq7sim; do
+    for section in "EXIT STATUS" ENVIRONMENT FILES; do
+        zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.SH \"\?$section\"\?$" || {
+            echo "package: the man page of $page has no $section section" >&2
+            exit 1
+        }
+    done
+done
+# The installed package, imported and type-checked from the unpacked root alone.
 env -u LD_LIBRARY_PATH PYTHONPATH="$root/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
     'import orvexq7, sys; sys.exit(not orvexq7.__file__.startswith(sys.argv[1]))' "$root"
-[ -s "$root/usr/lib/python3/dist-packages/orvexq7.pyi" ] || {
-    echo "package: the module's stub is missing" >&2
-    exit 1
-}
+example=$(mktemp --suffix=.py)
+python3 tests/cli/readme_examples.py python >"$example"
+PYTHONPATH="$root/usr/lib/python3/dist-packages" mypy --strict --no-incremental \
+    --cache-dir=/dev/null "$example"
+rm -f "$example"
 desktop-file-validate "$root/usr/share/applications/org.orvexq7.Control.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.orvexq7.Control.metainfo.xml" >/dev/null
 depends=$(dpkg-deb -f "$deb" Depends)
-if [[ "$depends" != *libqt6core6* ]] || [[ "$depends" == *fonts-open-sans* ]]; then
+if [[ "$depends" != *libqt6core6* ]] || [[ "$depends" != *xdg-utils* ]] ||
+    [[ "$depends" == *fonts-open-sans* ]]; then
     echo "package: unexpected Depends: $depends" >&2
     exit 1
 fi
+recommends=$(dpkg-deb -f "$deb" Recommends)
+if [[ "$recommends" == *wayland* ]] || [[ "$recommends" == *qml* ]]; then
+    echo "package: Recommends pulls in more than the programs need: $recommends" >&2
+    exit 1
+fi
+# Debian's checks: any error or warning fails (informational tags do not).
+lintian --fail-on error,warning "$deb"
+
+# Without a package: under /usr/local the module lands where Debian's python3 looks.
+local_root=$(mktemp -d)
+DESTDIR="$local_root" cmake --install build --prefix /usr/local >/dev/null
+site=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_path("platlib", "posix_local"))')
+env -u LD_LIBRARY_PATH PYTHONPATH="$local_root$site" /usr/bin/python3 -c 'import orvexq7' || {
+    echo "cmake --install --prefix /usr/local: the module is not in $site" >&2
+    exit 1
+}
+/usr/bin/python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$site" || {
+    echo "Debian's python3 does not search $site" >&2
+    exit 1
+}
+rm -rf "$local_root"
 
 echo "== build with sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEXQ7_SANITIZE=ON -DORVEXQ7_WERROR=ON \

@@ -35,6 +35,8 @@ def main():
     try:
         port = int(re.match(r"listening on [^:]+:(\d+)", sim.stdout.readline()).group(1))
         folder = tempfile.mkdtemp()
+        # The tool's operator log goes there too, not into the user's documents.
+        os.environ["ORVEXQ7_DOCUMENTS_DIR"] = folder
         file = os.path.join(folder, "bench.orvexq7")
         base = [CTL, "--port", str(port), "--pin", str(PIN)]
         subprocess.run(base + ["download", file], check=True)

@@ -16,9 +16,13 @@ std::map<ErrorKind, PyObject*>& classes() {
     return byKind;
 }
 
-PyObject* addClass(py::module_& m, const char* name, PyObject* base, const char* doc) {
+PyObject* addClass(py::module_& m, const char* name, PyObject* base, const char* doc,
+                   PyObject* builtin = nullptr) {
     const std::string qualified = std::string("orvexq7.") + name;
-    PyObject* type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, base, nullptr);
+    // With a built-in beside the module's own base, `except TimeoutError` catches it too.
+    py::object bases = py::reinterpret_borrow<py::object>(base);
+    if (builtin) bases = py::make_tuple(py::handle(base), py::handle(builtin));
+    PyObject* type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, bases.ptr(), nullptr);
     if (!type) throw py::error_already_set();
     m.attr(name) = py::handle(type);
     return type;
@@ -33,17 +37,19 @@ void bindErrors(py::module_& m) {
     byKind[ErrorKind::General] = base;
     byKind[ErrorKind::BadPin] =
         addClass(m, "BadPin", base, "The instrument takes another PIN (\"BAD PIN\").");
-    byKind[ErrorKind::Unreachable] =
-        addClass(m, "Unreachable", base, "Nothing answers at the address and port.");
+    byKind[ErrorKind::Unreachable] = addClass(
+        m, "Unreachable", base, "Nothing answers at the address and port.", PyExc_ConnectionError);
     byKind[ErrorKind::Timeout] = addClass(
-        m, "Timeout", base, "The call was not done within the timeout; the link is closed.");
+        m, "Timeout", base, "The call was not done within the timeout; the link is closed.",
+        PyExc_TimeoutError);
     byKind[ErrorKind::NotConfirmed] = addClass(
         m, "NotConfirmed", base,
         "The instrument calls the output dangerous and allow_dangerous_output was not given.");
     byKind[ErrorKind::LinkDropped] =
         addClass(m, "LinkDropped", base,
                  "The link dropped before the instrument answered; nothing that starts the "
-                 "output is ever sent again on the next connection.");
+                 "output is ever sent again on the next connection.",
+                 PyExc_ConnectionError);
     byKind[ErrorKind::InterruptedUpload] =
         addClass(m, "InterruptedUpload", byKind[ErrorKind::LinkDropped],
                  "The link dropped during an upload: every setting was sent again on the new "
@@ -53,6 +59,9 @@ void bindErrors(py::module_& m) {
                  "The read-back after an upload found other settings; the text lists them.");
     byKind[ErrorKind::NotConfigurationFile] =
         addClass(m, "NotConfigurationFile", base, "load() was given another kind of file.");
+    byKind[ErrorKind::MissingFile] =
+        addClass(m, "MissingFile", byKind[ErrorKind::NotConfigurationFile],
+                 "load() was given a path where there is no file.", PyExc_FileNotFoundError);
     byKind[ErrorKind::OperatorLog] = addClass(
         m, "OperatorLogError", base,
         "The call was done, but the operator log could not be written; the text says what was "

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
+#include <stdexcept>
 
 namespace orvex::script {
 
@@ -13,6 +15,14 @@ void ensureApplication() {
     static char name[] = "orvexq7";
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
+}
+
+void requireEventLoopThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) return;
+    throw std::runtime_error(
+        "orvexq7 instruments work only in the thread that imported orvexq7 (it runs their event "
+        "loop); this call came from another thread");
 }
 
 bool runUntil(const std::function<bool()>& done, QDeadlineTimer deadline,

@@ -3,6 +3,7 @@
 #include "core/model/timing_check.h"
 #include "core/notebook/stimulus_description.h"
 #include "ctl/ctl_request.h"
+#include "event_loop.h"
 #include "python_values.h"
 #include "script_instrument.h"
 #include "settings_bindings.h"
@@ -15,6 +16,7 @@ namespace {
 
 std::unique_ptr<ScriptInstrument> connectTo(const std::string& address, int port, int pin,
                                             double timeout) {
+    requireEventLoopThread();
     // The tool's own limits, with its texts.
     if (port < 1 || port > 65535)
         throw py::value_error("port takes 1 to 65535, got " + std::to_string(port));
@@ -33,10 +35,15 @@ std::unique_ptr<ScriptInstrument> connectTo(const std::string& address, int port
 
 }  // namespace
 
+// The instrument of a call made from the thread whose event loop it runs on.
+ScriptInstrument& own(ScriptInstrument& instrument) {
+    requireEventLoopThread();
+    return instrument;
+}
+
 void bindInstrument(py::module_& m) {
     // Nothing that runs inside the event loop calls back into Python, so the calls let other
     // Python threads run meanwhile.
-    using Release = py::call_guard<py::gil_scoped_release>;
     py::class_<ScriptInstrument>(m, "Instrument",
                                  "A connected instrument; made by connect(). Each call blocks "
                                  "until the instrument has answered, or raises.")
@@ -46,19 +53,21 @@ void bindInstrument(py::module_& m) {
                 QJsonObject status;
                 {
                     py::gil_scoped_release release;
-                    status = i.status();
+                    status = own(i).status();
                 }
+                // As orvexq7ctl prints it, beside the other instruments' objects.
+                status.insert("address", i.endpointText());
                 return toPython(status);
             },
-            "Revision, serial number, activity and condition flags, as orvexq7ctl status "
-            "--json prints them.")
+            "Address, revision, serial number, activity and condition flags, as orvexq7ctl "
+            "status --json prints them.")
         .def(
             "download",
             [](ScriptInstrument& i) {
                 SettingsSnapshot snapshot;
                 {
                     py::gil_scoped_release release;
-                    snapshot = i.download();
+                    snapshot = own(i).download();
                 }
                 return Settings::of(snapshot);
             },
@@ -67,6 +76,7 @@ void bindInstrument(py::module_& m) {
             "upload",
             [](ScriptInstrument& i, const Settings& settings, bool allowDangerousOutput,
                bool allowTimingProblems) {
+                own(i);
                 const SettingsSnapshot snapshot = settings.snapshot();
                 // Checked on the settings as the instrument takes them, before anything is sent.
                 const QStringList problems =
@@ -85,15 +95,26 @@ void bindInstrument(py::module_& m) {
             "Stops the output, sends every setting, starts again and reads them back; raises "
             "SettingsDiffer when the instrument holds others, and TimingProblem, sending "
             "nothing, for settings that cannot play as drawn unless allow_timing_problems.")
-        .def("run", &ScriptInstrument::run, py::arg("allow_dangerous_output") = false, Release(),
-             "Starts the output.")
-        .def("stop", &ScriptInstrument::stop, Release(), "Stops the output.")
+        .def(
+            "run",
+            [](ScriptInstrument& i, bool allowDangerousOutput) {
+                py::gil_scoped_release release;
+                own(i).run(allowDangerousOutput);
+            },
+            py::arg("allow_dangerous_output") = false, "Starts the output.")
+        .def(
+            "stop",
+            [](ScriptInstrument& i) {
+                py::gil_scoped_release release;
+                own(i).stop();
+            },
+            "Stops the output.")
         .def(
             "trigger",
             [](ScriptInstrument& i, const std::string& mode) {
                 const QString text = QString::fromStdString(mode);
                 py::gil_scoped_release release;
-                i.trigger(text);
+                own(i).trigger(text);
             },
             py::arg("mode"), "Trigger mode: \"none\", \"once\", \"freerun\" or \"stop\".")
         .def(
@@ -101,10 +122,16 @@ void bindInstrument(py::module_& m) {
             [](ScriptInstrument& i, const std::string& position) {
                 const QString text = QString::fromStdString(position);
                 py::gil_scoped_release release;
-                i.relay(text);
+                own(i).relay(text);
             },
             py::arg("position"), "Output relay: \"open\" or \"close\".")
-        .def("close", &ScriptInstrument::close, Release(), "Closes the connection.")
+        .def(
+            "close",
+            [](ScriptInstrument& i) {
+                py::gil_scoped_release release;
+                own(i).close();
+            },
+            "Closes the connection.")
         .def_property_readonly("closed", [](const ScriptInstrument& i) { return !i.isOpen(); })
         .def(
             "__enter__", [](ScriptInstrument& i) -> ScriptInstrument& { return i; },
@@ -112,7 +139,7 @@ void bindInstrument(py::module_& m) {
         .def("__exit__",
              [](ScriptInstrument& i, const py::args&) {
                  py::gil_scoped_release release;
-                 i.close();
+                 own(i).close();
              })
         .def("__repr__", [](const ScriptInstrument& i) {
             return "<orvexq7.Instrument " + i.endpointText().toStdString() + ">";

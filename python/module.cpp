@@ -5,7 +5,11 @@
 #include "instrument_bindings.h"
 #include "settings_bindings.h"
 
-PYBIND11_MODULE(orvexq7, m) {
+namespace py = pybind11;
+
+// The compiled part of the package orvexq7, whose __init__ gives every name of it. Its types say
+// they are orvexq7's, so that repr, help() and pickle name them as users do.
+PYBIND11_MODULE(_orvexq7, m) {
     m.doc() =
         "Orvex Q7 stimulators from Python: connect(), download(), upload() and the output, "
         "trigger and relay commands, and configuration files through load() and "
@@ -16,4 +20,7 @@ PYBIND11_MODULE(orvexq7, m) {
     orvex::script::bindErrors(m);
     orvex::script::bindSettings(m);
     orvex::script::bindInstrument(m);
+    for (const auto& [name, value] : m.attr("__dict__").cast<py::dict>()) {
+        if (py::isinstance<py::type>(value)) py::setattr(value, "__module__", py::str("orvexq7"));
+    }
 }

@@ -16,6 +16,7 @@ enum class ErrorKind {
     InterruptedUpload,
     SettingsDiffer,
     NotConfigurationFile,
+    MissingFile,
     TimingProblem,
     OperatorLog,
 };

@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -47,11 +48,34 @@ const char* keep(std::string text) {
     return texts.emplace_back(std::move(text)).c_str();
 }
 
+// The unit of a setting's number, as the model and the wire hold it.
+const char* unitOf(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::Time:
+            return " in \u00b5s";
+        case SettingKind::Amplitude:
+            return " in \u00b5V (\u00b5A in the intCurrent mode)";
+        case SettingKind::Frequency:
+            return " in Hz";
+        case SettingKind::Count:
+            return ", a count";
+        case SettingKind::Enumeration:
+        case SettingKind::Text:
+            break;
+    }
+    return "";
+}
+
 template <class Block, class Record>
 QString allowedNames(const SettingField<Block, Record>& f) {
     QStringList names;
     for (const auto& [name, number] : f.values->members()) names << name;
     return names.join(", ");
+}
+
+bool isNumber(const py::handle& value) {
+    return !py::isinstance<py::bool_>(value) &&
+           (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value));
 }
 
 // What an assignment gives, checked as a screen's entry is: a name of the enumeration, a text,
@@ -67,13 +91,14 @@ SettingValue checkedValue(const SettingField<Block, Record>& f, const py::object
         return given;
     }
     if (f.kind == SettingKind::Text) {
+        // A serial number is a number or a text, as the instrument reports it.
+        const bool numberToo =
+            std::holds_alternative<QJsonValue Block::*>(f.member) && isNumber(value);
+        if (numberToo) return value.cast<double>();
         if (!py::isinstance<py::str>(value)) throw py::type_error(name + " takes a text");
         return QString::fromStdString(value.cast<std::string>());
     }
-    if (py::isinstance<py::bool_>(value) ||
-        !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value))) {
-        throw py::type_error(name + " takes a number");
-    }
+    if (!isNumber(value)) throw py::type_error(name + " takes a number");
     const double number = value.cast<double>();
     if (!std::isfinite(number)) throw py::value_error(name + " takes a finite number");
     return number;
@@ -91,7 +116,7 @@ void addFields(py::class_<View>& cls, const FieldTable<Block, Record>& table, Se
                Block& (*blockOf)(const View&), Edited<View> (*editedOf)(const View&)) {
     for (const SettingField<Block, Record>& f : table.fields()) {
         const SettingField<Block, Record>* field = &f;
-        std::string doc = std::string("The model's ") + f.key;
+        std::string doc = std::string("The model's ") + f.key + unitOf(f.kind);
         if (f.values) doc += ": one of " + allowedNames(f).toStdString();
         if (f.clamp) doc += "; clamped to the instrument's range on assignment";
         const std::optional<Setting> setting = settingOf(block, QLatin1String(f.key));
@@ -108,6 +133,9 @@ void addFields(py::class_<View>& cls, const FieldTable<Block, Record>& table, Se
                 if (setting) {
                     const Edited<View> edited = editedOf(view);
                     edit(edited.model, *setting, checked, edited.event);
+                } else if (std::holds_alternative<QJsonValue Block::*>(field->member)) {
+                    // A number or a text, kept as given.
+                    FieldTable<Block, Record>::store(blockOf(view), *field, checked);
                 } else {
                     FieldTable<Block, Record>::storeValue(blockOf(view), *field, checked);
                 }
@@ -161,6 +189,167 @@ void setMixed(Instrument& model, const py::sequence& entries) {
     editMixed(model, mixed);
 }
 
+// A block's settings under their Python names, in the table's order.
+template <class Block, class Record>
+py::dict fieldsDict(const FieldTable<Block, Record>& table, const Block& block) {
+    py::dict values;
+    for (const SettingField<Block, Record>& f : table.fields()) {
+        values[py::str(snakeCase(f.key))] =
+            toPython(FieldTable<Block, Record>::valueOf(block, f), f.kind == SettingKind::Count);
+    }
+    return values;
+}
+
+py::dict eventListDict(const Instrument& model) {
+    py::list mixed;
+    for (double slot : model.EventList.Mixed) mixed.append(slotValue(slot));
+    py::dict values;
+    values["uniform"] = slotValue(model.EventList.Uniform);
+    values["mixed"] = mixed;
+    return values;
+}
+
+py::dict settingsDict(const Instrument& model) {
+    py::dict values = fieldsDict(Instrument::identityFields(), model);
+    values["config"] = fieldsDict(Config::fields(), model.Config);
+    values["train"] = fieldsDict(Train::fields(), model.Train);
+    values["event_list"] = eventListDict(model);
+    py::dict events;
+    for (int n = 1; n <= kEvents; ++n)
+        events[py::int_(n)] = fieldsDict(Event::fields(), model.event(n));
+    values["events"] = events;
+    return values;
+}
+
+// "Train(type='mixed', delay=5000.0, ...)": every setting, as the attributes give them.
+std::string callRepr(const std::string& name, const py::dict& values) {
+    std::string text = name + "(";
+    bool first = true;
+    for (const auto& [key, value] : values) {
+        if (!first) text += ", ";
+        first = false;
+        text += py::str(key).cast<std::string>() + "=" + py::repr(value).cast<std::string>();
+    }
+    return text + ")";
+}
+
+std::string eventRepr(const Instrument& model, int number) {
+    py::dict values;
+    values["number"] = number;
+    for (const auto& [key, value] : fieldsDict(Event::fields(), model.event(number)))
+        values[key] = value;
+    return callRepr("Event", values);
+}
+
+std::string settingsRepr(const Instrument& model) {
+    std::string text = callRepr("Settings", fieldsDict(Instrument::identityFields(), model));
+    text.pop_back();
+    text += ", config=" + callRepr("Config", fieldsDict(Config::fields(), model.Config));
+    text += ", train=" + callRepr("Train", fieldsDict(Train::fields(), model.Train));
+    text += ", event_list=" + callRepr("EventList", eventListDict(model));
+    text += ", events=[";
+    for (int n = 1; n <= kEvents; ++n) text += (n > 1 ? ", " : "") + eventRepr(model, n);
+    return text + "])";
+}
+
+py::dict asDict(const py::handle& value, const std::string& where) {
+    if (!py::isinstance<py::dict>(value)) throw py::type_error(where + " takes a dict");
+    return py::reinterpret_borrow<py::dict>(value);
+}
+
+// Stores the dict's values in a record as an assignment checks them; None leaves a value absent.
+template <class Block, class Record>
+void storeDict(const FieldTable<Block, Record>& table, Record& record, const py::dict& values,
+               const std::string& where) {
+    for (const auto& [key, value] : values) {
+        const std::string name = py::str(key).cast<std::string>();
+        const auto& fields = table.fields();
+        const auto f = std::find_if(fields.begin(), fields.end(), [&](const auto& field) {
+            return snakeCase(field.key) == name;
+        });
+        if (f == fields.end()) throw py::value_error("no setting " + where + name);
+        const py::object given = py::reinterpret_borrow<py::object>(value);
+        FieldTable<Block, Record>::store(
+            record, *f, given.is_none() ? SettingValue() : checkedValue(*f, given));
+    }
+}
+
+std::optional<double> slotOf(const py::handle& value, const char* name) {
+    if (value.is_none()) return EventList::kEmptySlot;
+    if (!isNumber(value)) throw py::type_error(std::string(name) + " takes event numbers or None");
+    const double number = value.cast<double>();
+    if (!std::isfinite(number)) throw py::value_error(std::string(name) + " takes finite numbers");
+    return number;
+}
+
+// What to_dict() gives, read back as a file is: clamped by the same descriptions, and whatever
+// the dict leaves out at the defaults of Settings().
+Settings fromDict(const py::dict& values) {
+    SettingsSnapshot snapshot = Settings::make().snapshot();
+    for (const auto& [key, value] : values) {
+        const std::string name = py::str(key).cast<std::string>();
+        if (name == "config") {
+            storeDict(Config::fields(), *snapshot.Config, asDict(value, name), "config.");
+        } else if (name == "train") {
+            storeDict(Train::fields(), *snapshot.Train, asDict(value, name), "train.");
+        } else if (name == "event_list") {
+            for (const auto& [entry, given] : asDict(value, name)) {
+                const std::string slot = py::str(entry).cast<std::string>();
+                if (slot == "uniform") {
+                    snapshot.EventList->Uniform = slotOf(given, "uniform");
+                } else if (slot == "mixed") {
+                    if (!py::isinstance<py::sequence>(given) || py::isinstance<py::str>(given))
+                        throw py::type_error("mixed takes a list");
+                    const auto list = py::reinterpret_borrow<py::sequence>(given);
+                    if (list.size() > 20) throw py::value_error("mixed takes at most 20 slots");
+                    std::vector<std::optional<double>> mixed(20, EventList::kEmptySlot);
+                    for (size_t i = 0; i < list.size(); ++i) mixed[i] = slotOf(list[i], "mixed");
+                    snapshot.EventList->Mixed = mixed;
+                } else {
+                    throw py::value_error("no setting event_list." + slot);
+                }
+            }
+        } else if (name == "events") {
+            for (const auto& [number, event] : asDict(value, name)) {
+                // Event numbers, also as the texts that json.dumps makes of them.
+                const py::object n = py::isinstance<py::str>(number)
+                                         ? py::module_::import("builtins").attr("int")(number)
+                                         : py::reinterpret_borrow<py::object>(number);
+                const int k = n.cast<int>();
+                if (k < 1 || k > kEvents) throw py::index_error("events are numbered 1 to 20");
+                auto& record = (*snapshot.Event)[size_t(k - 1)];
+                if (!record) record = EventRecord{};
+                const std::string where = "events[" + std::to_string(k) + "].";
+                storeDict(Event::fields(), *record, asDict(event, where), where);
+            }
+        } else {
+            py::dict identity;
+            identity[key] = value;
+            storeDict(Instrument::identityFields(), snapshot, identity, "");
+        }
+    }
+    return Settings::of(snapshot);
+}
+
+// A path as Python gives it: a text, bytes or an os.PathLike.
+QString pathText(const py::object& path) {
+    return QString::fromStdString(
+        py::module_::import("os").attr("fsdecode")(path).cast<std::string>());
+}
+
+// What pickle keeps: the configuration file's text, which every version reads.
+py::bytes pickledState(const Settings& s) {
+    const QByteArray file = configFile::encode(s.snapshot());
+    return py::bytes(file.constData(), size_t(file.size()));
+}
+
+Settings unpickled(const py::bytes& state) {
+    const std::string bytes = state;
+    const auto snapshot = configFile::decode(QByteArray::fromStdString(bytes));
+    if (!snapshot) throw py::value_error("not a pickled orvexq7.Settings");
+    return Settings::of(*snapshot);
+}
+
 py::list differenceList(const SettingsSnapshot& a, const SettingsSnapshot& b) {
     py::list list;
     for (const SettingDifference& d : compareSnapshots(a, b)) {
@@ -192,15 +381,22 @@ Settings Settings::of(const SettingsSnapshot& snapshot) {
 void bindSettings(py::module_& m) {
     py::class_<ConfigView> config(m, "Config", "The general configuration block of a Settings.");
     addFields(config, Config::fields(), SettingBlock::Config, &configOf, &editedBlock<ConfigView>);
+    config.def("__repr__", [](const ConfigView& v) {
+        return callRepr("Config", fieldsDict(Config::fields(), v.model->Config));
+    });
 
     py::class_<TrainView> train(m, "Train", "The pulse train block of a Settings.");
     addFields(train, Train::fields(), SettingBlock::Train, &trainOf, &editedBlock<TrainView>);
+    train.def("__repr__", [](const TrainView& v) {
+        return callRepr("Train", fieldsDict(Train::fields(), v.model->Train));
+    });
 
     py::class_<EventView> event(m, "Event", "One of the twenty pulse events of a Settings.");
     event.def_property_readonly(
         "number", [](const EventView& view) { return view.number; },
         "The event's number, 1 to 20.");
     addFields(event, Event::fields(), SettingBlock::Event, &eventOf, &editedEvent);
+    event.def("__repr__", [](const EventView& v) { return eventRepr(*v.model, v.number); });
 
     py::class_<EventListView>(m, "EventList", "Which events the train plays.")
         .def_property(
@@ -221,7 +417,9 @@ void bindSettings(py::module_& m) {
                 setMixed(*v.model, entries);
             },
             "The twenty entries of a mixed train: event numbers, None for an empty slot. Assign "
-            "a whole list (shorter lists leave the remaining entries empty).");
+            "a whole list (shorter lists leave the remaining entries empty).")
+        .def("__repr__",
+             [](const EventListView& v) { return callRepr("EventList", eventListDict(*v.model)); });
 
     py::class_<EventsView>(m, "Events", "The twenty events, numbered 1 to 20 as on the instrument.")
         .def("__len__", [](const EventsView&) { return kEvents; })
@@ -231,15 +429,23 @@ void bindSettings(py::module_& m) {
                      throw py::index_error("events are numbered 1 to 20");
                  return EventView{v.model, number};
              })
-        .def("__iter__", [](const EventsView& v) {
-            py::list events;
-            for (int n = 1; n <= kEvents; ++n) events.append(py::cast(EventView{v.model, n}));
-            return events.attr("__iter__")();
+        .def("__iter__",
+             [](const EventsView& v) {
+                 py::list events;
+                 for (int n = 1; n <= kEvents; ++n) events.append(py::cast(EventView{v.model, n}));
+                 return events.attr("__iter__")();
+             })
+        .def("__repr__", [](const EventsView& v) {
+            std::string text = "Events([";
+            for (int n = 1; n <= kEvents; ++n) text += (n > 1 ? ", " : "") + eventRepr(*v.model, n);
+            return text + "])";
         });
 
-    py::class_<Settings> settings(m, "Settings",
-                                  "Every setting of one instrument, as a configuration file holds "
-                                  "them. Settings() holds the model's defaults.");
+    py::class_<Settings> settings(
+        m, "Settings",
+        "Every setting of one instrument, as a configuration file holds them. Settings() holds "
+        "the model's defaults. Times are in \u00b5s, amplitudes and levels in \u00b5V (\u00b5A in "
+        "the intCurrent mode), as on the instrument.");
     settings.def(py::init(&Settings::make));
     addFields(settings, Instrument::identityFields(), SettingBlock::Identity, &identityOf,
               &editedIdentity);
@@ -257,15 +463,16 @@ void bindSettings(py::module_& m) {
             "The twenty events: events[1] to events[20].")
         .def(
             "save",
-            [](const Settings& s, const std::string& path) {
-                const QString file = QString::fromStdString(path);
+            [](const Settings& s, const py::object& path) {
+                const QString file = pathText(path);
                 const auto written =
                     jsonStore::writeFileWhole(file, configFile::encode(s.snapshot()));
                 if (!written)
                     throw ScriptError(ErrorKind::General,
                                       "cannot write " + file + ": " + written.error);
             },
-            py::arg("path"), "Writes the settings as a configuration file, whole.")
+            py::arg("path"),
+            "Writes the settings as a configuration file, whole (path: a str or os.PathLike).")
         .def(
             "describe",
             [](const Settings& s) {
@@ -287,9 +494,19 @@ void bindSettings(py::module_& m) {
         .def(
             "copy", [](const Settings& s) { return Settings::of(s.snapshot()); },
             "An independent copy.")
+        .def("__copy__", [](const Settings& s) { return Settings::of(s.snapshot()); })
+        .def("__deepcopy__",
+             [](const Settings& s, const py::dict&) { return Settings::of(s.snapshot()); })
+        .def(py::pickle(&pickledState, &unpickled))
         .def(
-            "to_dict", [](const Settings& s) { return toPython(s.snapshot().toJson()); },
-            "The settings as the configuration file's JSON object.")
+            "to_dict", [](const Settings& s) { return settingsDict(*s.model); },
+            "The settings as a dict under the attributes' names: the identity, then \"config\", "
+            "\"train\", \"event_list\" and \"events\" (a dict from event number to its "
+            "settings), in the attributes' units. Settings.from_dict() reads it back.")
+        .def_static("from_dict", &fromDict, py::arg("values"),
+                    "Settings from a dict as to_dict() gives it, checked as assignments are and "
+                    "clamped as a loaded file is; what it leaves out keeps the defaults of "
+                    "Settings().")
         .def(
             "differences",
             [](const Settings& s, const Settings& other) {
@@ -302,16 +519,15 @@ void bindSettings(py::module_& m) {
              [](const Settings& s, const Settings& other) {
                  return compareSnapshots(s.snapshot(), other.snapshot()).empty();
              })
-        .def("__repr__", [](const Settings& s) {
-            return "<orvexq7.Settings " + s.model->InstrumentName.toStdString() + ": " +
-                   s.model->Description.toStdString() + ">";
-        });
+        .def("__repr__", [](const Settings& s) { return settingsRepr(*s.model); });
     settings.attr("__hash__") = py::none();
 
     m.def(
         "load",
-        [](const std::string& path) {
-            const QString file = QString::fromStdString(path);
+        [](const py::object& path) {
+            const QString file = pathText(path);
+            if (jsonStore::pathKind(file) == jsonStore::PathKind::Missing)
+                throw ScriptError(ErrorKind::MissingFile, "no such file: " + file);
             QString error;
             const auto snapshot = configFile::read(file, &error);
             if (!snapshot) {
@@ -321,7 +537,9 @@ void bindSettings(py::module_& m) {
             }
             return Settings::of(*snapshot);
         },
-        py::arg("path"), "Reads a configuration file.");
+        py::arg("path"),
+        "Reads a configuration file (path: a str or os.PathLike); MissingFile, a "
+        "FileNotFoundError, when there is none.");
 }
 
 }  // namespace orvex::script

@@ -13,10 +13,10 @@ packages=(
     locales
     # Dropbox: the system keychain, and a private Secret Service for its tests
     qtkeychain-qt6-dev dbus gnome-keyring libsecret-tools
-    # Installing and packaging: man pages, the Debian package and its checks
-    help2man dpkg-dev desktop-file-utils appstream
-    # The Python module and its tests
-    pybind11-dev python3-dev python3-pytest
+    # Installing and packaging: man pages, shell completion, the Debian package and its checks
+    help2man bash-completion dpkg-dev desktop-file-utils appstream lintian
+    # The Python module, its tests and its type check
+    pybind11-dev python3-dev python3-pytest mypy
 )
 
 sudo=""

@@ -32,6 +32,7 @@ def test_status_is_the_tools_status_as_a_dict(sim):
         status = inst.status()
     code, out, _ = run_ctl(sim.port, "status")
     assert code == 0
+    assert status.pop("address") == f"127.0.0.1:{sim.port}"
     shown = {k: ("true" if v is True else "false" if v is False else v) for k, v in status.items()}
     assert sorted(f"{k}: {v}" for k, v in shown.items()) == sorted(out.splitlines())
     assert status["Enable"] is True
@@ -82,13 +83,56 @@ def test_connecting_fails_as_the_tool_does(simulator, options, connect_options, 
     assert isinstance(raised.value, orvexq7.Orvexq7Error)
     code, _, err = run_ctl(sim.port, "--pin", str(arguments["pin"]), "--timeout",
                            str(arguments["timeout"]), "status")
-    assert err == message + "\n"
+    assert err == "orvexq7ctl: " + message + "\n"
 
 
 def test_nobody_listening_is_unreachable(unused_port):
     with pytest.raises(orvexq7.Unreachable) as raised:
         orvexq7.connect("127.0.0.1", port=unused_port, timeout=5)
     assert str(raised.value) == f"instrument not reachable at 127.0.0.1:{unused_port}"
+
+
+# Each of the module's failures is also the built-in that a script would catch for it.
+BUILT_INS = [
+    (orvexq7.Unreachable, ConnectionError),
+    (orvexq7.LinkDropped, ConnectionError),
+    (orvexq7.InterruptedUpload, ConnectionError),
+    (orvexq7.Timeout, TimeoutError),
+    (orvexq7.MissingFile, FileNotFoundError),
+]
+
+
+@pytest.mark.parametrize("error, built_in", BUILT_INS, ids=[e.__name__ for e, _ in BUILT_INS])
+def test_failures_are_also_the_matching_built_ins(error, built_in):
+    assert issubclass(error, built_in)
+    assert issubclass(error, orvexq7.Orvexq7Error)
+
+
+def test_a_failure_is_caught_as_its_built_in(unused_port):
+    with pytest.raises(ConnectionError):
+        orvexq7.connect("127.0.0.1", port=unused_port, timeout=5)
+
+
+def test_a_call_from_another_thread_is_refused_at_once(sim):
+    import threading
+
+    raised = []
+    with connect(sim) as inst:
+
+        def call():
+            try:
+                inst.status()
+            except RuntimeError as error:
+                raised.append(error)
+
+        caller = threading.Thread(target=call)
+        caller.start()
+        caller.join(timeout=30)
+        assert not caller.is_alive()
+        # The instrument is still fine in its own thread.
+        assert inst.status()["active"] == "Stopped"
+    assert len(raised) == 1 and "thread that imported orvexq7" in str(raised[0])
+    assert not isinstance(raised[0], orvexq7.Timeout)
 
 
 def test_a_call_that_gets_no_answer_times_out_and_closes(simulator):

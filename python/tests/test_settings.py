@@ -1,6 +1,9 @@
 """Settings without an instrument: names, clamps on assignment, files."""
 
+import copy
+import json
 import os
+import pickle
 import subprocess
 
 import pytest
@@ -94,6 +97,106 @@ def test_save_and_load_round_trip(tmp_path):
     assert path.read_text().startswith("Orvex Model Q7 Configuration File")
 
 
+def test_paths_may_be_path_like(tmp_path):
+    s = orvexq7.Settings()
+    s.train.delay = 7000
+    path = tmp_path / "pilot.orvexq7"
+    s.save(path)
+    assert orvexq7.load(path) == s
+    assert orvexq7.load(os.fsencode(path)) == s
+
+
+def test_a_missing_file_is_file_not_found(tmp_path):
+    missing = tmp_path / "missing.orvexq7"
+    with pytest.raises(FileNotFoundError, match="^no such file: .*missing.orvexq7$"):
+        orvexq7.load(missing)
+    with pytest.raises(orvexq7.NotConfigurationFile):
+        orvexq7.load(missing)
+
+
+def pilot():
+    s = orvexq7.Settings()
+    s.description = "pilot"
+    s.serial_number = 712345
+    s.config.mode = "intCurrent"
+    s.train.delay = 7000
+    s.events[4].type = "ramp"
+    s.events[4].amp2 = 2500
+    s.event_list.mixed = [4, 1, None, 4]
+    return s
+
+
+COPIES = [
+    ("copy_method", lambda s: s.copy()),
+    ("copy_copy", copy.copy),
+    ("deepcopy", copy.deepcopy),
+    ("pickle", lambda s: pickle.loads(pickle.dumps(s))),
+    ("dict", lambda s: orvexq7.Settings.from_dict(s.to_dict())),
+    ("json_of_the_dict", lambda s: orvexq7.Settings.from_dict(json.loads(json.dumps(s.to_dict())))),
+]
+
+
+@pytest.mark.parametrize("make", [c[1] for c in COPIES], ids=[c[0] for c in COPIES])
+def test_every_copy_holds_the_same_settings_and_is_independent(make):
+    s = pilot()
+    other = make(s)
+    assert other == s and other.to_dict() == s.to_dict()
+    assert other.description == "pilot" and other.serial_number == 712345
+    other.train.delay = 8000
+    assert s.train.delay == 7000
+
+
+def test_the_dict_holds_the_attribute_names():
+    d = pilot().to_dict()
+    assert d["description"] == "pilot"
+    assert d["config"]["mode"] == "intCurrent"
+    assert d["train"]["delay"] == 7000
+    assert d["events"][4]["amp2"] == 2500
+    assert d["event_list"]["mixed"][:5] == [4, 1, None, 4, None]
+    assert sorted(d["events"]) == list(range(1, 21))
+    assert set(d["train"]) == {p for p in dir(orvexq7.Train) if not p.startswith("_")}
+
+
+def test_from_dict_keeps_defaults_clamps_and_refuses_what_no_setting_takes():
+    s = orvexq7.Settings.from_dict({"train": {"delay": 1e12}, "events": {"2": {"quantity": 0}}})
+    assert s.train.delay == 93600000000.0
+    assert s.events[2].quantity == 1
+    assert s.events[1].type == orvexq7.Settings().events[1].type
+    with pytest.raises(ValueError, match="no setting train.nonsense"):
+        orvexq7.Settings.from_dict({"train": {"nonsense": 1}})
+    with pytest.raises(ValueError, match="type takes one of"):
+        orvexq7.Settings.from_dict({"events": {1: {"type": "triphasic"}}})
+    with pytest.raises(TypeError, match="delay takes a number"):
+        orvexq7.Settings.from_dict({"train": {"delay": "soon"}})
+    with pytest.raises(IndexError):
+        orvexq7.Settings.from_dict({"events": {21: {}}})
+
+
+def test_repr_shows_every_setting():
+    s = pilot()
+    assert repr(s.train).startswith("Train(type='mixed', delay=7000.0, ")
+    assert repr(s.events[4]).startswith("Event(number=4, type='ramp', ")
+    assert "mixed=[4, 1, None, 4, None" in repr(s.event_list)
+    text = repr(s)
+    assert text.startswith("Settings(instrument_name=")
+    assert "description='pilot'" in text and "serial_number=712345" in text
+    assert repr(s.train) in text and repr(s.events[20]) in text
+    assert type(s).__module__ == "orvexq7" and type(s.train).__module__ == "orvexq7"
+
+
+UNITS = [
+    ("train_delay", orvexq7.Train, "delay", "µs"),
+    ("train_level", orvexq7.Train, "level", "µV (µA in the intCurrent mode)"),
+    ("event_amplitude", orvexq7.Event, "amp1", "µV (µA in the intCurrent mode)"),
+    ("event_frequency", orvexq7.Event, "frequency", "Hz"),
+]
+
+
+@pytest.mark.parametrize("block, name, unit", [u[1:] for u in UNITS], ids=[u[0] for u in UNITS])
+def test_help_gives_each_settings_unit(block, name, unit):
+    assert unit in getattr(block, name).__doc__
+
+
 def test_copies_are_independent_and_differences_name_the_setting():
     s = orvexq7.Settings()
     other = s.copy()
@@ -119,7 +222,7 @@ def test_describe_matches_the_tools_paragraph(tmp_path, mode):
     path = tmp_path / "described.orvexq7"
     s.save(str(path))
     done = subprocess.run(
-        [CTL, "--no-log", "describe", str(path)],
+        [CTL, "describe", str(path)],
         capture_output=True,
         text=True,
         timeout=60,

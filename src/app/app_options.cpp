@@ -5,9 +5,19 @@
 
 namespace orvex {
 
+bool asksForHelpOrVersion(const QStringList& arguments) {
+    static const QStringList asking{"-h", "--help", "-v", "--version"};
+    for (qsizetype k = 1; k < arguments.size(); ++k) {
+        if (asking.contains(arguments[k])) return true;
+    }
+    return false;
+}
+
 AppOptions parseAppOptions(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Orvex Q7 Control");
+    parser.setApplicationDescription(
+        "Orvex Q7 Control: the touch-screen application that configures and operates Orvex Q7\n"
+        "stimulators over their network link. It opens on the instruments saved last time.");
     const QCommandLineOption connect("connect", "Connect the first instrument to ADDRESS[:PORT].",
                                      "ADDRESS[:PORT]");
     const QCommandLineOption screenshot(
@@ -16,6 +26,8 @@ AppOptions parseAppOptions(const QStringList& arguments) {
     parser.addOption(screenshot);
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
+    const QCommandLineOption version({"v", "version"}, "Show the version.");
+    parser.addOption(version);
 
     AppOptions options;
     if (!parser.parse(arguments)) {
@@ -25,6 +37,10 @@ AppOptions parseAppOptions(const QStringList& arguments) {
     options.helpText = parser.helpText();
     if (parser.isSet(help)) {
         options.help = true;
+        return options;
+    }
+    if (parser.isSet(version)) {
+        options.version = true;
         return options;
     }
     if (parser.isSet(connect)) {

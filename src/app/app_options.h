@@ -14,8 +14,12 @@ struct AppOptions {
     QString screenshot;               // write a PNG of the first working screen, then quit
     QString error;                    // why the command line could not be read
     bool help = false;
+    bool version = false;
     QString helpText;
 };
+
+// Whether the arguments ask only for the help or the version, which need no display.
+bool asksForHelpOrVersion(const QStringList& arguments);
 
 // Reads "--connect ADDRESS[:PORT]" and "--screenshot FILE" (relative paths are taken from the
 // current folder, before start-up moves into the documents directory).

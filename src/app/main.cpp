@@ -23,9 +23,30 @@ QSize windowSize() {
     return size;
 }
 
+// --help and --version, answered before any display is opened.
+int helpOrVersion(int argc, char** argv) {
+    const QCoreApplication probe(argc, argv);
+    const orvex::AppOptions options = orvex::parseAppOptions(QCoreApplication::arguments());
+    if (options.help) {
+        std::fputs(qPrintable(options.helpText), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs("orvexq7 " ORVEXQ7_VERSION "\n", stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "orvexq7: %s\n", qPrintable(options.error));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    {
+        QStringList arguments;
+        for (int k = 0; k < argc; ++k) arguments << QString::fromLocal8Bit(argv[k]);
+        if (orvex::asksForHelpOrVersion(arguments)) return helpOrVersion(argc, argv);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvex Q7");
     QApplication::setOrganizationName("Orvex");
@@ -33,12 +54,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("org.orvexq7.Control");
 
     const orvex::AppOptions appOptions = orvex::parseAppOptions(QApplication::arguments());
-    if (appOptions.help) {
-        std::fputs(qPrintable(appOptions.helpText), stdout);
-        return 0;
-    }
     if (!appOptions.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(appOptions.error));
+        std::fprintf(stderr, "orvexq7: %s\n", qPrintable(appOptions.error));
         return 1;
     }
 

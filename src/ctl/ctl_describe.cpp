@@ -7,24 +7,18 @@
 #include "core/notebook/json_output.h"
 #include "core/notebook/stimulus_description.h"
 #include "core/notebook/stimulus_figure.h"
+#include "ctl/ctl_input.h"
 #include "ctl/ctl_request.h"
 
 namespace orvex {
 
 namespace {
 
-// A configuration file, or the bare settings record the application keeps (its shipped and
-// temporary settings have no header).
-std::optional<SettingsSnapshot> readSnapshot(const QString& path, QString* problem) {
-    if (auto snapshot = configFile::read(path, problem)) return snapshot;
-    if (auto record = jsonStore::loadTable(path); record && record->contains("Train"))
-        return SettingsSnapshot::fromJson(*record);
-    return std::nullopt;
-}
-
 std::unique_ptr<Instrument> readInstrument(const QString& path, QTextStream& err) {
     QString problem;
-    const std::optional<SettingsSnapshot> snapshot = readSnapshot(path, &problem);
+    // A file of the tool's own is described without an instrument, so nothing bounds the wait.
+    const std::optional<SettingsSnapshot> snapshot =
+        readSettings(path, QDeadlineTimer::Forever, true, &problem, nullptr);
     if (!snapshot) {
         err << path << ": " << (problem.isEmpty() ? "not a configuration file" : problem)
             << Qt::endl;
@@ -50,12 +44,14 @@ int runDescribe(const DescribeRequest& request, QTextStream& out, QTextStream& e
     // Before anything else, so that no one takes the paragraph or the figure for what plays.
     for (const QString& problem : problemTexts(timingProblems(*instrument)))
         err << "warning: " << problem << Qt::endl;
-    out << methodsParagraph(*instrument) << Qt::endl;
-    if (!request.table.isEmpty()) {
-        const auto rows = parameterRows(*instrument);
-        out << Qt::endl << (request.table == u"md" ? markdownTable(rows) : csvTable(rows));
-        out.flush();
-    }
+    // A table goes alone, so that whatever reads it reads nothing else.
+    if (request.table == u"md")
+        out << markdownTable(parameterRows(*instrument));
+    else if (request.table == u"csv")
+        out << csvTable(*instrument);
+    else
+        out << methodsParagraph(*instrument) << '\n';
+    out.flush();
     if (request.svg.isEmpty() && request.png.isEmpty() && request.pdf.isEmpty())
         return int(CtlExit::Ok);
 

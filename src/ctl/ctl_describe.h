@@ -16,7 +16,7 @@ struct DescribeRequest {
     QString pdf;  // the same
     int pngWidth = 1600;
     double widthMm = kFigureWidthMm;  // the figure's printed width
-    QString table;                    // "", "md" or "csv": printed after the paragraph
+    QString table;                    // "md" or "csv": printed instead of the paragraph
 };
 
 // Renders an SVG document to a PNG file `width` pixels wide; false when it cannot.
@@ -24,8 +24,8 @@ using PngRenderer = std::function<bool(const QByteArray& svg, const QString& pat
 // Renders an SVG document, text as text, to a vector PDF of its own size; false when it cannot.
 using PdfRenderer = std::function<bool(const QByteArray& svg, const QString& path)>;
 
-// `orvexq7ctl describe`: prints the timing problems as warnings, the paragraph (and the
-// table), writes the figures. Returns the tool's exit status.
+// `orvexq7ctl describe`: prints the timing problems as warnings, the paragraph or the table,
+// writes the figures. FILE "-" is standard input. Returns the tool's exit status.
 int runDescribe(const DescribeRequest& request, QTextStream& out, QTextStream& err,
                 const PngRenderer& renderPng = {}, const PdfRenderer& renderPdf = {});
 

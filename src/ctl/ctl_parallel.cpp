@@ -21,7 +21,7 @@ std::optional<std::pair<QString, int>> splitAddress(const QString& text, int def
 
 CtlParallel::CtlParallel(const std::vector<CtlRequest>& requests, QTextStream& out,
                          QTextStream& err)
-    : out_(out), err_(err) {
+    : out_(out), err_(err), json_(!requests.empty() && requests.front().json) {
     for (const CtlRequest& request : requests) {
         auto run = std::make_unique<Run>();
         run->endpoint = endpointText(request.address, request.port);
@@ -48,7 +48,9 @@ void CtlParallel::sessionFinished(Run& run, int exitCode) {
     for (auto& each : runs_) {
         each->outStream.flush();
         each->errStream.flush();
-        out_ << each->endpoint << '\n' << each->out;
+        // JSON Lines: each object names its own address, and nothing else goes between them.
+        if (!json_) out_ << each->endpoint << '\n';
+        out_ << each->out;
         for (const QString& line : each->err.split(u'\n', Qt::SkipEmptyParts))
             err_ << each->endpoint << ": " << line << '\n';
     }

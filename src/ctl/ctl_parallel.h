@@ -17,8 +17,9 @@ class CtlSession;
 std::optional<std::pair<QString, int>> splitAddress(const QString& text, int defaultPort);
 
 // One command on several instruments at once (stop and status): every session runs in
-// parallel; once all are done each one's output is printed under a "HOST:PORT" line and its
-// errors prefixed with it, and the exit status is the highest of theirs.
+// parallel; once all are done each one's output is printed under a "HOST:PORT" line (with
+// --json one object a line, each holding its "address") and its errors prefixed with it, and the
+// exit status is the highest of theirs.
 class CtlParallel : public QObject {
     Q_OBJECT
 
@@ -39,6 +40,7 @@ private:
     QTextStream& err_;
     int pending_ = 0;
     int exitCode_ = 0;
+    bool json_ = false;
 };
 
 }  // namespace orvex

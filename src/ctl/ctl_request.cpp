@@ -33,14 +33,48 @@ std::optional<QString> argumentProblem(const QString& command, const QStringList
 std::optional<QString> jsonProblem(const CtlRequest& request) {
     if (!request.json) return std::nullopt;
     const QString& command = request.command;
-    if (command == "download" && !request.args.isEmpty()) {
+    if (command == "download" && !request.args.isEmpty() && !isStandardStream(request.args[0])) {
         return QString("--json prints to standard output: download takes no FILE with it");
     }
     if (command == "status" || command == "download" || command == "diff") return std::nullopt;
     return "--json goes with status, download or diff, not " + command;
 }
 
+// What every command that reaches an instrument takes.
+const QStringList kLinkOptions{"address", "port", "pin", "timeout", "no-log"};
+
 }  // namespace
+
+const QStringList& ctlCommands() {
+    static const QStringList commands{"status",  "download", "upload",   "diff",  "run", "stop",
+                                      "trigger", "relay",    "describe", "check", "log"};
+    return commands;
+}
+
+QStringList optionsOf(const QString& command) {
+    if (command == "status" || command == "download" || command == "diff")
+        return kLinkOptions + QStringList{"json"};
+    if (command == "upload") {
+        return kLinkOptions +
+               QStringList{"allow-dangerous-output", "allow-timing-problems", "partial"};
+    }
+    if (command == "run") return kLinkOptions + QStringList{"allow-dangerous-output"};
+    if (command == "stop" || command == "trigger" || command == "relay") return kLinkOptions;
+    if (command == "describe") return {"svg", "png", "png-width", "pdf", "width-mm", "table"};
+    if (command == "check") return {"json"};
+    if (command == "log") return {"since", "serial", "json"};
+    return {};
+}
+
+std::optional<QString> optionProblem(const QString& command, const QStringList& given) {
+    if (!ctlCommands().contains(command)) return std::nullopt;
+    const QStringList taken =
+        optionsOf(command) + QStringList{"help", "h", "?", "help-all", "version", "v"};
+    for (const QString& option : given) {
+        if (!taken.contains(option)) return command + " does not take --" + option;
+    }
+    return std::nullopt;
+}
 
 std::optional<QString> requestProblem(const CtlRequest& request) {
     if (auto problem = argumentProblem(request.command, request.args)) return problem;

@@ -48,4 +48,16 @@ inline constexpr double kMaxTimeoutSeconds = 86400;
 // One line saying what is wrong with the request, or nothing when it can be run.
 std::optional<QString> requestProblem(const CtlRequest& request);
 
+// Every command, in the order --help lists them.
+const QStringList& ctlCommands();
+// The options `command` takes, without their dashes; --help and --version go with any.
+QStringList optionsOf(const QString& command);
+// "status does not take --svg" for the first option given (names without dashes) that the
+// command does not take; nothing when it takes them all or is not a command.
+std::optional<QString> optionProblem(const QString& command, const QStringList& given);
+// "-" stands for standard input (upload, diff, describe, check) or output (download).
+inline bool isStandardStream(const QString& path) {
+    return path == QLatin1String("-");
+}
+
 }  // namespace orvex

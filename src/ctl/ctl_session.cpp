@@ -7,6 +7,7 @@
 #include "core/model/timing_check.h"
 #include "core/notebook/json_output.h"
 #include "core/protocol/wire_format.h"
+#include "ctl/ctl_input.h"
 
 namespace orvex {
 
@@ -51,7 +52,11 @@ void CtlSession::start() {
         // A file that is not a configuration file must not cost the instrument even a stop.
         const QString& path = request_.args.first();
         QString error;
-        const auto snapshot = configFile::read(path, &error);
+        bool timedOut = false;
+        const auto snapshot = readSettings(
+            path, QDeadlineTimer(qint64(request_.timeoutSeconds * 1000), Qt::PreciseTimer), false,
+            &error, &timedOut);
+        if (timedOut) return fail(CtlExit::Timeout, "timeout");
         if (!snapshot) {
             return fail(
                 CtlExit::NotConfigurationFile,
@@ -73,7 +78,7 @@ void CtlSession::start() {
             if (!refusal.isEmpty()) return fail(CtlExit::TimingProblems, refusal);
         }
     }
-    if (request_.command == "download" && !request_.args.isEmpty() &&
+    if (request_.command == "download" && !writesStandardOutput() &&
         jsonStore::pathKind(request_.args.first()) == jsonStore::PathKind::Other) {
         // A pipe, device or folder is left as it is: only a regular file is ever replaced.
         return fail(CtlExit::CannotWrite,
@@ -262,15 +267,21 @@ void CtlSession::report() {
         printStatus();
     } else if (request_.command == "download") {
         if (!writeDownload()) return;
+    } else if (upload || request_.command == "run") {
+        // Said only once the instrument has answered the start itself.
+        const QString done = upload ? "uploaded and verified; " : QString();
+        out_ << done << (instrument_->running ? "output started" : "output not started") << "\n";
+    } else if (request_.command == "stop") {
+        out_ << "output stopped\n";
     }
     finish(CtlExit::Ok);
 }
 
 bool CtlSession::writeDownload() {
     const SettingsSnapshot snapshot = instrument_->getSettings();
-    const QByteArray file =
-        request_.json ? jsonOutput::line(snapshot.toJson()) : configFile::encode(snapshot);
-    if (request_.args.isEmpty()) {
+    const QByteArray file = request_.json ? jsonOutput::line(withAddress(snapshot.toJson()))
+                                          : configFile::encode(snapshot);
+    if (writesStandardOutput()) {
         out_ << QString::fromUtf8(file);
         out_.flush();
         if (out_.status() != QTextStream::Ok) {
@@ -288,7 +299,7 @@ bool CtlSession::writeDownload() {
 void CtlSession::printDifferences() {
     const InStep& inStep = instrument_->inStep();
     if (request_.json) {
-        out_ << QString::fromUtf8(jsonOutput::line(jsonOutput::differences(inStep)));
+        out_ << QString::fromUtf8(jsonOutput::line(withAddress(jsonOutput::differences(inStep))));
         return;
     }
     if (inStep.state != InStep::State::NotInStep) {
@@ -303,7 +314,7 @@ void CtlSession::printDifferences() {
 
 void CtlSession::printStatus() {
     if (request_.json) {
-        out_ << QString::fromUtf8(jsonOutput::line(jsonOutput::status(*instrument_)));
+        out_ << QString::fromUtf8(jsonOutput::line(withAddress(jsonOutput::status(*instrument_))));
         return;
     }
     const Instrument& instrument = *instrument_;
@@ -338,6 +349,16 @@ void CtlSession::finish(CtlExit code) {
     if (instrument_) instrument_->stopComms();
     QMetaObject::invokeMethod(
         this, [this, code] { emit finished(int(code)); }, Qt::QueuedConnection);
+}
+
+bool CtlSession::writesStandardOutput() const {
+    return request_.args.isEmpty() || isStandardStream(request_.args.first());
+}
+
+QJsonObject CtlSession::withAddress(QJsonObject object) const {
+    // Several instruments' objects are told apart by it, one a line.
+    object.insert("address", endpointText());
+    return object;
 }
 
 QString CtlSession::endpointText() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QTextStream>
 #include <QTimer>
@@ -38,6 +39,9 @@ private:
     void printDifferences();
     // The downloaded settings to the file or to `out`; false (and failed) when not written.
     bool writeDownload();
+    // No FILE, or "-": the download goes to `out`.
+    bool writesStandardOutput() const;
+    QJsonObject withAddress(QJsonObject object) const;
     void fail(CtlExit code, const QString& message);
     void finish(CtlExit code);
     QString endpointText() const;

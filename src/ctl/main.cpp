@@ -1,7 +1,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -11,6 +13,7 @@
 #include "ctl/ctl_parallel.h"
 #include "ctl/ctl_request.h"
 #include "ctl/ctl_session.h"
+#include "ctl/prefixed_lines.h"
 #ifdef ORVEXQ7CTL_PNG
 #include "ctl/figure_pdf.h"
 #include "ctl/figure_png.h"
@@ -27,7 +30,8 @@ const char* const kDescription =
     "\n"
     "Commands:\n"
     "  status               revision, serial number, activity and condition flags\n"
-    "  download [FILE]      read every setting; write a configuration file to FILE or stdout\n"
+    "  download [FILE]      read every setting; write a configuration file to FILE or, without\n"
+    "                       FILE or with \"-\", to standard output\n"
     "  upload FILE          stop, send the settings of a configuration file, read them back\n"
     "                       and start only when the instrument holds them all; otherwise\n"
     "                       print every setting it holds differently (\"block setting:\n"
@@ -40,12 +44,18 @@ const char* const kDescription =
     "  run, stop            start or stop the output\n"
     "  trigger none|once|freerun|stop\n"
     "  relay open|close\n"
-    "  describe FILE        print a methods paragraph for a configuration file; with --table,\n"
-    "                       its settings; --svg, --png and --pdf write its figure\n"
-    "                       (--width-mm wide in print); timing problems come first, as warnings\n"
+    "  describe FILE        print a methods paragraph for a configuration file, or instead\n"
+    "                       a table of its settings (--table md), or its played events as\n"
+    "                       data (--table csv: SI units, named in the header); --svg, --png\n"
+    "                       and --pdf write its figure (--width-mm wide in print); timing\n"
+    "                       problems come first, as warnings on standard error\n"
     "  check FILE           print the settings of a configuration file that the instrument\n"
     "                       cannot play as drawn, one a line (--json: one object)\n"
     "  log                  print the operator log (--since DATE, --serial N to filter)\n"
+    "\n"
+    "A FILE of \"-\" is standard input (upload, diff, describe, check). Each command takes only\n"
+    "its own options; any other is refused. --json prints JSON Lines: one object a line, one\n"
+    "per instrument, each with its \"address\".\n"
     "\n"
     "Every command that reaches the instrument is appended to operator-log.jsonl in the\n"
     "documents directory, unless --no-log.\n"
@@ -78,9 +88,9 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-int describe(const QCommandLineParser& parser, const QStringList& args) {
+int describe(const QCommandLineParser& parser, const QStringList& args, QTextStream& err) {
     if (args.size() != 1) {
-        QTextStream(stderr) << "describe takes one FILE" << Qt::endl;
+        err << "describe takes one FILE" << Qt::endl;
         return int(CtlExit::Usage);
     }
     orvex::DescribeRequest request;
@@ -93,18 +103,17 @@ int describe(const QCommandLineParser& parser, const QStringList& args) {
     request.widthMm = parser.value("width-mm").toDouble(&millimetresOk);
     if (!millimetresOk || !(request.widthMm >= orvex::kMinFigureWidthMm &&
                             request.widthMm <= orvex::kMaxFigureWidthMm)) {
-        QTextStream(stderr) << "--width-mm takes " << orvex::kMinFigureWidthMm << " to "
-                            << orvex::kMaxFigureWidthMm << " millimetres" << Qt::endl;
+        err << "--width-mm takes " << orvex::kMinFigureWidthMm << " to " << orvex::kMaxFigureWidthMm
+            << " millimetres" << Qt::endl;
         return int(CtlExit::Usage);
     }
     bool widthOk = false;
     request.pngWidth = parser.value("png-width").toInt(&widthOk);
     if (!widthOk || request.pngWidth < 1 || request.pngWidth > 20000) {
-        QTextStream(stderr) << "--png-width takes 1 to 20000 pixels" << Qt::endl;
+        err << "--png-width takes 1 to 20000 pixels" << Qt::endl;
         return int(CtlExit::Usage);
     }
     QTextStream out(stdout);
-    QTextStream err(stderr);
     orvex::PngRenderer png;
     orvex::PdfRenderer pdf;
 #ifdef ORVEXQ7CTL_PNG
@@ -114,18 +123,23 @@ int describe(const QCommandLineParser& parser, const QStringList& args) {
     return orvex::runDescribe(request, out, err, png, pdf);
 }
 
-int check(const QStringList& args, bool json) {
+int check(const QStringList& args, bool json, QTextStream& err) {
     if (args.size() != 1) {
-        QTextStream(stderr) << "check takes one FILE" << Qt::endl;
+        err << "check takes one FILE" << Qt::endl;
         return int(CtlExit::Usage);
     }
     QTextStream out(stdout);
-    QTextStream err(stderr);
     return orvex::runCheck(args.first(), json, out, err);
 }
 
-int usageError(const QString& message) {
-    QTextStream(stderr) << message << Qt::endl;
+// Qt's own warnings name the program too.
+void prefixedMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QString line = "orvexq7ctl: " + qFormatLogMessage(type, context, message) + '\n';
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+}
+
+int printUsageError(QTextStream& err, const QString& message) {
+    err << message << Qt::endl;
     return int(CtlExit::Usage);
 }
 
@@ -134,14 +148,25 @@ int usageError(const QString& message) {
 int main(int argc, char** argv) {
     // A file size limit then fails the write, which is reported, instead of killing the tool.
     std::signal(SIGXFSZ, SIG_IGN);
+    qInstallMessageHandler(prefixedMessage);
     const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName("orvexq7ctl");
+    QCoreApplication::setApplicationVersion(ORVEXQ7_VERSION);
+    // Every message, the parser's too, starts with the program's name.
+    QFile standardError;
+    standardError.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    orvex::PrefixedLines messages("orvexq7ctl: ", standardError);
+    QTextStream err(&messages);
+    const auto usageError = [&err](const QString& message) {
+        return printUsageError(err, message);
+    };
 
     const CtlRequest defaults;
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({
         {"address",
          "Instrument address (127.0.0.1), optionally with :PORT; give it more than once to stop "
@@ -154,7 +179,9 @@ int main(int argc, char** argv) {
         {"allow-dangerous-output", "Confirm a start that the instrument calls dangerous."},
         {"allow-timing-problems",
          "upload: send settings that the instrument cannot play as drawn (see check)."},
-        {"json", "Print one JSON object instead of text (status, download, diff, check, log)."},
+        {"json",
+         "Print JSON instead of text, one object a line (status, download and diff: one per "
+         "instrument, with its \"address\"; check; log)."},
         {"partial", "upload: change only the settings the file names, keep the rest as read."},
         {"svg", "describe: write the figure as SVG to OUT.", "OUT"},
         {"png", "describe: write the figure as PNG to OUT.", "OUT"},
@@ -174,6 +201,11 @@ int main(int argc, char** argv) {
 
     if (!parser.parse(QCoreApplication::arguments())) return usageError(parser.errorText());
     if (parser.isSet(help)) parser.showHelp(0);
+    if (parser.isSet(version)) parser.showVersion();
+    QStringList positional = parser.positionalArguments();
+    const QString command = positional.isEmpty() ? QString() : positional.takeFirst();
+    if (const auto problem = orvex::optionProblem(command, parser.optionNames()))
+        return usageError(*problem);
 
     CtlRequest request;
     bool portOk = false, pinOk = false, timeoutOk = false;
@@ -196,14 +228,13 @@ int main(int argc, char** argv) {
     if (!portOk) return usageError("--port takes a number, got " + parser.value("port"));
     if (!pinOk) return usageError("--pin takes a number, got " + parser.value("pin"));
     if (!timeoutOk) return usageError("--timeout takes seconds, got " + parser.value("timeout"));
-    QStringList positional = parser.positionalArguments();
-    if (!positional.isEmpty()) request.command = positional.takeFirst();
+    request.command = command;
     request.args = positional;
-    if (request.command == "describe") return describe(parser, request.args);
-    if (request.command == "check") return check(request.args, request.json);
+    if (request.command == "describe") return describe(parser, request.args, err);
+    if (request.command == "check") return check(request.args, request.json, err);
     if (request.command == "log") {
         if (!request.args.isEmpty()) return usageError("log takes no arguments");
-        QTextStream out(stdout), err(stderr);
+        QTextStream out(stdout);
         return orvex::runLog({parser.value("since"), parser.value("serial"), request.json}, out,
                              err);
     }
@@ -219,7 +250,6 @@ int main(int argc, char** argv) {
         return usageError("only stop and status take more than one --address");
 
     QTextStream out(stdout);
-    QTextStream err(stderr);
     orvex::OperatorLog log(orvex::OperatorLog::defaultPath());
     std::optional<orvex::OperatorLog::Recording> recording;
     if (!parser.isSet("no-log")) recording.emplace(log, QStringLiteral("cli"));

@@ -48,6 +48,7 @@ int fail(const QString& message) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvexq7sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVEXQ7_VERSION));
 
     const SimulatedInstrument::Options defaults;
     QCommandLineParser parser;
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         QStringLiteral("Stands in for an Orvex Q7 stimulator on TCP. A start whose amplitudes or\n"
                        "train level exceed 30 V (10 mA in the intCurrent mode) waits for \"ok\"."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {"address", "Address to listen on.", "address", "127.0.0.1"},
         {"port", "TCP port; 0 picks a free one.", "port", "2323"},

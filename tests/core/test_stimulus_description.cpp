@@ -56,16 +56,38 @@ TEST(StimulusDescription, TablesHoldEverySettingInUseAndNothingUnused) {
     EXPECT_FALSE(md.contains("Event 3"));
     EXPECT_FALSE(md.contains("| Event 1 | Intr"));  // monophasic: no interphase
 
-    const QString csv = csvTable(parameterRows(instrument));
-    EXPECT_TRUE(csv.startsWith("block,setting,value\n"));
-    EXPECT_TRUE(csv.contains("Train,Events played,\"2, 1, 2\"\n"));
-
     uniformCurrent(instrument);
     const QString current = markdownTable(parameterRows(instrument));
     EXPECT_TRUE(
         current.contains("| Event 1 | Charge phase 2 | " + QString(QChar(0x2212)) + "200.0 nC |"));
     EXPECT_TRUE(
         current.contains(QString::fromUtf8("| Train | Total charge per second | 12.0 µC/s |")));
+}
+
+TEST(StimulusDescription, CsvHoldsOneRowOfNumbersInSiUnitsPerPlayedEvent) {
+    Instrument instrument;
+    mixedOffset(instrument);
+    const QStringList rows = csvTable(instrument).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 4);  // the header, then events 2, 1, 2 as played
+    EXPECT_EQ(rows[0],
+              "Mode,Train Type,Train Delay (s),Train Dur (s),Train Period (s),Train Quantity,"
+              "Train OffsetOrHold,Train Level (V),Position,Event,Type,Delay (s),Quantity,"
+              "Period (s),Dur1 (s),Intr (s),Dur2 (s),Amp1 (V),Amp2 (V),Net charge (C)");
+    // A ramp of 1 ms to 1 V, 500 µs to 0.5 V and 250 µs down, every 3 ms after 100 µs.
+    EXPECT_EQ(rows[1],
+              "intVolt,mixed,0,0.02,0.02,5,offset,0.25,1,2,ramp,0.0001,2,0.003,0.001,"
+              "0.0005,0.00025,1,0.5,");
+    // Monophasic: no interphase and no second phase; voltage: no charge.
+    EXPECT_EQ(rows[2],
+              "intVolt,mixed,0,0.02,0.02,5,offset,0.25,2,1,monophasic,0,1,0.002,0.0005,"
+              ",,-2,,");
+    EXPECT_TRUE(rows[3].startsWith("intVolt,mixed,0,0.02,0.02,5,offset,0.25,3,2,ramp,"));
+
+    uniformCurrent(instrument);
+    const QStringList current = csvTable(instrument).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(current.size(), 2);
+    EXPECT_TRUE(current[0].contains("Train Level (A),") && current[0].contains("Amp1 (A),"));
+    EXPECT_TRUE(current[1].endsWith(",0.001,,0")) << current[1].toStdString();  // ±1 mA, net 0 C
 }
 
 struct RepetitionCase {

@@ -12,6 +12,7 @@
 
 #include "core/files/config_file.h"
 #include "core/model/instrument.h"
+#include "ctl/ctl_messages.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ CtlRun runCtl(const QStringList& args, const QString& documents) {
     ctl.start(ORVEXQ7CTL_PATH, args);
     if (!ctl.waitForFinished(20000) || ctl.exitStatus() != QProcess::NormalExit) return {};
     return {ctl.exitCode(), QString::fromUtf8(ctl.readAllStandardOutput()),
-            QString::fromUtf8(ctl.readAllStandardError())};
+            test::withoutProgramName(ctl.readAllStandardError())};
 }
 
 const QString kShipped = ORVEXQ7_SHIPPED_SETTINGS;
@@ -85,19 +86,19 @@ QStringList pdfText(const QByteArray& pdf) {
     return runs;
 }
 
-TEST(CtlDescribe, PrintsTheParagraphAndTableAndWritesEveryFigure) {
+TEST(CtlDescribe, PrintsTheParagraphAndWritesEveryFigure) {
     QTemporaryDir dir;
     const QString svg = dir.filePath("figure.svg"), png = dir.filePath("figure.png");
     const QString pdf = dir.filePath("figure.pdf");
-    const CtlRun run = runCtl({"describe", kShipped, "--table", "md", "--svg", svg, "--png", png,
-                               "--png-width", "640", "--pdf", pdf},
-                              dir.path());
+    const CtlRun run = runCtl(
+        {"describe", kShipped, "--svg", svg, "--png", png, "--png-width", "640", "--pdf", pdf},
+        dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith(
         "One mixed train of 6 pulses, events 1, 2, 3 in this order (train duration 50.000 ms"))
         << run.out.toStdString();
+    EXPECT_EQ(run.out.count('\n'), 1);
     EXPECT_FALSE(run.err.contains("warning"));
-    EXPECT_TRUE(run.out.contains("\n\n| Block | Setting | Value |\n"));
 
     QFile svgFile(svg);
     ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
@@ -184,6 +185,23 @@ TEST(CtlCheck, ExitsTwelveAndListsTheProblemsOfAFileThatCannotPlayAsDrawn) {
 
     EXPECT_EQ(runCtl({"check", dir.filePath("missing.orvexq7")}, dir.path()).exitCode, 5);
     EXPECT_EQ(runCtl({"check"}, dir.path()).exitCode, 1);
+}
+
+TEST(CtlDescribe, ATablePrintsTheTableAlone) {
+    QTemporaryDir dir;
+    const CtlRun md = runCtl({"describe", kShipped, "--table", "md"}, dir.path());
+    ASSERT_EQ(md.exitCode, 0) << md.err.toStdString();
+    EXPECT_TRUE(md.out.startsWith("| Block | Setting | Value |\n|---|---|---|\n"))
+        << md.out.toStdString();
+    for (const QString& line : md.out.split('\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(u'|') && line.endsWith(u'|')) << line.toStdString();
+
+    const CtlRun csv = runCtl({"describe", kShipped, "--table", "csv"}, dir.path());
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    const QStringList rows = csv.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 4) << csv.out.toStdString();  // the header and three played events
+    EXPECT_TRUE(rows[0].startsWith("Mode,Train Type,Train Delay (s),")) << rows[0].toStdString();
+    EXPECT_EQ(rows[1].section(',', 14, 14), "0.0002");  // Dur1 of event 1: 200 µs
 }
 
 TEST(CtlDescribe, RefusesWhatItCannotDescribe) {

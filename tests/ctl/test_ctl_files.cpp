@@ -9,6 +9,7 @@
 
 #include "core/files/config_file.h"
 #include "core/files/json_store.h"
+#include "ctl/ctl_messages.h"
 #include "support/sim_process.h"
 #include "support/test_name.h"
 #include "support/wait_until.h"
@@ -40,7 +41,7 @@ CtlResult runCtl(int port, const QStringList& arguments, const QString& shellPre
         return run;
     }
     run.exitCode = ctl.exitCode();
-    run.err = QString::fromUtf8(ctl.readAllStandardError());
+    run.err = test::withoutProgramName(ctl.readAllStandardError());
     return run;
 }
 

@@ -41,6 +41,8 @@ protected:
     }
 
     // The one object of a --json run: a single line that parses.
+    QString address() const { return "127.0.0.1:" + QString::number(sim_.port()); }
+
     QJsonObject object(const CtlOutput& run) {
         EXPECT_EQ(run.out.count('\n'), 1) << run.out.toStdString();
         QJsonParseError error;
@@ -59,15 +61,19 @@ TEST_F(CtlJson, StatusHoldsEveryLineOfTheTextUnderItsKey) {
     const QJsonObject json = object(ctl({"--json", "status"}));
     ASSERT_EQ(text.exitCode, 0);
     const QStringList lines = QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(json.size(), lines.size());
     for (const QString& line : lines) {
         const QString key = line.section(": ", 0, 0);
         const QString value = line.section(": ", 1);
         const QJsonValue held = json[key];
-        const QString shown = held.isBool() ? (held.toBool() ? "true" : "false") : held.toString();
+        const QString shown = held.isBool()     ? (held.toBool() ? "true" : "false")
+                              : held.isDouble() ? QString::number(held.toDouble(), 'f', 0)
+                                                : held.toString();
         EXPECT_EQ(shown, value) << key.toStdString();
     }
-    EXPECT_EQ(json["serial"], "712345");
+    // The text's keys and the address; the serial a number, as in a download.
+    EXPECT_EQ(json.size(), lines.size() + 1);
+    EXPECT_EQ(json["address"], address());
+    EXPECT_EQ(json["serial"], 712345);
     EXPECT_EQ(json["Enable"], true);
 }
 
@@ -79,6 +85,11 @@ TEST_F(CtlJson, DownloadIsTheSnapshotOfTheConfigurationFile) {
     ASSERT_TRUE(fromFile.has_value());
     EXPECT_EQ(SettingsSnapshot::fromJson(object(json)), *fromFile);
     EXPECT_EQ(object(json)["Train"].toObject()["Delay"], 5000);
+    EXPECT_EQ(object(json)["address"], address());
+    EXPECT_EQ(object(json)["SerialNumber"], 712345);
+    // "-" is standard output too, with or without --json.
+    EXPECT_EQ(ctl({"--json", "download", "-"}).out, json.out);
+    EXPECT_EQ(ctl({"download", "-"}).out, text.out);
 }
 
 TEST_F(CtlJson, DiffListsTheSameDifferencesAsTheText) {
@@ -99,6 +110,7 @@ TEST_F(CtlJson, DiffListsTheSameDifferencesAsTheText) {
     EXPECT_EQ(text.exitCode, 9);
     EXPECT_EQ(json.exitCode, 9);
     const QJsonObject differs = object(json);
+    EXPECT_EQ(differs["address"], address());
     EXPECT_EQ(differs["read_back"], true);
     EXPECT_EQ(differs["in_step"], false);
     QString fromJson;

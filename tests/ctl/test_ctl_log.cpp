@@ -27,7 +27,11 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("ORVEXQ7_DOCUMENTS_DIR", documents.path());
         process.setProcessEnvironment(environment);
-        process.start(ORVEXQ7CTL_PATH, QStringList{"--port", QString::number(sim.port())} + args);
+        // The log is read without an instrument, so it takes no --port.
+        const bool local = !args.isEmpty() && args.first() == "log";
+        process.start(
+            ORVEXQ7CTL_PATH,
+            (local ? QStringList{} : QStringList{"--port", QString::number(sim.port())}) + args);
         if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit) {
             process.kill();
             process.waitForFinished(5000);
@@ -87,10 +91,11 @@ TEST_F(CtlLog, ALogThatCannotBeWrittenIsReportedAndTheCommandStillDone) {
     // Neither waits on the pipe.
     const LoggedRun stop = ctl({"stop"});
     EXPECT_EQ(stop.exitCode, 14);
-    EXPECT_EQ(stop.err, "stopped; the operator log could not be written: not a regular file\n");
+    EXPECT_EQ(stop.err,
+              "orvexq7ctl: stopped; the operator log could not be written: not a regular file\n");
     const LoggedRun log = ctl({"log"});
     EXPECT_EQ(log.exitCode, 14);
-    EXPECT_EQ(log.err, "operator-log.jsonl could not be read: not a regular file\n");
+    EXPECT_EQ(log.err, "orvexq7ctl: operator-log.jsonl could not be read: not a regular file\n");
 }
 
 }  // namespace

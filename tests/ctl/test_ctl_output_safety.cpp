@@ -91,7 +91,7 @@ TEST_P(CtlOutputSafety, StartsOnlyWhatTheInstrumentProvedItHolds) {
     if (c.errStart.isEmpty()) {
         EXPECT_EQ(run.err, "");
     } else {
-        EXPECT_TRUE(run.err.startsWith(c.errStart)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("orvexq7ctl: " + c.errStart)) << run.err.toStdString();
     }
     EXPECT_EQ(activity(sim.port()), c.activityAfter);
 }
@@ -166,7 +166,7 @@ TEST(CtlOutputSafety, AStopWithAnotherLocalPinIsSentAndTheRefusalSaid) {
     ASSERT_EQ(ctl(sim.port(), {"run"}).exitCode, 0);
     const CtlResult stop = ctl(sim.port(), {"--pin", "9999", "stop"});
     EXPECT_EQ(stop.exitCode, 4);
-    EXPECT_EQ(stop.err, "could not stop: BAD PIN\n");
+    EXPECT_EQ(stop.err, "orvexq7ctl: could not stop: BAD PIN\n");
     EXPECT_EQ(activity(sim.port()), "Generating pulses");
 }
 

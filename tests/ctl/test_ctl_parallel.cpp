@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
+#include "ctl/ctl_messages.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -21,7 +24,7 @@ ParallelRun runCtl(const QStringList& args) {
         return {};
     }
     return {ctl.exitCode(), QString::fromUtf8(ctl.readAllStandardOutput()),
-            QString::fromUtf8(ctl.readAllStandardError())};
+            orvex::test::withoutProgramName(ctl.readAllStandardError())};
 }
 
 class CtlTwoAddresses : public ::testing::Test {
@@ -45,6 +48,21 @@ TEST_F(CtlTwoAddresses, StatusOfBothIsPrintedUnderEachAddress) {
     ASSERT_GE(a, 0) << run.out.toStdString();
     ASSERT_GT(b, a);
     EXPECT_EQ(run.out.count("revision: "), 2);
+}
+
+TEST_F(CtlTwoAddresses, JsonStatusOfBothIsOneObjectALineEachWithItsAddress) {
+    const ParallelRun run =
+        runCtl({"--json", "--address", address(first), "--address", address(second), "status"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList addresses;
+    for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonDocument object = QJsonDocument::fromJson(line.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        addresses << object["address"].toString();
+        EXPECT_TRUE(object["serial"].isDouble());
+    }
+    EXPECT_EQ(addresses, (QStringList{address(first), address(second)}));
 }
 
 TEST_F(CtlTwoAddresses, StopReachesBothAndAnUnreachableOneFailsTheRun) {

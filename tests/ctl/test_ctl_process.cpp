@@ -7,6 +7,7 @@
 
 #include "core/files/config_file.h"
 #include "core/model/instrument.h"
+#include "ctl/ctl_messages.h"
 #include "support/comma_decimal_locale.h"
 #include "support/sim_process.h"
 
@@ -38,7 +39,7 @@ CtlRun runCtl(int port, const QStringList& arguments, const QString& locale = {}
     }
     run.exitCode = ctl.exitCode();
     run.out = QString::fromUtf8(ctl.readAllStandardOutput());
-    run.err = QString::fromUtf8(ctl.readAllStandardError());
+    run.err = test::withoutProgramName(ctl.readAllStandardError());
     return run;
 }
 
@@ -121,7 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--timeout", "1", "status"},
                    3,
                    "",
-                   "timeout\n"}),
+                   "timeout\n"},
+        // Refused before any connection: nobody listens.
+        OneRunCase{"OptionOfAnotherCommand",
+                   std::nullopt,
+                   {"status", "--svg", "x.svg"},
+                   1,
+                   "",
+                   "status does not take --svg\n"},
+        OneRunCase{"Stop", QStringList{}, {"stop"}, 0, "output stopped\n", ""},
+        OneRunCase{"Run", QStringList{}, {"run"}, 0, "output started\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class CtlWithSim : public ::testing::Test {
@@ -240,6 +250,7 @@ TEST_F(CtlWithSim, DangerousOutputStartsOnlyWithTheFlag) {
 
     const CtlRun confirmed = ctl({"--allow-dangerous-output", "upload", file});
     EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err.toStdString();
+    EXPECT_EQ(confirmed.out, "uploaded and verified; output started\n");
     EXPECT_TRUE(ctl({"status"}).out.contains("active: Generating dangerous pulses\n"));
 }
 

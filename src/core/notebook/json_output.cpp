@@ -3,17 +3,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "core/protocol/wire_format.h"
-
 namespace orvex::jsonOutput {
 
 QJsonObject status(const Instrument& instrument) {
-    const QJsonValue& serial = instrument.SerialNumber;
     const ConditionFlags& flags = instrument.condition;
-    // The serial number is a name, not a quantity: the same text as the text output.
+    // The serial number as a download's snapshot holds it: a number, as the instrument reads it.
     return {
         {"revision", instrument.Revision},
-        {"serial", serial.isDouble() ? formatWireNumber(serial.toDouble()) : serial.toString()},
+        {"serial", instrument.SerialNumber},
         {"active", instrument.Active},
         {"Vmon", flags.Vmon},
         {"Imon", flags.Imon},

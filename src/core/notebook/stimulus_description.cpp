@@ -1,5 +1,6 @@
 #include "core/notebook/stimulus_description.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -253,14 +254,70 @@ QString markdownTable(const std::vector<DescriptionRow>& rows) {
     return out;
 }
 
-QString csvTable(const std::vector<DescriptionRow>& rows) {
+QString csvTable(const Instrument& instrument) {
     const auto cell = [](QString s) {
         if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n')) return s;
         return u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"';
     };
-    QString out = QStringLiteral("block,setting,value\n");
-    for (const DescriptionRow& r : rows)
-        out += cell(r.block) + u',' + cell(r.setting) + u',' + cell(r.value) + u'\n';
+    // Dividing by the exact power of ten keeps 200 µs as 0.0002, where multiplying would not.
+    const auto number = [](double value, double perUnit) {
+        return QString::number(value / perUnit, 'f', QLocale::FloatingPointShortest);
+    };
+    const auto whole = [&](double n) {
+        return std::trunc(n) == n && std::abs(n) < 1e15 ? QString::number(qint64(n)) : number(n, 1);
+    };
+    const auto seconds = [&](double us) { return number(us, 1e6); };
+    const auto level = [&](double value) { return number(value, 1e6); };
+    const QString unit = currentForm(instrument) ? QStringLiteral("A") : QStringLiteral("V");
+    const Train& t = instrument.Train;
+    const QStringList header{"Mode",
+                             "Train Type",
+                             "Train Delay (s)",
+                             "Train Dur (s)",
+                             "Train Period (s)",
+                             "Train Quantity",
+                             "Train OffsetOrHold",
+                             "Train Level (" + unit + ")",
+                             "Position",
+                             "Event",
+                             "Type",
+                             "Delay (s)",
+                             "Quantity",
+                             "Period (s)",
+                             "Dur1 (s)",
+                             "Intr (s)",
+                             "Dur2 (s)",
+                             "Amp1 (" + unit + ")",
+                             "Amp2 (" + unit + ")",
+                             "Net charge (C)"};
+    const QStringList train{cell(text(instrument.Config.Mode)),
+                            cell(text(t.Type)),
+                            seconds(t.Delay),
+                            seconds(t.Dur),
+                            seconds(t.Period),
+                            whole(t.Quantity),
+                            cell(text(t.OffsetOrHold)),
+                            level(t.Level)};
+    const ChargeFigures charges = chargeFigures(instrument);
+    QString out = header.join(u',') + u'\n';
+    int position = 0;
+    for (int n : instrument.playedEventNumbers()) {
+        const Event& e = instrument.event(n);
+        const QString type = e.Type.value_or(QString());
+        const bool second = type == u"asymm" || type == u"ramp";
+        QString net;
+        for (const EventCharge& q : charges.events) {
+            if (charges.available && q.number == n) net = number(q.net, 1e12);
+        }
+        QStringList row = train;
+        row << QString::number(++position) << QString::number(n) << cell(typeWord(e.Type))
+            << (delayPlayed(instrument, n) ? seconds(e.Delay) : QString()) << whole(e.Quantity)
+            << seconds(e.Period) << seconds(e.Dur1)
+            << (type != u"monophasic" ? seconds(e.Intr) : QString())
+            << (second ? seconds(e.Dur2) : QString()) << level(e.Amp1)
+            << (second ? level(e.Amp2) : QString()) << net;
+        out += row.join(u',') + u'\n';
+    }
     return out;
 }
 

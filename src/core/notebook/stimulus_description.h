@@ -23,7 +23,11 @@ QString methodsParagraph(const Instrument& instrument);
 // Every setting in use, in the order the paragraph names them.
 std::vector<DescriptionRow> parameterRows(const Instrument& instrument);
 QString markdownTable(const std::vector<DescriptionRow>& rows);
-QString csvTable(const std::vector<DescriptionRow>& rows);
+// The stimulus as data: a header row, then one row per played event in the order the train
+// plays them, each with the train's settings. Numbers are plain, in SI units named in the
+// header: "Dur1 (s)", "Amp1 (V)" (or "(A)" in the internal current mode), "Net charge (C)";
+// a setting that does not play is an empty cell.
+QString csvTable(const Instrument& instrument);
 
 // A model holding the snapshot's settings, never connected.
 std::unique_ptr<Instrument> describedInstrument(const SettingsSnapshot& snapshot);

@@ -1,24 +1,32 @@
-"""Orvex Q7 stimulators from Python (type hints for the compiled module)."""
+"""Orvex Q7 stimulators from Python (type hints for the compiled part).
 
-from typing import Iterator, Literal, Optional, Sequence
+Units are the instrument's: times, delays, durations and periods in µs; amplitudes and levels
+in µV, or in µA when config.mode is "intCurrent"; frequencies in Hz.
+"""
+
+import os
+from typing import Any, Iterator, Literal, Optional, Union
 
 __version__: str
 DEFAULT_PIN: int
 
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+
 class Orvexq7Error(RuntimeError): ...
 class BadPin(Orvexq7Error): ...
-class Unreachable(Orvexq7Error): ...
-class Timeout(Orvexq7Error): ...
+class Unreachable(Orvexq7Error, ConnectionError): ...
+class Timeout(Orvexq7Error, TimeoutError): ...
 class NotConfirmed(Orvexq7Error): ...
-class LinkDropped(Orvexq7Error): ...
+class LinkDropped(Orvexq7Error, ConnectionError): ...
 class InterruptedUpload(LinkDropped): ...
 class SettingsDiffer(Orvexq7Error): ...
 class NotConfigurationFile(Orvexq7Error): ...
+class MissingFile(NotConfigurationFile, FileNotFoundError): ...
 class OperatorLogError(Orvexq7Error): ...
 class TimingProblem(Orvexq7Error): ...
 
 class Config:
-    mode: Optional[str]
+    mode: Optional[str]  # intVolt, intCurrent, ext20VperV, ext10mAperV, ext1mAperV, ext100uAperV
     output: Optional[str]
     trigger: Optional[str]
     auto: Optional[str]
@@ -30,31 +38,31 @@ class Config:
     revision: str
 
 class Train:
-    type: Optional[str]
-    delay: float
-    dur: float
-    period: float
-    quantity: int
-    level: float
-    offset_or_hold: Optional[str]
+    type: Optional[str]  # "uniform" or "mixed"
+    delay: float  # µs
+    dur: float  # µs
+    period: float  # µs
+    quantity: int  # trains
+    level: float  # µV (µA in the intCurrent mode)
+    offset_or_hold: Optional[str]  # "offset" or "hold"
 
 class Event:
     @property
-    def number(self) -> int: ...
-    type: Optional[str]
-    delay: float
-    dur1: float
-    dur2: float
-    amp1: float
-    amp2: float
-    intr: float
-    period: float
-    quantity: int
-    frequency: Optional[float]
+    def number(self) -> int: ...  # 1 to 20
+    type: Optional[str]  # monophasic, biphasic, asymm, ramp
+    delay: float  # µs
+    dur1: float  # µs
+    dur2: float  # µs
+    amp1: float  # µV (µA in the intCurrent mode)
+    amp2: float  # µV (µA in the intCurrent mode)
+    intr: float  # µs, the interphase interval
+    period: float  # µs
+    quantity: int  # pulses
+    frequency: Optional[float]  # Hz, follows the period
 
 class EventList:
-    uniform: int
-    mixed: list[Optional[int]]
+    uniform: Optional[int]  # the event a uniform train plays, 1 to 20
+    mixed: list[Optional[int]]  # twenty slots: event numbers, None when empty
 
 class Events:
     def __len__(self) -> int: ...
@@ -66,7 +74,7 @@ class Settings:
     instrument_name: str
     description: str
     revision: str
-    serial_number: str | float
+    serial_number: Union[str, float]
     lib_id: int
     uniform_event_number: int
     @property
@@ -77,16 +85,20 @@ class Settings:
     def event_list(self) -> EventList: ...
     @property
     def events(self) -> Events: ...
-    def save(self, path: str) -> None: ...
+    def save(self, path: _Path) -> None: ...
     def describe(self) -> str: ...
     def timing_problems(self) -> list[str]: ...
     def copy(self) -> Settings: ...
-    def to_dict(self) -> dict: ...
+    def __copy__(self) -> Settings: ...
+    def __deepcopy__(self, memo: dict[int, Any]) -> Settings: ...
+    def to_dict(self) -> dict[str, Any]: ...
+    @staticmethod
+    def from_dict(values: dict[str, Any]) -> Settings: ...
     def differences(self, other: Settings) -> list[tuple[str, str, str, str]]: ...
     def __eq__(self, other: object) -> bool: ...
 
 class Instrument:
-    def status(self) -> dict[str, str | bool]: ...
+    def status(self) -> dict[str, Union[str, bool, int, float]]: ...
     def download(self) -> Settings: ...
     def upload(
         self,
@@ -106,5 +118,5 @@ class Instrument:
 
 def connect(
     address: str, port: int = 23, pin: int = ..., timeout: float = 10.0
-) -> Instrument: ...
-def load(path: str) -> Settings: ...
+) -> Instrument: ...  # timeout in seconds
+def load(path: _Path) -> Settings: ...

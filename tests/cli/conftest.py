@@ -1,0 +1,88 @@
+"""The programs as their users run them: paths, a simulator and private folders for every test."""
+
+import os
+import re
+import socket
+import subprocess
+from pathlib import Path
+
+import pytest
+
+CTL = os.environ.get("ORVEXQ7CTL", "orvexq7ctl")
+SIM = os.environ.get("ORVEXQ7SIM", "orvexq7sim")
+APP = os.environ.get("ORVEXQ7APP", "orvexq7")
+VERSION = os.environ.get("ORVEXQ7_VERSION", "")
+SOURCE = Path(os.environ.get("ORVEXQ7_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+BUILD = Path(os.environ.get("ORVEXQ7_BUILD_DIR", SOURCE / "build"))
+
+
+class Simulator:
+    def __init__(self, *options):
+        self.process = subprocess.Popen(
+            [SIM, "--port", "0", *options], stdout=subprocess.PIPE, text=True
+        )
+        line = self.process.stdout.readline()
+        match = re.match(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not match:
+            self.stop()
+            raise RuntimeError(f"the simulator did not start: {line!r}")
+        self.port = int(match.group(1))
+        self.address = f"127.0.0.1:{self.port}"
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait(timeout=10)
+
+
+@pytest.fixture(autouse=True)
+def private_folders(tmp_path, monkeypatch):
+    """Every test, and every program it starts, keeps its files in a temporary home."""
+    home = tmp_path / "home"
+    (home / "Documents").mkdir(parents=True)
+    monkeypatch.setenv("HOME", str(home))
+    monkeypatch.setenv("ORVEXQ7_DOCUMENTS_DIR", str(tmp_path / "documents"))
+    monkeypatch.setenv("XDG_DATA_HOME", str(home / ".local" / "share"))
+    runtime = tmp_path / "runtime"
+    runtime.mkdir(mode=0o700)
+    monkeypatch.setenv("XDG_RUNTIME_DIR", str(runtime))
+    monkeypatch.chdir(tmp_path)
+
+
+@pytest.fixture
+def simulator():
+    """Starts simulators with the given options; all are stopped after the test."""
+    started = []
+
+    def start(*options):
+        sim = Simulator(*options)
+        started.append(sim)
+        return sim
+
+    yield start
+    for sim in started:
+        sim.stop()
+
+
+@pytest.fixture
+def sim(simulator):
+    return simulator()
+
+
+@pytest.fixture
+def unused_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run(program, *arguments, stdin=None, env=None):
+    """A program's run as (exit code, stdout, stderr)."""
+    done = subprocess.run(
+        [program, *arguments],
+        input=stdin,
+        capture_output=True,
+        text=True,
+        timeout=60,
+        env=env,
+    )
+    return done.returncode, done.stdout, done.stderr
