@@ -23,6 +23,11 @@ std::optional<QDateTime> sinceTime(const QString& text) {
 }  // namespace
 
 int runLog(const LogRequest& request, QTextStream& out, QTextStream& err) {
+    if (!request.frontEnd.isEmpty() &&
+        !QStringList{"app", "cli", "python"}.contains(request.frontEnd)) {
+        err << "--front-end takes app, cli or python, got " << request.frontEnd << Qt::endl;
+        return int(CtlExit::Usage);
+    }
     std::optional<QDateTime> since;
     if (!request.since.isEmpty()) {
         since = sinceTime(request.since);
@@ -37,6 +42,8 @@ int runLog(const LogRequest& request, QTextStream& out, QTextStream& err) {
     QStringList problems;
     for (const QJsonObject& entry : log.read(&problems)) {
         if (!request.serial.isEmpty() && entry["serial"].toString() != request.serial) continue;
+        if (!request.frontEnd.isEmpty() && entry["front end"].toString() != request.frontEnd)
+            continue;
         if (since) {
             const QDateTime time = QDateTime::fromString(entry["time"].toString(), Qt::ISODate);
             if (!time.isValid() || time < *since) continue;

@@ -6,9 +6,11 @@
 namespace orvex {
 
 struct LogRequest {
-    QString since;      // an ISO 8601 date or date and time; empty: everything
-    QString serial;     // empty: every instrument
-    bool json = false;  // one {"entries": [...]} object, the entries as the log holds them
+    QString since;   // an ISO 8601 date or date and time; empty: everything
+    QString serial;  // empty: every instrument
+    bool json = false;
+    QString frontEnd;  // "app", "cli" or "python"; empty: all three  // one {"entries": [...]}
+                       // object, the entries as the log holds them
 };
 
 // `orvexq7ctl log`: prints the operator log readably (or as JSON), oldest first. Returns the

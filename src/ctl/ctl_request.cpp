@@ -62,7 +62,7 @@ QStringList optionsOf(const QString& command) {
     if (command == "stop" || command == "trigger" || command == "relay") return kLinkOptions;
     if (command == "describe") return {"svg", "png", "png-width", "pdf", "width-mm", "table"};
     if (command == "check") return {"json"};
-    if (command == "log") return {"since", "serial", "json"};
+    if (command == "log") return {"since", "serial", "json", "front-end"};
     return {};
 }
 

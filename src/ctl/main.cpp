@@ -51,7 +51,9 @@ const char* const kDescription =
     "                       problems come first, as warnings on standard error\n"
     "  check FILE           print the settings of a configuration file that the instrument\n"
     "                       cannot play as drawn, one a line (--json: one object)\n"
-    "  log                  print the operator log (--since DATE, --serial N to filter)\n"
+    "  log                  print the operator log that the application, this tool and\n"
+    "                       Python write (--since DATE, --serial N, --front-end app|cli|python\n"
+    "                       to filter)\n"
     "\n"
     "A FILE of \"-\" is standard input (upload, diff, describe, check). Each command takes only\n"
     "its own options; any other is refused. --json prints JSON Lines: one object a line, one\n"
@@ -192,6 +194,7 @@ int main(int argc, char** argv) {
         {"table", "describe: print the settings as a md or csv table.", "md|csv"},
         {"since", "log: only entries from DATE on.", "DATE"},
         {"serial", "log: only entries of the instrument with serial number N.", "N"},
+        {"front-end", "log: only entries of one front end: app, cli or python.", "NAME"},
         {"no-log", "Do not append to the operator log."},
     });
     parser.addPositionalArgument("command",
@@ -235,8 +238,9 @@ int main(int argc, char** argv) {
     if (request.command == "log") {
         if (!request.args.isEmpty()) return usageError("log takes no arguments");
         QTextStream out(stdout);
-        return orvex::runLog({parser.value("since"), parser.value("serial"), request.json}, out,
-                             err);
+        return orvex::runLog({parser.value("since"), parser.value("serial"), request.json,
+                              parser.value("front-end")},
+                             out, err);
     }
     std::vector<CtlRequest> requests;
     for (const auto& [address, port] : endpoints) {

@@ -38,7 +38,7 @@ COMMANDS = ["status", "download", "upload", "diff", "run", "stop", "trigger", "r
 # A value for each option that takes one; an accepted option then fails for other reasons.
 VALUES = {"address": "127.0.0.1", "port": "1", "pin": "1", "timeout": "1", "svg": "x.svg",
           "png": "x.png", "png-width": "10", "pdf": "x.pdf", "width-mm": "85", "table": "md",
-          "since": "2000-01-01", "serial": "1"}
+          "since": "2000-01-01", "serial": "1", "front-end": "app"}
 
 
 def test_the_commands_are_offered_first():
