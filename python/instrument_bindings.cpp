@@ -75,7 +75,7 @@ void bindInstrument(py::module_& m) {
         .def(
             "upload",
             [](ScriptInstrument& i, const Settings& settings, bool allowDangerousOutput,
-               bool allowTimingProblems) {
+               bool allowTimingProblems, bool full) {
                 own(i);
                 const SettingsSnapshot snapshot = settings.snapshot();
                 // Checked on the settings as the instrument takes them, before anything is sent.
@@ -88,13 +88,17 @@ void bindInstrument(py::module_& m) {
                                           "(allow_timing_problems=True sends them anyway)");
                 }
                 py::gil_scoped_release release;
-                i.upload(snapshot, allowDangerousOutput);
+                i.upload(snapshot, allowDangerousOutput, full);
             },
             py::arg("settings"), py::arg("allow_dangerous_output") = false,
-            py::arg("allow_timing_problems") = false,
-            "Stops the output, sends every setting, starts again and reads them back; raises "
-            "SettingsDiffer when the instrument holds others, and TimingProblem, sending "
-            "nothing, for settings that cannot play as drawn unless allow_timing_problems.")
+            py::arg("allow_timing_problems") = false, py::arg("full") = false,
+            "Makes the instrument hold the settings and starts the output once it was proven to "
+            "hold them. Only the settings it holds differently from what it was last proven to "
+            "hold on this connection are sent (the first upload reads every setting first), and "
+            "only those are read back; full=True stops, sends and reads back every setting. "
+            "Raises SettingsDiffer when the instrument holds others, and TimingProblem, "
+            "sending nothing, for settings that cannot play as drawn unless "
+            "allow_timing_problems.")
         .def(
             "run",
             [](ScriptInstrument& i, bool allowDangerousOutput) {

@@ -175,8 +175,16 @@ SettingsSnapshot ScriptInstrument::download() {
     return instrument_->getSettings();
 }
 
-void ScriptInstrument::upload(const SettingsSnapshot& snapshot, bool allowDangerousOutput) {
-    runCommand([&] { instrument_->uploadSettings(snapshot); }, allowDangerousOutput);
+void ScriptInstrument::upload(const SettingsSnapshot& snapshot, bool allowDangerousOutput,
+                              bool full) {
+    runCommand(
+        [&] {
+            if (full)
+                instrument_->uploadSettings(snapshot);
+            else
+                instrument_->uploadChanges(snapshot);
+        },
+        allowDangerousOutput);
     failIfInterrupted(ErrorKind::InterruptedUpload,
                       "the link dropped during the upload: every setting was sent again, the "
                       "output was not started");

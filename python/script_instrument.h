@@ -34,7 +34,8 @@ public:
     QJsonObject status();
     SettingsSnapshot download();
     // Stop, every setting, start, and the read-back: throws when the instrument holds others.
-    void upload(const SettingsSnapshot& snapshot, bool allowDangerousOutput);
+    // A delta upload unless `full`.
+    void upload(const SettingsSnapshot& snapshot, bool allowDangerousOutput, bool full = false);
     void run(bool allowDangerousOutput);
     void stop();
     void trigger(const QString& mode);

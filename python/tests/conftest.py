@@ -2,7 +2,9 @@
 
 import os
 import re
+import select
 import subprocess
+import time
 
 import pytest
 
@@ -12,16 +14,36 @@ DEFAULT_PIN = int(os.environ.get("ORVEXQ7_DEFAULT_PIN", "1234"))
 
 
 class Simulator:
-    def __init__(self, *options):
+    def __init__(self, *options, count_commands=False):
+        # Counting reads the simulator's own log of each connection it served.
         self.process = subprocess.Popen(
-            [SIM, "--port", "0", *options], stdout=subprocess.PIPE, text=True
+            [SIM, "--port", "0", *options],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE if count_commands else None,
+            text=True,
         )
+        self._log = b""
         line = self.process.stdout.readline()
         match = re.match(r"listening on 127\.0\.0\.1:(\d+)", line)
         if not match:
             self.stop()
             raise RuntimeError(f"the simulator did not start: {line!r}")
         self.port = int(match.group(1))
+
+    def commands_served(self, timeout=30):
+        """The number of commands of the next connection to end (needs count_commands)."""
+        pattern = re.compile(rb"client disconnected after (\d+) commands\n")
+        deadline = time.monotonic() + timeout
+        while not (found := pattern.search(self._log)):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.process.stderr], [], [], left)[0]:
+                raise AssertionError("the simulator did not report a connection's end")
+            chunk = os.read(self.process.stderr.fileno(), 4096)
+            if not chunk:
+                raise AssertionError("the simulator ended")
+            self._log += chunk
+        self._log = self._log[found.end():]
+        return int(found.group(1))
 
     def stop(self):
         self.process.kill()
@@ -42,8 +64,8 @@ def simulator():
     """Starts simulators with the given fault options; all are stopped after the test."""
     started = []
 
-    def start(*options):
-        sim = Simulator(*options)
+    def start(*options, **keywords):
+        sim = Simulator(*options, **keywords)
         started.append(sim)
         return sim
 

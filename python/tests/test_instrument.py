@@ -213,7 +213,7 @@ SAFETY = [
     ("refused_stop", ["--refuse-stop"], lambda inst: inst.stop(), orvexq7.BadPin,
      "could not stop: BAD PIN"),
     ("held_differently", ["--clamp-train-delay", "1000"],
-     lambda inst: inst.upload(orvexq7.Settings()), orvexq7.SettingsDiffer,
+     lambda inst: inst.upload(orvexq7.Settings(), full=True), orvexq7.SettingsDiffer,
      "the instrument holds other settings; the output was not started"),
 ]
 
@@ -236,3 +236,59 @@ def test_an_early_answer_to_the_start_is_no_start(simulator):
     with connect(sim) as inst:
         inst.upload(orvexq7.Settings())
         assert inst.status()["active"] == "Generating pulses"
+
+
+def exchanges_of(sim, work):
+    """The commands that work sends on a connection, beyond connecting and a download."""
+    with connect(sim) as inst:
+        inst.download()
+    baseline = sim.commands_served()
+    with connect(sim) as inst:
+        work(inst, inst.download())
+    return sim.commands_served() - baseline
+
+
+def later_delay(inst, settings):
+    settings.train.delay = 7000
+    inst.upload(settings)
+
+
+def later_delay_in_full(inst, settings):
+    settings.train.delay = 7000
+    inst.upload(settings, full=True)
+
+
+def unchanged(inst, settings):
+    inst.upload(settings)
+
+
+# What an upload on an open connection sends once a download proved what the instrument holds.
+DELTAS = [
+    ("one_setting", later_delay, 6),  # condition, stop, write, read, condition, start
+    ("nothing_changed", unchanged, 3),  # condition, condition, start
+    ("full", later_delay_in_full, 437),  # stop, 216 writes, 216 reads, condition, start...
+]
+
+
+@pytest.mark.parametrize("work, most", [d[1:] for d in DELTAS], ids=[d[0] for d in DELTAS])
+def test_an_upload_sends_what_differs_from_what_was_proven(simulator, work, most):
+    sim = simulator(count_commands=True)
+    sent = exchanges_of(sim, work)
+    assert sent <= most
+    if work is later_delay_in_full:
+        assert sent > 400
+    assert "active: Stopped" not in run_ctl(sim.port, "status")[1].splitlines()
+
+
+def test_a_first_upload_reads_every_setting_then_sends_the_difference(simulator):
+    sim = simulator(count_commands=True)
+    with connect(sim):
+        pass
+    baseline = sim.commands_served()
+    with connect(sim) as inst:
+        settings = orvexq7.Settings()
+        settings.train.delay = 7000
+        inst.upload(settings)
+        back = inst.download()
+    assert back.train.delay == 7000
+    assert sim.commands_served() - baseline < 216 + 216 + 20

@@ -56,7 +56,7 @@ QStringList optionsOf(const QString& command) {
         return kLinkOptions + QStringList{"json"};
     if (command == "upload") {
         return kLinkOptions +
-               QStringList{"allow-dangerous-output", "allow-timing-problems", "partial"};
+               QStringList{"allow-dangerous-output", "allow-timing-problems", "partial", "changed"};
     }
     if (command == "run") return kLinkOptions + QStringList{"allow-dangerous-output"};
     if (command == "stop" || command == "trigger" || command == "relay") return kLinkOptions;
@@ -80,6 +80,8 @@ std::optional<QString> requestProblem(const CtlRequest& request) {
     if (auto problem = argumentProblem(request.command, request.args)) return problem;
     if (auto problem = jsonProblem(request)) return problem;
     if (request.partial && request.command != "upload") return QString("--partial is for upload");
+    if (request.changed && request.partial)
+        return QString("--changed and --partial do not go together");
     if (request.allowTimingProblems && request.command != "upload")
         return QString("--allow-timing-problems is for upload");
     if (!isValidInstrumentAddress(request.address)) return "invalid address: " + request.address;

@@ -20,6 +20,7 @@ struct CtlRequest {
     bool json = false;  // one JSON object on standard output instead of text
     // upload: a file that names only some settings changes only those, the rest as read
     bool partial = false;
+    bool changed = false;  // upload only what the instrument holds differently
     QString command;
     QStringList args;
 };

@@ -183,6 +183,8 @@ void CtlSession::queueCommand() {
                 timingRefusal_ = timingRefusal(merged, request_.allowTimingProblems);
                 if (timingRefusal_.isEmpty()) read.uploadSettings(*partial_);
             });
+    } else if (command == "upload" && request_.changed) {
+        instrument.uploadChanges(offline_->getSettings());
     } else if (command == "upload") {
         // What the upload button does: stop, send every setting, read them back, and start
         // only onto what the instrument was proven to hold.

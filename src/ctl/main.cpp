@@ -38,6 +38,9 @@ const char* const kDescription =
     "                       sent \u2014 held\") and leave the output stopped; settings the\n"
     "                       instrument cannot play as drawn go only with\n"
     "                       --allow-timing-problems\n"
+    "  upload --changed FILE  the same, sending only what the instrument holds differently:\n"
+    "                       every setting is read first, the differences are sent and read\n"
+    "                       back, and the output starts once they hold\n"
     "  upload --partial FILE  the same for a file that names only some settings: the instrument\n"
     "                       is read first and only the settings the file names change\n"
     "  diff FILE            print the settings the instrument holds differently from FILE\n"
@@ -185,6 +188,9 @@ int main(int argc, char** argv) {
          "Print JSON instead of text, one object a line (status, download and diff: one per "
          "instrument, with its \"address\"; check; log)."},
         {"partial", "upload: change only the settings the file names, keep the rest as read."},
+        {"changed",
+         "upload: send only the settings the instrument holds differently (it is read first), "
+         "read those back, then start."},
         {"svg", "describe: write the figure as SVG to OUT.", "OUT"},
         {"png", "describe: write the figure as PNG to OUT.", "OUT"},
         {"png-width", "describe: PNG width in pixels (1600).", "W", "1600"},
@@ -228,6 +234,7 @@ int main(int argc, char** argv) {
     request.allowTimingProblems = parser.isSet("allow-timing-problems");
     request.json = parser.isSet("json");
     request.partial = parser.isSet("partial");
+    request.changed = parser.isSet("changed");
     if (!portOk) return usageError("--port takes a number, got " + parser.value("port"));
     if (!pinOk) return usageError("--pin takes a number, got " + parser.value("pin"));
     if (!timeoutOk) return usageError("--timeout takes seconds, got " + parser.value("timeout"));

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         {"serial", "Serial number (menu 1, item 6).", "serial", defaults.serial},
         {"enable-out", "Start with the ENABLE button out."},
         {"relay-open", "Start with the output relay open (disengaged)."},
-        {"latency-ms", "Delay before each reply.", "ms", "0"},
+        {"latency-ms", "Delay before each reply, e.g. 0.2.", "ms", "0"},
         {"close-at", "Close the connection when the Nth command arrives.", "n", "0"},
         {"silent-at", "Answer nothing from the Nth command on.", "n", "0"},
         {"query-first", "Answer \"?\" to the first attempt of each command."},
@@ -102,12 +102,14 @@ int main(int argc, char** argv) {
 
     const auto port = intOption(parser, "port", 0, 65535);
     const auto pin = intOption(parser, "pin", 0, 99999);
-    const auto latency = intOption(parser, "latency-ms", 0, 600000);
+    bool latencyOk = false;
+    const double latency = parser.value("latency-ms").toDouble(&latencyOk);
     const auto closeAt = intOption(parser, "close-at", 0, INT_MAX);
     const auto silentAt = intOption(parser, "silent-at", 0, INT_MAX);
     if (!port) return fail("--port takes 0 to 65535");
     if (!pin) return fail("--pin takes 0 to 99999");
-    if (!latency) return fail("--latency-ms takes 0 to 600000");
+    if (!latencyOk || !(latency >= 0 && latency <= 600000))
+        return fail("--latency-ms takes 0 to 600000");
     if (!closeAt || !silentAt) return fail("--close-at and --silent-at take a count");
 
     SimulatedInstrument::Options instrument;
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
     }
 
     SimServer::Options faults;
-    faults.latencyMs = *latency;
+    faults.latencyMs = latency;
     faults.closeAt = *closeAt;
     faults.silentAt = *silentAt;
     faults.queryFirst = parser.isSet("query-first");

@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace orvex {
 
@@ -49,6 +51,7 @@ void SimServer::takeNextClient() {
             continue;
         }
         client_ = socket;
+        commandsAtConnect_ = commands_;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QIODevice::readyRead, this, &SimServer::processInput);
         connect(socket, &QIODevice::bytesWritten, this, &SimServer::processInput);
@@ -64,7 +67,8 @@ void SimServer::takeNextClient() {
 void SimServer::onClientDisconnected(QTcpSocket* socket) {
     socket->deleteLater();
     if (socket != client_) return;
-    qCInfo(lcSim).noquote() << "client disconnected";
+    qCInfo(lcSim).noquote() << "client disconnected after" << commands_ - commandsAtConnect_
+                            << "commands";
     forgetClient();
     emit clientDisconnected();
     takeNextClient();
@@ -146,23 +150,25 @@ void SimServer::sendReply(const QByteArray& bytes) {
         client_->flush();
         return;
     }
-    delayed_.push_back({clock_.elapsed() + options_.latencyMs, bytes});
+    delayed_.push_back({clock_.nsecsElapsed() + qint64(options_.latencyMs * 1e6), bytes});
     delayedBytes_ += bytes.size();
-    if (!replyTimer_.isActive()) {
-        replyTimer_.start(int(std::max<qint64>(0, delayed_.front().due - clock_.elapsed())));
-    }
+    if (!replyTimer_.isActive()) writeDueReplies();
 }
 
 void SimServer::writeDueReplies() {
-    if (!client_) return;
-    const qint64 now = clock_.elapsed();
-    while (!delayed_.empty() && delayed_.front().due <= now) {
+    while (client_ && !delayed_.empty()) {
+        const qint64 waitNs = delayed_.front().due - clock_.nsecsElapsed();
+        if (waitNs >= 1'000'000) {
+            // Timers count whole milliseconds: the rest of the wait is slept when it fires.
+            replyTimer_.start(int(waitNs / 1'000'000));
+            return;
+        }
+        if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
         bytesSent_ += client_->write(delayed_.front().bytes);
         client_->flush();
         delayedBytes_ -= delayed_.front().bytes.size();
         delayed_.pop_front();
     }
-    if (!delayed_.empty()) replyTimer_.start(int(std::max<qint64>(0, delayed_.front().due - now)));
 }
 
 }  // namespace orvex

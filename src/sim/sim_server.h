@@ -20,7 +20,7 @@ class SimServer : public QTcpServer {
 
 public:
     struct Options {
-        int latencyMs = 0;        // delay before each reply
+        double latencyMs = 0;     // delay before each reply, fractions of a millisecond too
         int closeAt = 0;          // close the connection when this command arrives (0: never)
         int silentAt = 0;         // answer nothing from this command on (0: never)
         bool queryFirst = false;  // answer a bare "?" to the first attempt of each command
@@ -63,7 +63,7 @@ private:
     qint64 backlog() const;
 
     struct DelayedReply {
-        qint64 due;
+        qint64 due;  // nanoseconds on clock_
         QByteArray bytes;
     };
 
@@ -73,6 +73,7 @@ private:
     LineReader splitter_;
     qint64 bytesSent_ = 0;
     int commands_ = 0;
+    int commandsAtConnect_ = 0;  // commands_ when the client was taken
     QByteArray lastQueried_;
     std::deque<DelayedReply> delayed_;
     qint64 delayedBytes_ = 0;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/model/instrument.h"
+#include "display/qt_print.h"
 #include "scripted_transport.h"
 
 namespace orvex::test {

@@ -217,6 +217,9 @@ public:
         std::this_thread::yield();
         return first;
     }
+    // Durability is not what this is about: a thousand flushes to disk would make the writers
+    // wait on the disk, and on each other, beyond the lock's patience on a busy machine.
+    int fsync(int) override { return 0; }
 
 private:
     FileOps* previous_ = nullptr;

@@ -95,6 +95,7 @@ void Instrument::messageFinished(const QueuedMessage& message) {
 
 void Instrument::connectionMade() {
     ++connectionNumber_;
+    proven_.reset();
     activityRead = false;
     conditionRead = false;
     if (inStep_.state == InStep::State::Checking) inStep_.state = InStep::State::Unknown;
@@ -111,6 +112,8 @@ void Instrument::connectionMade() {
 void Instrument::connectionLost() {
     // Consent was for that connection; a question still open is answered into nothing.
     ++connectionNumber_;
+    proven_.reset();
+    deltaTarget_.reset();
     consentFor.reset();
     connection.setHold(false);
     // A stop cut short is not confirmed; it is sent again on the next connection.
@@ -249,8 +252,10 @@ bool Instrument::downloadSettings() {
     clearTransferNotices();
     const bool queued = runBatch(
         BatchKind::Download, [this] { getMenuVals(); },
-        [this](const Batch&) {
+        [this, failures = refusedCommands_ + unreadableValues_](const Batch&) {
             logAction(*this, QStringLiteral("download"), QStringLiteral("answered"));
+            // The model now holds the instrument's answers.
+            if (refusedCommands_ + unreadableValues_ == failures) proven_ = getSettings();
             if (checkInStep) checkSettings();
         });
     if (!queued) logAction(*this, QStringLiteral("download"), QStringLiteral("not sent"));
@@ -311,7 +316,10 @@ void Instrument::finishCheck(bool afterUpload, quint64 writesAtStart) {
         return;
     }
     const SettingsSnapshot expected = afterUpload && uploaded_ ? *uploaded_ : getSettings();
-    inStep_.differences = compareSnapshots(expected, reading_->snapshot());
+    const SettingsSnapshot held = reading_->snapshot();
+    // Whatever the model says, this is what the instrument holds now.
+    proven_ = held;
+    inStep_.differences = compareSnapshots(expected, held);
     inStep_.state = inStep_.differences.empty() ? InStep::State::InStep : InStep::State::NotInStep;
     inStep_.checkedAtMs = appClockMs();
     inStep_.afterUpload = afterUpload;

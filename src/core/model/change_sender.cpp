@@ -17,6 +17,18 @@ void sendMarked(Block& block, std::uint32_t marks) {
 
 }  // namespace
 
+void Instrument::queueWrites(const PendingChanges& changes) {
+    sendMarked<orvex::Config, ConfigRecord>(Config, changes.config);
+    sendMarked<orvex::Train, TrainRecord>(Train, changes.train);
+    if (changes.uniform) EventList.sendUniform();
+    for (int slot = 0; slot < 20; ++slot) {
+        if (changes.mixed & (std::uint32_t{1} << slot)) EventList.sendSlot(slot);
+    }
+    for (int n = 1; n <= 20; ++n) {
+        sendMarked<orvex::Event, EventRecord>(event(n), changes.events[size_t(n - 1)]);
+    }
+}
+
 bool Instrument::noteEdit(const SettingsSnapshot& before) {
     const bool first = !pending_.any();
     if (!pending_.note(before, getSettings())) return false;
@@ -42,17 +54,15 @@ bool Instrument::sendChanges() {
         BatchKind::Edit,
         [this, &changes, restart] {
             if (restart) Stop();
-            sendMarked<orvex::Config, ConfigRecord>(Config, changes.config);
-            sendMarked<orvex::Train, TrainRecord>(Train, changes.train);
-            if (changes.uniform) EventList.sendUniform();
-            for (int slot = 0; slot < 20; ++slot) {
-                if (changes.mixed & (std::uint32_t{1} << slot)) EventList.sendSlot(slot);
-            }
-            for (int n = 1; n <= 20; ++n) {
-                sendMarked<orvex::Event, EventRecord>(event(n), changes.events[size_t(n - 1)]);
-            }
+            queueWrites(changes);
         },
-        [this, restart, stops = stopsAsked_](const Batch& batch) {
+        [this, restart, changes, stops = stopsAsked_](const Batch& batch) {
+            // Writes answered with what was sent are held; anything else unproves the lot.
+            if (proven_ && batch.proven()) {
+                changes.copyMarked(*proven_, getSettings());
+            } else {
+                proven_.reset();
+            }
             if (!restart) return;
             // Stopped by the operator meanwhile: it stays stopped.
             if (stops != stopsAsked_) return;

@@ -23,6 +23,30 @@ void DeviceReading::queueReads() {
     for (auto& event : events_) event->getMenuVals();
 }
 
+namespace {
+
+template <class Block, class Record>
+void readMarked(Block& block, std::uint32_t marks) {
+    const auto& fields = Block::fields().fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (marks & (std::uint32_t{1} << i)) FieldTable<Block, Record>::get(block, fields[i]);
+    }
+}
+
+}  // namespace
+
+void DeviceReading::queueReads(const PendingChanges& only) {
+    readMarked<orvex::Config, ConfigRecord>(config_, only.config);
+    readMarked<orvex::Train, TrainRecord>(train_, only.train);
+    if (only.uniform) eventList_.getUniform();
+    for (int slot = 0; slot < 20; ++slot) {
+        if (only.mixed & (std::uint32_t{1} << slot)) eventList_.getSlot(slot);
+    }
+    for (int n = 1; n <= 20; ++n) {
+        readMarked<orvex::Event, EventRecord>(*events_[size_t(n - 1)], only.events[size_t(n - 1)]);
+    }
+}
+
 SettingsSnapshot DeviceReading::snapshot() const {
     SettingsSnapshot snapshot = instrument_.getSettings();
     snapshot.Config = config_.toRecord();

@@ -6,6 +6,7 @@
 #include "core/model/config.h"
 #include "core/model/event.h"
 #include "core/model/event_list.h"
+#include "core/model/pending_changes.h"
 #include "core/model/settings_snapshot.h"
 #include "core/model/train.h"
 
@@ -21,6 +22,8 @@ public:
 
     // Queues every settings read (216) through the instrument.
     void queueReads();
+    // Queues the reads of the marked settings alone.
+    void queueReads(const PendingChanges& only);
     // The instrument's identity from the model, its settings as read.
     SettingsSnapshot snapshot() const;
 

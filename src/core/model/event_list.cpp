@@ -51,10 +51,12 @@ void EventList::sendSlot(int slot) {
 }
 
 void EventList::getMixed() {
+    for (int slot = 0; slot < 20; ++slot) getSlot(slot);
+}
+
+void EventList::getSlot(int slot) {
     const MenuStructure& map = *options.menuStructure;
-    for (int slot = 0; slot < 20; ++slot) {
-        parent->getInfo(map.orvexMenu.eventlist, map.eventList[slot], slotListener(slot, true));
-    }
+    parent->getInfo(map.orvexMenu.eventlist, map.eventList[slot], slotListener(slot, true));
 }
 
 void EventList::setMixed(const std::optional<EventListRecord>& record) {

@@ -25,6 +25,8 @@ public:
     void getUniform();
     void setUniform(const std::optional<EventListRecord>& record = std::nullopt);
     void getMixed();
+    // The read of slot `slot` (0-based) alone.
+    void getSlot(int slot);
     void setMixed(const std::optional<EventListRecord>& record = std::nullopt);
     void get();
     void set(const std::optional<EventListRecord>& record = std::nullopt);

@@ -167,6 +167,8 @@ void Instrument::getCondition() {
         if (text && text->size() >= 2) {
             condition.decode(text->at(0).unicode() & 0xff, text->at(1).unicode() & 0xff);
             conditionRead = true;
+            // Settings changed on the front panel: nothing proven holds any more.
+            if (condition.FrontPanelChanged) proven_.reset();
         }
     };
     queueMessage(std::move(queued));

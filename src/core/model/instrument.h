@@ -158,6 +158,17 @@ public:
     // (`start` false: never start). A refused stop ends it before any setting is written.
     bool uploadSettings(const std::optional<SettingsSnapshot>& snapshot = std::nullopt,
                         bool start = true);
+    // A delta upload, for scripts: only the settings that differ from what the instrument was
+    // last proven to hold on this connection are sent (when nothing was proven, or the front
+    // panel was used since, every setting is read first), those alone are read back with the
+    // condition flags, and the output starts, when `start`, only once they hold. Returns
+    // whether anything was queued.
+    bool uploadChanges(const SettingsSnapshot& snapshot, bool start = true);
+    // What the instrument was last proven to hold on this connection: a check, a download, a
+    // verified upload or a delta's read-back.
+    const std::optional<SettingsSnapshot>& provenSettings() const { return proven_; }
+    // How many settings the last delta upload sent.
+    int lastDeltaCount() const { return lastDeltaCount_; }
     // Every setting read into the model; the application's instruments then check again.
     bool downloadSettings();
     // Whether the train plays event n now.
@@ -258,6 +269,10 @@ private:
     void afterIdentity();
     void resendInterrupted();
     void finishCheck(bool afterUpload, quint64 writesAtStart);
+    // Queues the write of every field the changes mark, in upload order.
+    void queueWrites(const PendingChanges& changes);
+    void deltaFromProven();
+    void deltaReadBack(const PendingChanges& sent, const SettingsSnapshot& expected);
     void startAfterReadBack();
     // A new transfer starts with no notices of the last one.
     void clearTransferNotices();
@@ -291,6 +306,11 @@ private:
     quint64 connectionNumber_ = 0;
     quint64 stopsAsked_ = 0;
     quint64 checkLoggedOn_ = 0;  // the connection whose check was logged
+    std::optional<SettingsSnapshot> proven_;
+    // The delta upload under way: what it is to make the instrument hold, and whether it starts.
+    std::optional<SettingsSnapshot> deltaTarget_;
+    bool deltaStart_ = false;
+    int lastDeltaCount_ = 0;
     // Told once whether the stop under way was confirmed.
     std::vector<std::function<void(bool)>> stopWaiters_;
     void tellStopWaiters(bool stopped);

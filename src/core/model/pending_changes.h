@@ -30,6 +30,13 @@ struct PendingChanges {
     // frequencies, and events only when `played` (by number) says the train plays them.
     bool affectsOutput(const std::array<bool, 20>& played) const;
     bool eventChanged(int n) const { return events[size_t(n - 1)] != 0; }
+    // How many settings the instrument holds are marked (names, kept in the application, and
+    // fields that never travel, such as an event's frequency, not counted).
+    int sentCount() const;
+    // These marks, only where `other` marks too.
+    PendingChanges within(const PendingChanges& other) const;
+    // `into` takes, for every marked setting, the value `from` holds.
+    void copyMarked(SettingsSnapshot& into, const SettingsSnapshot& from) const;
 };
 
 }  // namespace orvex
