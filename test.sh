@@ -55,6 +55,17 @@ for tool in orvexq7ctl orvexq7sim orvexq7; do
         exit 1
     }
 done
+# The tool draws figures with its module from there alone, and starts without it otherwise.
+figure=$(mktemp -d)
+env -u LD_LIBRARY_PATH -u DISPLAY ORVEXQ7_DOCUMENTS_DIR="$figure" XDG_RUNTIME_DIR="$figure" \
+    "$root/usr/bin/orvexq7ctl" describe resources/shipped/OrvexQ7TemporarySettings.orvexq7 \
+    --png "$figure/figure.png" >/dev/null
+[ -s "$figure/figure.png" ] || { echo "package: orvexq7ctl drew no figure" >&2; exit 1; }
+rm -rf "$figure"
+if objdump -p "$root/usr/bin/orvexq7ctl" | grep -q 'NEEDED.*libQt6Gui'; then
+    echo "package: orvexq7ctl loads Qt Gui for every run" >&2
+    exit 1
+fi
 python=usr/lib/python3/dist-packages/orvexq7
 for file in share/man/man1/{orvexq7,orvexq7ctl,orvexq7sim}.1.gz \
     share/bash-completion/completions/{orvexq7,orvexq7ctl,orvexq7sim} \

@@ -1,34 +1,27 @@
-// Upload and download through the library against the simulator on loopback, beside the floor:
-// a bare client doing the same number of exchanges on a raw socket.
+// The library's cost per exchange: its download (218 reads) and upload (216 writes) beside the
+// floor, a non-blocking raw client sending the very same lines, each against a simulator of its
+// own, interleaved round by round at latencies of 0, 0.2, 1 and 5 ms. Then a one-setting change
+// at 5 ms, sent as a whole verified upload and as a delta.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
-
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <optional>
-#include <string>
+#include <memory>
 
+#include "bench_support.h"
+#include "core/link/tcp_line_transport.h"
 #include "core/model/instrument.h"
+#include "raw_client.h"
 
 namespace {
 
 using namespace orvex;
-
-int simulatorPort = 0;
-std::map<std::string, double> meanSeconds;
+using namespace orvex::bench;
 
 // Runs the event loop until the instrument's queue is empty; false when the link broke.
-bool waitForQueue(Instrument& instrument, int limitMs = 30000) {
+bool waitForQueue(Instrument& instrument, int limitMs = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!instrument.connection.isIdle()) {
@@ -38,182 +31,151 @@ bool waitForQueue(Instrument& instrument, int limitMs = 30000) {
     return true;
 }
 
-std::unique_ptr<Instrument> connectedInstrument() {
+std::unique_ptr<Instrument> connectedInstrument(int port) {
     Instrument::Options options;
-    options.port = simulatorPort;
+    options.port = port;
+    // As the command line and Python have it.
+    options.transport = std::make_unique<TcpLineTransport>(
+        TcpLineTransport::Tuning{.spinMicros = TcpLineTransport::kScriptSpinMicros});
     auto instrument = std::make_unique<Instrument>(std::move(options));
     instrument->connection.sendReceive();
     QElapsedTimer clock;
     clock.start();
-    while (!instrument->connection.connected && clock.elapsed() < 5000) {
+    while (!instrument->connection.connected && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    if (!waitForQueue(*instrument)) return nullptr;
-    instrument->getPinNumber();
     if (!waitForQueue(*instrument)) return nullptr;
     return instrument;
 }
 
-void record(benchmark::State& state, const std::string& name, double total, int runs) {
-    meanSeconds[name] = total / runs;
-    state.counters["ms"] = 1000 * total / runs;
+// The lines an operation queues, as the raw client sends them.
+std::vector<std::string> linesOf(Instrument& instrument, const std::function<void()>& operation) {
+    operation();
+    std::vector<std::string> lines;
+    for (const QString& line : instrument.connection.queuedLines())
+        lines.push_back(line.toStdString());
+    waitForQueue(instrument);
+    return lines;
 }
 
-// Times `operation` until the instrument's queue has drained, on a link made for the run.
-void timeLibrary(benchmark::State& state, const std::string& name,
-                 const std::function<void(Instrument&)>& operation) {
-    auto instrument = connectedInstrument();
-    if (!instrument) return state.SkipWithError("no connection to the simulator");
-    double total = 0;
-    int runs = 0;
+double timed(const std::function<bool()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    return work() ? double(clock.nsecsElapsed()) / 1e9 : -1;
+}
+
+// Library and floor at one latency, each against a simulator of its own.
+class LatencyRun {
+public:
+    explicit LatencyRun(double latencyMs)
+        : latencyMs_(latencyMs),
+          librarySim_({"--latency-ms", latencyText(latencyMs)}),
+          rawSim_({"--latency-ms", latencyText(latencyMs)}) {}
+
+    bool run() {
+        if (!librarySim_.port() || !rawSim_.port()) return false;
+        instrument_ = connectedInstrument(librarySim_.port());
+        if (!instrument_ || !raw_.connect(rawSim_.port())) return false;
+        Instrument& library = *instrument_;
+        // An upload's writes without its stop, start and read-back: the settings as they are.
+        const auto write = [&library] { library.setMenuVals(library.getSettings()); };
+        const auto download = linesOf(library, [&library] { library.getMenuVals(); });
+        const auto upload = linesOf(library, write);
+        Interleaved compare;
+        compare.add("library download", [&] {
+            return timed([&] { return library.getMenuVals(), waitForQueue(library); });
+        });
+        compare.add("raw download", [&] { return timed([&] { return raw_.exchange(download); }); });
+        compare.add("library upload",
+                    [&] { return timed([&] { return write(), waitForQueue(library); }); });
+        compare.add("raw upload", [&] { return timed([&] { return raw_.exchange(upload); }); });
+        if (!compare.run()) return false;
+
+        const QString heading = QString("at %1 ms latency (%2 reads, %3 writes)")
+                                    .arg(latencyText(latencyMs_))
+                                    .arg(download.size())
+                                    .arg(upload.size());
+        compare.printTimes(heading.toUtf8().constData());
+        // Goals: within 1.5x at no latency, within 1.05x from 1 ms on.
+        const double goal = latencyMs_ == 0 ? 1.5 : latencyMs_ >= 1 ? 1.05 : 1.5;
+        met_ = compare.printRatio("library download", "raw download", goal);
+        met_ = compare.printRatio("library upload", "raw upload", goal) && met_;
+        return true;
+    }
+
+    bool met() const { return met_; }
+
+private:
+    double latencyMs_;
+    SimulatorProcess librarySim_;
+    SimulatorProcess rawSim_;
+    std::unique_ptr<Instrument> instrument_;
+    RawClient raw_;
+    bool met_ = false;
+};
+
+// A one-setting change between trials: the whole verified upload against the delta.
+bool deltaAgainstFull() {
+    SimulatorProcess sim({"--latency-ms", "5"});
+    if (!sim.port()) return false;
+    auto instrument = connectedInstrument(sim.port());
+    if (!instrument) return false;
+    Instrument& library = *instrument;
+    int trial = 0;
+    // Each run changes the train delay, so there is always exactly one setting to send.
+    const auto changed = [&] {
+        Instrument wanted;
+        wanted.setMenuVals(library.getSettings());
+        wanted.Train.Delay = 7000 + 100 * (++trial % 2);
+        return wanted.getSettings();
+    };
+    Interleaved compare;
+    compare.add("full upload", [&] {
+        const SettingsSnapshot wanted = changed();
+        return timed([&] { return library.uploadSettings(wanted), waitForQueue(library); });
+    });
+    compare.add("delta upload", [&] {
+        const SettingsSnapshot wanted = changed();
+        return timed([&] { return library.uploadChanges(wanted), waitForQueue(library); });
+    });
+    if (!compare.run()) return false;
+    compare.printTimes("a one-setting change at 5 ms latency, verified and started");
+    const Spread full = compare.spread("full upload");
+    const Spread delta = compare.spread("delta upload");
+    std::printf("  delta: %d setting(s) sent, %.1fx faster than the whole upload\n",
+                library.lastDeltaCount(), full.median / delta.median);
+    return true;
+}
+
+// Google Benchmark reports each comparison as one run; the figures are printed above it.
+void LinkAtLatency(benchmark::State& state) {
+    const double latencyMs = double(state.range(0)) / 1000;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        operation(*instrument);
-        if (!waitForQueue(*instrument))
-            return state.SkipWithError((name + " did not complete").c_str());
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        total += seconds;
-        ++runs;
+        LatencyRun run(latencyMs);
+        if (!run.run()) return state.SkipWithError("the comparison could not run");
+        state.counters["goals met"] = run.met() ? 1 : 0;
     }
-    record(state, name, total, runs);
 }
+BENCHMARK(LinkAtLatency)
+    ->Arg(0)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
-void libraryUpload(benchmark::State& state) {
-    timeLibrary(state, "upload", [](Instrument& instrument) { instrument.setMenuVals(); });
-}
-
-void libraryDownload(benchmark::State& state) {
-    timeLibrary(state, "download", [](Instrument& instrument) { instrument.getMenuVals(); });
-}
-
-// The in-step check that follows a connection: every setting read into a device snapshot.
-void libraryCheck(benchmark::State& state) {
-    timeLibrary(state, "check", [](Instrument& instrument) { instrument.checkSettings(); });
-}
-
-// The upload button's sequence with its read-back: stop, 216 writes, start, 216 reads.
-void libraryVerifiedUpload(benchmark::State& state) {
-    timeLibrary(state, "verified", [](Instrument& instrument) { instrument.uploadSettings(); });
-}
-
-// The same number of exchanges as an upload on a plain blocking socket, each waiting for its
-// "*" line: what the wire itself costs.
-void rawSocketFloor(benchmark::State& state) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(simulatorPort));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0) ::close(fd);
-        return state.SkipWithError("no connection to the simulator");
-    }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const std::string line = std::to_string(kDefaultPin) + " s m 7 1 5000\r\n";
-    double total = 0;
-    int runs = 0;
-    std::string pending;
-    char buffer[4096];
+void DeltaUpload(benchmark::State& state) {
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int exchange = 0; exchange < 216; ++exchange) {
-            if (::send(fd, line.data(), line.size(), 0) != ssize_t(line.size())) {
-                ::close(fd);
-                return state.SkipWithError("write failed");
-            }
-            // The reply ends with the line "*".
-            while (pending.find("\n*\r\n") == std::string::npos) {
-                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-                if (got <= 0) {
-                    ::close(fd);
-                    return state.SkipWithError("the simulator stopped answering");
-                }
-                pending.append(buffer, size_t(got));
-            }
-            pending.erase(0, pending.find("\n*\r\n") + 5);
-        }
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        total += seconds;
-        ++runs;
+        if (!deltaAgainstFull()) return state.SkipWithError("the comparison could not run");
     }
-    ::close(fd);
-    record(state, "floor", total, runs);
 }
-
-std::optional<int> startSimulator(QProcess& simulator) {
-    simulator.start(ORVEXQ7SIM_PATH, {"--port", "0"});
-    if (!simulator.waitForStarted(5000)) return std::nullopt;
-    QByteArray output;
-    while (simulator.waitForReadyRead(5000)) {
-        output += simulator.readAllStandardOutput();
-        const auto match = QRegularExpression("listening on [^:]+:(\\d+)").match(output);
-        if (match.hasMatch()) return match.captured(1).toInt();
-    }
-    return std::nullopt;
-}
+BENCHMARK(DeltaUpload)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QProcess simulator;
-    const auto port = startSimulator(simulator);
-    if (!port) {
-        std::fprintf(stderr, "could not start %s\n", ORVEXQ7SIM_PATH);
-        return 1;
-    }
-    simulatorPort = *port;
-
-    benchmark::RegisterBenchmark("library_upload_216_writes", libraryUpload)
-        ->UseManualTime()
-        ->Iterations(20);
-    benchmark::RegisterBenchmark("library_download_218_reads", libraryDownload)
-        ->UseManualTime()
-        ->Iterations(20);
-    benchmark::RegisterBenchmark("library_check_216_reads", libraryCheck)
-        ->UseManualTime()
-        ->Iterations(20);
-    benchmark::RegisterBenchmark("library_verified_upload", libraryVerifiedUpload)
-        ->UseManualTime()
-        ->Iterations(20);
-    benchmark::RegisterBenchmark("raw_socket_216_exchanges", rawSocketFloor)
-        ->UseManualTime()
-        ->Iterations(20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    simulator.kill();
-    simulator.waitForFinished(2000);
-
-    if (!meanSeconds.count("upload") || !meanSeconds.count("download") ||
-        !meanSeconds.count("floor") || !meanSeconds.count("check") ||
-        !meanSeconds.count("verified")) {
-        return 1;
-    }
-    const double floor = meanSeconds["floor"];
-    const double downloadFloor = floor * 218 / 216;
-    const double timerBound = 216 * 0.015;
-    std::printf("\nupload   %8.2f ms  %.2fx the floor  %.0fx faster than 216 x 15 ms\n",
-                1000 * meanSeconds["upload"], meanSeconds["upload"] / floor,
-                timerBound / meanSeconds["upload"]);
-    std::printf("download %8.2f ms  %.2fx the floor  %.0fx faster than 216 x 15 ms\n",
-                1000 * meanSeconds["download"], meanSeconds["download"] / downloadFloor,
-                timerBound / meanSeconds["download"]);
-    std::printf("check    %8.2f ms  %.2fx a download (target at most 1.1x)\n",
-                1000 * meanSeconds["check"], meanSeconds["check"] / meanSeconds["download"]);
-    std::printf(
-        "verified %8.2f ms  read-back %.2fx a download (target at most 1.1x), "
-        "%.0fx faster than 216 x 15 ms (target more than 10x)\n",
-        1000 * meanSeconds["verified"],
-        (meanSeconds["verified"] - meanSeconds["upload"]) / meanSeconds["download"],
-        timerBound / meanSeconds["verified"]);
-    std::printf("floor    %8.2f ms  (raw socket, 216 exchanges)\n", 1000 * floor);
-    std::printf(
-        "targets: within 1.5x of the floor, more than 20x faster than a timer-bound link\n");
     return 0;
 }

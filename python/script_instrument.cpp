@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/files/saved_names.h"
+#include "core/link/tcp_line_transport.h"
 #include "core/model/action_log.h"
 #include "core/notebook/json_output.h"
 #include "core/notebook/operator_log.h"
@@ -70,6 +71,9 @@ void ScriptInstrument::connectAndIdentify() {
     Instrument::Options options;
     options.address = options_.address;
     options.port = options_.port;
+    // Nothing else waits on this thread: a quick reply is taken without sleeping for it.
+    options.transport = std::make_unique<TcpLineTransport>(
+        TcpLineTransport::Tuning{.spinMicros = TcpLineTransport::kScriptSpinMicros});
     instrument_ = std::make_unique<Instrument>(std::move(options));
     instrument_->localPinNumber = options_.pin;
     // Logged under the name the application gave it, where it has one.

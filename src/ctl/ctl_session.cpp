@@ -3,6 +3,7 @@
 #include "core/files/config_file.h"
 #include "core/files/json_store.h"
 #include "core/files/saved_names.h"
+#include "core/link/tcp_line_transport.h"
 #include "core/model/action_log.h"
 #include "core/model/timing_check.h"
 #include "core/notebook/json_output.h"
@@ -88,6 +89,9 @@ void CtlSession::start() {
     Instrument::Options options;
     options.address = request_.address;
     options.port = request_.port;
+    // Nothing else waits on this thread: a quick reply is taken without sleeping for it.
+    options.transport = std::make_unique<TcpLineTransport>(
+        TcpLineTransport::Tuning{.spinMicros = TcpLineTransport::kScriptSpinMicros});
     instrument_ = std::make_unique<Instrument>(std::move(options));
     instrument_->localPinNumber = request_.pin;
     // Logged under the name the application gave it, where it has one.

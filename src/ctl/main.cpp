@@ -13,11 +13,8 @@
 #include "ctl/ctl_parallel.h"
 #include "ctl/ctl_request.h"
 #include "ctl/ctl_session.h"
+#include "ctl/figure_loader.h"
 #include "ctl/prefixed_lines.h"
-#ifdef ORVEXQ7CTL_PNG
-#include "ctl/figure_pdf.h"
-#include "ctl/figure_png.h"
-#endif
 
 using orvex::CtlExit;
 using orvex::CtlRequest;
@@ -87,9 +84,10 @@ bool writesPicture(int argc, char** argv) {
 }
 
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
-#ifdef ORVEXQ7CTL_PNG
-    if (writesPicture(argc, argv)) return orvex::makeFigureApplication(argc, argv);
-#endif
+    if (writesPicture(argc, argv)) {
+        if (const auto make = orvex::figureModule().application)
+            return std::unique_ptr<QCoreApplication>(make(&argc, argv));
+    }
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
@@ -121,10 +119,19 @@ int describe(const QCommandLineParser& parser, const QStringList& args, QTextStr
     QTextStream out(stdout);
     orvex::PngRenderer png;
     orvex::PdfRenderer pdf;
-#ifdef ORVEXQ7CTL_PNG
-    png = &orvex::writeFigurePng;
-    pdf = &orvex::writeFigurePdf;
-#endif
+    if (!request.png.isEmpty() || !request.pdf.isEmpty()) {
+        const orvex::FigureModule& figures = orvex::figureModule();
+        if (!figures.png) {
+            err << "cannot write PNG or PDF figures: " << figures.problem << Qt::endl;
+            return int(CtlExit::CannotWrite);
+        }
+        png = [&figures](const QByteArray& svg, const QString& path, int width) {
+            return figures.png(&svg, &path, width);
+        };
+        pdf = [&figures](const QByteArray& svg, const QString& path) {
+            return figures.pdf(&svg, &path);
+        };
+    }
     return orvex::runDescribe(request, out, err, png, pdf);
 }
 

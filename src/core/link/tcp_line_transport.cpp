@@ -1,8 +1,21 @@
 #include "core/link/tcp_line_transport.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <cerrno>
+#include <chrono>
+
 namespace orvex {
 
-TcpLineTransport::TcpLineTransport() {
+namespace {
+
+// After a reply slower than the spin, this many commands are written without spinning: an
+// instrument that takes its time does not cost a spin per command.
+constexpr int kWritesBetweenSpinTrials = 32;
+
+}  // namespace
+
+TcpLineTransport::TcpLineTransport(Tuning tuning) : tuning_(tuning) {
     attemptTimer_.setSingleShot(true);
     connect(&attemptTimer_, &QTimer::timeout, this, &TcpLineTransport::onAttemptFailed);
     makeSocket();
@@ -96,9 +109,37 @@ LineTransport::ReadResult TcpLineTransport::readBytes(QByteArray& bytes, qsizety
 
 void TcpLineTransport::write(const QByteArray& bytes) {
     if (socket_->state() != QAbstractSocket::ConnectedState) return;
-    socket_->write(bytes);
-    // Out now rather than on the next turn of the event loop: one exchange, one round trip.
-    socket_->flush();
+    // A command fits the kernel's buffer whole: sent straight away, it spares the socket's
+    // own buffer and the switching of its write notifier on and off for every command.
+    qsizetype sent = 0;
+    const qintptr fd = socket_->socketDescriptor();
+    if (socket_->bytesToWrite() == 0 && fd >= 0) {
+        const ssize_t done =
+            ::send(int(fd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (done > 0) sent = done;
+    }
+    if (sent < bytes.size()) {
+        // Whatever did not go (or why) is the socket's to send and to report.
+        socket_->write(bytes.constData() + sent, bytes.size() - sent);
+        socket_->flush();
+        return;
+    }
+    if (tuning_.spinMicros > 0) awaitReply();
+}
+
+void TcpLineTransport::awaitReply() {
+    if (writesWithoutSpin_ > 0) {
+        --writesWithoutSpin_;
+        return;
+    }
+    pollfd watched{int(socket_->socketDescriptor()), POLLIN, 0};
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(tuning_.spinMicros);
+    do {
+        // Readable (or closed): the event loop finds it at once, without sleeping.
+        if (::poll(&watched, 1, 0) != 0) return;
+    } while (std::chrono::steady_clock::now() < end);
+    writesWithoutSpin_ = kWritesBetweenSpinTrials;
 }
 
 void TcpLineTransport::reset() {
