@@ -96,7 +96,10 @@ void ScriptInstrument::connectAndIdentify() {
         if (!firstAttemptConnected_) firstAttemptConnected_ = connected;
         wakeLater();
     };
-    instrument_->connection.exchangeEnded = wakeLater;
+    // Every wait ends with the queue empty: a wake-up per command would only cost time.
+    instrument_->connection.exchangeEnded = [this, wakeLater] {
+        if (instrument_->connection.queuedCount() == 0) wakeLater();
+    };
     // The link loop alone, without the status poll: only the calls' own traffic goes out.
     instrument_->connection.sendReceive();
 

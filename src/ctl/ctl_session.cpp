@@ -108,8 +108,10 @@ void CtlSession::start() {
         if (!firstAttemptConnected_) firstAttemptConnected_ = connected;
         QMetaObject::invokeMethod(this, &CtlSession::check, Qt::QueuedConnection);
     };
+    // Every wait ends with the queue empty: a wake-up per command would only cost time.
     instrument_->connection.exchangeEnded = [this] {
-        QMetaObject::invokeMethod(this, &CtlSession::check, Qt::QueuedConnection);
+        if (instrument_->connection.queuedCount() == 0)
+            QMetaObject::invokeMethod(this, &CtlSession::check, Qt::QueuedConnection);
     };
 
     // The link loop alone, without the status poll: only the command's own traffic goes out.
