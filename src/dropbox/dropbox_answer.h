@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QString>
+#include <QStringList>
 #include <optional>
+
+#include "dropbox/token_store.h"
 
 namespace orvex::dropbox {
 
@@ -24,5 +28,25 @@ std::optional<QJsonDocument> decodeAnswer(const QByteArray& body);
 // "Dropbox: <summary>" for a failed answer: Dropbox's error_summary (without the trailing
 // "/..." padding), else the OAuth error text, else the HTTP status. One line, bounded length.
 QString failureMessage(int status, const QByteArray& body);
+
+// The tokens of a token answer (200 with an access token; the refresh token only comes with a
+// sign-in), or nothing. A token that could not travel in a header as it is, a line break or a
+// character outside printable ASCII in it, makes the answer unusable.
+std::optional<StoredTokens> readTokenAnswer(int status, const QByteArray& body);
+
+// One page of a folder listing: its entries, and the cursor of the next page when there is one.
+struct ListingPage {
+    QJsonArray entries;
+    QString cursor;
+    bool hasMore = false;
+};
+ListingPage readListingPage(const QJsonDocument& answer);
+
+// A name that stays a plain file name inside the folder it is joined to: no path separator, no
+// "..", no control character, not empty and not too long.
+bool isPlainFileName(const QString& name);
+// The names of a listing's configuration files that may be downloaded: plain names, with a size
+// under the download limit (folders have none).
+QStringList downloadableNames(const QJsonArray& entries);
 
 }  // namespace orvex::dropbox

@@ -61,15 +61,6 @@ QString takeLegacyToken() {
     return token;
 }
 
-// A listed name is used only as a name inside "dropboxTemp".
-bool isSafeName(const QString& name) {
-    if (name.isEmpty() || name.size() > 255 || name.contains("..")) return false;
-    for (const QChar c : name) {
-        if (c == '/' || c == '\\' || c == ':' || c.category() == QChar::Other_Control) return false;
-    }
-    return true;
-}
-
 std::optional<SettingsSnapshot> snapshotOf(const QByteArray& body) {
     if (configFile::hasHeader(body)) return configFile::decode(body);
     const auto document = dropbox::decodeAnswer(body);
@@ -151,8 +142,9 @@ void verifyDropboxAuthorization(DropboxListener listener) {
 void uploadDropboxFile(const QString& filename, DropboxListener listener,
                        DropboxProgress progress) {
     const QString path = QDir(dropboxTempDirectory()).filePath(filename);
-    const auto bytes =
-        isSafeName(filename) ? jsonStore::readFile(path, configFile::kMaxFileBytes) : std::nullopt;
+    const auto bytes = dropbox::isPlainFileName(filename)
+                           ? jsonStore::readFile(path, configFile::kMaxFileBytes)
+                           : std::nullopt;
     if (!bytes) return listener(failed("Dropbox: " + filename.simplified() + " cannot be read"));
     dprint("Upload started.");
     dropboxClient().upload(
@@ -180,21 +172,8 @@ void clearDropboxTempDirectory() {
 void loadDropboxTempDirectory(DropboxListener listener) {
     dropboxClient().listFolder([listener](const DropboxResult& listing) {
         if (!listing.done) return listener(listing);
-        QStringList names;
-        for (const QJsonValue value : listing.answer.object().value("entries").toArray()) {
-            const QJsonObject entry = value.toObject();
-            const QString name = entry.value("name").toString();
-            const QJsonValue size = entry.value("size");
-            if (!configFile::hasConfigurationName(name) || !size.isDouble() ||
-                size.toDouble() >= dropbox::kMaxDownloadBytes) {
-                continue;
-            }
-            if (!isSafeName(name)) {
-                dprint("Dropbox: skipped a listed name that could leave the folder");
-                continue;
-            }
-            names << name;
-        }
+        const QStringList names =
+            dropbox::downloadableNames(listing.answer.object().value("entries").toArray());
         if (names.isEmpty()) return listener({true, {}, {}, {}});
         // Downloads run all at once; the listener hears the first failure, or done.
         struct Progress {
@@ -240,7 +219,7 @@ std::optional<QString> dropboxExport(const SettingsSnapshot& snapshot, DropboxLi
 }
 
 void removeDropboxFile(const QString& filename, DropboxListener listener) {
-    if (!isSafeName(filename))
+    if (!dropbox::isPlainFileName(filename))
         return listener(failed("Dropbox: " + filename.simplified() + " is not a file name"));
     QFile::remove(QDir(dropboxTempDirectory()).filePath(filename));
     deleteDropboxFile(filename, std::move(listener));

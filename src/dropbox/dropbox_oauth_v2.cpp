@@ -140,12 +140,9 @@ void DropboxOauthV2::refresh(std::function<void(bool ok)> done) {
     connect(reply, &QNetworkReply::finished, this, [this, reply, finish] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString token = QJsonDocument::fromJson(reply->read(kMaxAnswerBytes))
-                                  .object()
-                                  .value("access_token")
-                                  .toString();
-        if (status != 200 || token.isEmpty()) return finish(false);
-        accessToken = token;
+        const auto tokens = readTokenAnswer(status, reply->read(kMaxAnswerBytes));
+        if (!tokens) return finish(false);
+        accessToken = tokens->access;
         options.store->save({accessToken, refreshToken}, [](bool) {});
         finish(true);
     });
@@ -263,17 +260,16 @@ void DropboxOauthV2::listPage(const std::shared_ptr<QJsonArray>& entries, const 
     };
     call->listener = [this, entries, page, listener](const DropboxResult& result) {
         if (!result.done) return listener(result);
-        const QJsonObject answer = result.answer.object();
-        for (const QJsonValue entry : answer.value("entries").toArray()) {
+        const ListingPage answer = readListingPage(result.answer);
+        for (const QJsonValue entry : answer.entries) {
             if (entries->size() >= kMaxListEntries) break;
             entries->append(entry);
         }
-        const QString next = answer.value("cursor").toString();
-        if (answer.value("has_more").toBool() && !next.isEmpty()) {
+        if (answer.hasMore) {
             if (page + 1 >= kMaxListPages || entries->size() >= kMaxListEntries) {
                 return listener(failure("Dropbox: the app folder listing is too long"));
             }
-            return listPage(entries, next, page + 1, listener);
+            return listPage(entries, answer.cursor, page + 1, listener);
         }
         listener({true, {}, QJsonDocument(QJsonObject{{"entries", *entries}}), {}});
     };

@@ -208,7 +208,8 @@ void Instrument::getMenuVals() {
 }
 
 void Instrument::setMenuVals(const std::optional<SettingsSnapshot>& snapshot) {
-    const SettingsSnapshot given = snapshot.value_or(SettingsSnapshot{});
+    static const SettingsSnapshot none;
+    const SettingsSnapshot& given = snapshot ? *snapshot : none;
     identityFields().copyUploaded(*this, given);
     Config.setMenuVals(given.Config);
     Train.setMenuVals(given.Train);

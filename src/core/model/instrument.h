@@ -53,17 +53,17 @@ public:
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
-    QString InstrumentName = "Orvex Q7";
-    QString Description = "Protocol";
-    QString Revision = "M0,F0";
-    QJsonValue SerialNumber = QString("100001");
+    QString InstrumentName = QStringLiteral("Orvex Q7");
+    QString Description = QStringLiteral("Protocol");
+    QString Revision = QStringLiteral("M0,F0");
+    QJsonValue SerialNumber = QStringLiteral("100001");
     double PinNumber = kDefaultPin;
     double localPinNumber = kDefaultPin;
     int LibID = 1;
     double UniformEventNumber = 1;
     QString Active;
     bool running = false;
-    QString trigger = "none";
+    QString trigger = QStringLiteral("none");
     bool allowHighVoltage = false;
     ConditionFlags condition;
     // Raised by the screens that edit this instrument, taken by the one that sends the change.

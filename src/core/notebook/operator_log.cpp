@@ -17,8 +17,6 @@ namespace orvex {
 
 namespace {
 
-constexpr qint64 kMaxLineBytes = 64 * 1024;
-
 QString rotated(const QString& path, int n) {
     return path + u'.' + QString::number(n);
 }
@@ -96,22 +94,31 @@ std::vector<QJsonObject> OperatorLog::read() const {
     std::vector<QJsonObject> entries;
     for (int n = kKeptFiles; n >= 0; --n) {
         QFile file(n == 0 ? path_ : rotated(path_, n));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        bool inLongLine = false;
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine(kMaxLineBytes);
-            // The rest of a line too long to be ours, or a torn last line: skipped.
-            const bool whole = line.endsWith('\n');
-            const bool skipped = inLongLine || !whole;
-            inLongLine = !whole;
-            if (skipped) continue;
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-            if (error.error == QJsonParseError::NoError && doc.isObject())
-                entries.push_back(doc.object());
-        }
+        if (file.open(QIODevice::ReadOnly)) readEntries(file, entries);
     }
     return entries;
+}
+
+void OperatorLog::readEntries(QIODevice& file, std::vector<QJsonObject>& entries,
+                              qint64 maxLineBytes) {
+    // One buffer for every line: a buffer of the longest line for each would cost far more
+    // than reading the line.
+    QByteArray buffer(maxLineBytes, Qt::Uninitialized);
+    bool inLongLine = false;
+    while (!file.atEnd()) {
+        const qint64 read = file.readLine(buffer.data(), maxLineBytes);
+        if (read <= 0) break;  // a read error: nothing more will come
+        const QByteArray line = QByteArray::fromRawData(buffer.constData(), read);
+        // The rest of a line too long to be ours, or a torn last line: skipped.
+        const bool whole = line.endsWith('\n');
+        const bool skipped = inLongLine || !whole;
+        inLongLine = !whole;
+        if (skipped) continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            entries.push_back(doc.object());
+    }
 }
 
 OperatorLog::Recording::Recording(OperatorLog& log) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -34,6 +35,11 @@ public:
 
     // Every whole line of the log and its rotated files, oldest first.
     std::vector<QJsonObject> read() const;
+    // A line longer than this is not one of ours.
+    static constexpr qint64 kMaxLineBytes = 64 * 1024;
+    // The whole lines of one file's contents that hold a JSON object, appended to `entries`.
+    static void readEntries(QIODevice& file, std::vector<QJsonObject>& entries,
+                            qint64 maxLineBytes = kMaxLineBytes);
     // Sends every instrument action to this log until the returned guard is destroyed.
     class Recording;
 
