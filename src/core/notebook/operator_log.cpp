@@ -132,13 +132,27 @@ OperatorLog::Recording::~Recording() {
     setActionSink({});
 }
 
+namespace {
+
+// A text of the log as it may reach a terminal: line breaks and control characters (escape
+// sequences among them) become spaces, so that one entry stays one line and shows as written.
+QString printable(const QJsonValue& value) {
+    QString text = value.toString();
+    for (QChar& c : text) {
+        if ((c.isSpace() && c != ' ') || c.category() == QChar::Other_Control) c = ' ';
+    }
+    return text;
+}
+
+}  // namespace
+
 QString readableLogLine(const QJsonObject& entry) {
     QString line = QStringLiteral("%1  %2 (%3, serial %4, %5)  %6: %7")
-                       .arg(entry["time"].toString(), entry["instrument"].toString(),
-                            entry["address"].toString(), entry["serial"].toString(),
-                            entry["revision"].toString(), entry["action"].toString(),
-                            entry["outcome"].toString());
-    if (entry.contains("sha256")) line += QStringLiteral("  sha256 ") + entry["sha256"].toString();
+                       .arg(printable(entry["time"]), printable(entry["instrument"]),
+                            printable(entry["address"]), printable(entry["serial"]),
+                            printable(entry["revision"]), printable(entry["action"]),
+                            printable(entry["outcome"]));
+    if (entry.contains("sha256")) line += QStringLiteral("  sha256 ") + printable(entry["sha256"]);
     return line;
 }
 
