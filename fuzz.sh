@@ -11,13 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # A target whose memory grows past 300 MB stops with an out-of-memory report, kept like a crash.
-# Each target and the longest input it takes: long enough for every real input (a whole
-# configuration file, a listing page, a sign-in request past its size limit), short enough that
-# the rate stays steady as the corpus grows.
+# Each target and the longest input it takes: long enough for the real inputs (a whole
+# configuration file, a saved settings file of one instrument in its compact form, a listing
+# page, a sign-in request past its size limit), short enough that the rate stays steady as the
+# corpus grows.
 declare -A max_len=(
     [fuzz_link_replies]=1024
     [fuzz_config_file]=8192
-    [fuzz_instrument_settings]=10240
+    [fuzz_instrument_settings]=4096
     [fuzz_dropbox_answer]=8192
     [fuzz_sign_in_request]=9216
     [fuzz_operator_log]=8192

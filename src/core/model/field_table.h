@@ -159,6 +159,8 @@ public:
             if (!number) return;
             sent = storeNumber(block, f, *number);
         }
+        // Nothing is queued while the link is down: the value is only stored.
+        if (!block.parent->connection.connected) return;
         block.parent->setInfo(menuOf(block, f), *f.item, sent, listener(block, f));
     }
 
@@ -187,9 +189,9 @@ public:
     // The unsent fields that an upload takes from the record where present.
     void copyUploaded(Block& block, const Record& given) const {
         for (const Field& f : fields_) {
+            if (!f.copiedOnUpload) continue;
             const SettingValue value = valueOf(given, f);
-            if (f.copiedOnUpload && !std::holds_alternative<std::monostate>(value))
-                store(block, f, value);
+            if (!std::holds_alternative<std::monostate>(value)) store(block, f, value);
         }
     }
 

@@ -209,7 +209,10 @@ void Instrument::getMenuVals() {
 
 void Instrument::setMenuVals(const std::optional<SettingsSnapshot>& snapshot) {
     static const SettingsSnapshot none;
-    const SettingsSnapshot& given = snapshot ? *snapshot : none;
+    setMenuVals(snapshot ? *snapshot : none);
+}
+
+void Instrument::setMenuVals(const SettingsSnapshot& given) {
     identityFields().copyUploaded(*this, given);
     Config.setMenuVals(given.Config);
     Train.setMenuVals(given.Train);
@@ -273,6 +276,7 @@ SettingsSnapshot Instrument::getSettings() const {
     snapshot.EventList = list;
 
     std::vector<std::optional<EventRecord>> events;
+    events.reserve(Event.size());
     for (const auto& event : Event) events.push_back(event->toRecord());
     snapshot.Event = events;
 

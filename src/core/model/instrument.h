@@ -109,6 +109,8 @@ public:
 
     void getMenuVals();
     void setMenuVals(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
+    // The same, without copying the snapshot into an optional first.
+    void setMenuVals(const SettingsSnapshot& snapshot);
     SettingsSnapshot getSettings() const;
     // Advances whenever a stored setting of any block has changed since it was last asked.
     quint64 settingsRevision() const { return revision_.advanceTo(settingsFingerprint(*this)); }
