@@ -1,6 +1,7 @@
 // Arbitrary bytes as Dropbox's answer to one of the client's calls: a page of the folder
-// listing, a token answer, an error, or a downloaded file. The first byte picks the call, the
-// next two the HTTP status.
+// listing, a token answer, an error, or a downloaded file; or as a file name that goes into a
+// request's "Dropbox-API-Arg" header. The first byte picks which, the next two are the HTTP
+// status.
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -40,6 +41,18 @@ void checkDownloadOf(const QString& name) {
     const QJsonDocument decoded = QJsonDocument::fromJson(argument, &error);
     check(error.error == QJsonParseError::NoError);
     check(decoded.object().value("path").toString() == dropbox::rootPath(name));
+}
+
+// A name as the client may send it: listed by Dropbox, or made from a description.
+void fileName(const QByteArray& body) {
+    const QString name =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()), body.size() / 2);
+    checkDownloadOf(name);
+    const QByteArray argument =
+        dropbox::uploadRequest(kHosts, "token", name, {}).header("Dropbox-API-Arg");
+    check(headerSafe(argument));
+    check(QJsonDocument::fromJson(argument).object().value("path").toString() ==
+          dropbox::rootPath(name));
 }
 
 void listingPage(const QByteArray& body) {
@@ -103,7 +116,7 @@ int dropboxAnswer(const uint8_t* data, size_t size) {
     const int status = (data[1] << 8 | data[2]) % 600;
     const QByteArray body =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data) + 3, qsizetype(size - 3));
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0:
             listingPage(body);
             break;
@@ -113,8 +126,11 @@ int dropboxAnswer(const uint8_t* data, size_t size) {
         case 2:
             errorAnswer(status, body);
             break;
-        default:
+        case 3:
             downloadedFile(body);
+            break;
+        default:
+            fileName(body);
             break;
     }
     return 0;
