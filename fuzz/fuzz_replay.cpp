@@ -18,6 +18,12 @@ const std::map<std::string, Entry> kEntries = {
     {"fuzz_link_replies", orvex::fuzz::linkReplies},
     {"fuzz_config_file", orvex::fuzz::configFile},
     {"fuzz_instrument_settings", orvex::fuzz::instrumentSettings},
+    {"fuzz_dropbox_answer", orvex::fuzz::dropboxAnswer},
+    {"fuzz_sign_in_request", orvex::fuzz::signInRequest},
+    {"fuzz_operator_log", orvex::fuzz::operatorLog},
+    {"fuzz_keypad_entry", orvex::fuzz::keypadEntry},
+    {"fuzz_instrument_address", orvex::fuzz::instrumentAddress},
+    {"fuzz_sim_commands", orvex::fuzz::simCommands},
 };
 
 int replayFile(Entry entry, const QString& path) {

@@ -44,26 +44,39 @@ private:
     bool connecting_ = false;
 };
 
-// Reads and writes of one block, which the input chooses: every block's listeners are
-// reachable, while each run queues a few dozen commands rather than the whole download.
+// The replies to every command queued, and enough silent passes to drop the connection, fit in
+// well under this; what comes after them only costs time, so a longer input is read no further.
+constexpr size_t kMaxInputBytes = 1024;
+
+// The reads or the writes of one block, which the input chooses: every block's listeners are
+// reachable, while each run queues at most a few dozen commands rather than the whole download.
 void queueBlock(Instrument& instrument, uint8_t choice) {
+    const bool writes = (choice & 0x80) != 0;
     switch (choice % 4) {
         case 0:
-            instrument.Config.getMenuVals();
-            instrument.Config.setMenuVals();
+            if (writes)
+                instrument.Config.setMenuVals();
+            else
+                instrument.Config.getMenuVals();
             break;
         case 1:
-            instrument.Train.getMenuVals();
-            instrument.Train.setMenuVals();
+            if (writes)
+                instrument.Train.setMenuVals();
+            else
+                instrument.Train.getMenuVals();
             break;
         case 2:
-            instrument.EventList.get();
-            instrument.EventList.set();
+            if (writes)
+                instrument.EventList.set();
+            else
+                instrument.EventList.get();
             break;
         default: {
-            Event& event = instrument.event(1 + (choice / 4) % 20);
-            event.getMenuVals();
-            event.setMenuVals();
+            Event& event = instrument.event(1 + ((choice & 0x7f) / 4) % 20);
+            if (writes)
+                event.setMenuVals();
+            else
+                event.getMenuVals();
             break;
         }
     }
@@ -74,6 +87,7 @@ void queueBlock(Instrument& instrument, uint8_t choice) {
 int linkReplies(const uint8_t* data, size_t size) {
     ensureApplication();
     if (size == 0) return 0;
+    size = std::min(size, kMaxInputBytes);
 
     auto transport = std::make_unique<FuzzTransport>();
     FuzzTransport* peer = transport.get();
@@ -89,15 +103,17 @@ int linkReplies(const uint8_t* data, size_t size) {
     instrument.setConsentRequest(
         [](Instrument&, std::function<void(bool)> answer) { answer(true); });
 
-    // Bytes arrive in chunks whose sizes the input chooses too.
+    // Bytes arrive in chunks whose sizes the input chooses too, each followed by the timer's
+    // pass unless its length byte has the top bit set.
     size_t offset = 1;
     while (offset < size) {
         const size_t chunk = 1 + data[offset] % 64;
+        const bool timerPass = (data[offset] & 0x80) == 0;
         const size_t end = std::min(size, offset + 1 + chunk);
-        peer->reader.append(QByteArray(reinterpret_cast<const char*>(data) + offset + 1,
-                                       qsizetype(end - offset - 1)));
+        peer->reader.append(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(data) + offset + 1, qsizetype(end - offset - 1)));
         peer->arrive();
-        instrument.connection.runPass();
+        if (timerPass) instrument.connection.runPass();
         offset = end;
     }
     instrument.getCoords();

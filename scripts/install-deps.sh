@@ -6,7 +6,9 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev clang-format
+    # The fuzz build: clang with libFuzzer and the sanitizers' runtimes, and the symbolizer that
+    # turns their reports' addresses into file names and lines
+    clang libclang-rt-14-dev llvm clang-format
     fonts-open-sans
     xvfb xauth
     xdg-utils

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 
 #include "core/files/config_file.h"
+#include "core/format/dprint.h"
+#include "dropbox/dropbox_oauth_v2.h"
 
 namespace orvex::dropbox {
 
@@ -10,9 +12,17 @@ namespace {
 
 constexpr qsizetype kMaxSummary = 160;
 
-QJsonObject errorRecord(const QByteArray& body) {
+QJsonObject bodyObject(const QByteArray& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     return document.isObject() ? document.object() : QJsonObject();
+}
+
+// Tokens travel in an "Authorization" header.
+bool isHeaderSafe(const QString& token) {
+    for (const QChar c : token) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e) return false;
+    }
+    return true;
 }
 
 QString oneLine(QString text) {
@@ -29,7 +39,7 @@ QString oneLine(QString text) {
 AnswerKind classifyAnswer(int status, const QByteArray& body) {
     if (status >= 200 && status < 300) return AnswerKind::Ok;
     if (status != 401) return AnswerKind::Failed;
-    const QJsonValue error = errorRecord(body).value("error");
+    const QJsonValue error = bodyObject(body).value("error");
     const QString tag = error.isObject() ? error.toObject().value(".tag").toString() : QString();
     return tag == "expired_access_token" ? AnswerKind::ExpiredToken : AnswerKind::InvalidToken;
 }
@@ -47,7 +57,7 @@ std::optional<QJsonDocument> decodeAnswer(const QByteArray& body) {
 }
 
 QString failureMessage(int status, const QByteArray& body) {
-    const QJsonObject record = errorRecord(body);
+    const QJsonObject record = bodyObject(body);
     QString summary = record.value("error_summary").toString();
     while (summary.endsWith('.') || summary.endsWith('/')) summary.chop(1);
     if (summary.isEmpty()) summary = record.value("error_description").toString();
@@ -56,6 +66,41 @@ QString failureMessage(int status, const QByteArray& body) {
     }
     if (summary.isEmpty()) summary = QString("HTTP status %1").arg(status);
     return "Dropbox: " + oneLine(summary);
+}
+
+std::optional<StoredTokens> readTokenAnswer(int status, const QByteArray& body) {
+    if (status != 200) return std::nullopt;
+    const QJsonObject record = bodyObject(body);
+    const StoredTokens tokens{record.value("access_token").toString(),
+                              record.value("refresh_token").toString()};
+    if (tokens.access.isEmpty() || !isHeaderSafe(tokens.access) || !isHeaderSafe(tokens.refresh))
+        return std::nullopt;
+    return tokens;
+}
+
+ListingPage readListingPage(const QJsonDocument& answer) {
+    const QJsonObject page = answer.object();
+    const QString cursor = page.value("cursor").toString();
+    return {page.value("entries").toArray(), cursor,
+            page.value("has_more").toBool() && !cursor.isEmpty()};
+}
+
+std::vector<CloudEntry> listedEntries(const QJsonArray& entries) {
+    std::vector<CloudEntry> listed;
+    for (const QJsonValue value : entries) {
+        const QJsonObject record = value.toObject();
+        CloudEntry entry;
+        entry.name = record.value("name").toString();
+        const QJsonValue size = record.value("size");
+        // Folders and deleted entries carry no size; files always do.
+        const QString tag = record.value(".tag").toString();
+        entry.isFile = (tag.isEmpty() || tag == "file") && size.isDouble();
+        entry.size = size.isDouble() ? qint64(size.toDouble()) : -1;
+        entry.revision = record.value("rev").toString();
+        if (entry.revision.isEmpty()) entry.revision = record.value("content_hash").toString();
+        listed.push_back(entry);
+    }
+    return listed;
 }
 
 }  // namespace orvex::dropbox

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/files/cloud_store.h"
+#include <vector>
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QString>
+#include <QStringList>
 #include <optional>
+
+#include "dropbox/token_store.h"
 
 namespace orvex::dropbox {
 
@@ -24,5 +30,22 @@ std::optional<QJsonDocument> decodeAnswer(const QByteArray& body);
 // "Dropbox: <summary>" for a failed answer: Dropbox's error_summary (without the trailing
 // "/..." padding), else the OAuth error text, else the HTTP status. One line, bounded length.
 QString failureMessage(int status, const QByteArray& body);
+
+// The tokens of a token answer (200 with an access token; the refresh token only comes with a
+// sign-in), or nothing. A token that could not travel in a header as it is, a line break or a
+// character outside printable ASCII in it, makes the answer unusable.
+std::optional<StoredTokens> readTokenAnswer(int status, const QByteArray& body);
+
+// One page of a folder listing: its entries, and the cursor of the next page when there is one.
+struct ListingPage {
+    QJsonArray entries;
+    QString cursor;
+    bool hasMore = false;
+};
+ListingPage readListingPage(const QJsonDocument& answer);
+
+// The entries of a listing page as the cloud copy takes them: name, whether it is a file (a
+// folder or a deleted entry is not), size and revision.
+std::vector<CloudEntry> listedEntries(const QJsonArray& entries);
 
 }  // namespace orvex::dropbox

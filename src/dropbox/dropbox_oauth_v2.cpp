@@ -196,12 +196,9 @@ void DropboxOauthV2::refresh(std::function<void(bool ok)> done) {
     connect(reply, &QNetworkReply::finished, this, [this, reply, finish] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString token = QJsonDocument::fromJson(reply->read(kMaxAnswerBytes))
-                                  .object()
-                                  .value("access_token")
-                                  .toString();
-        if (status != 200 || token.isEmpty()) return finish(false);
-        accessToken = token;
+        const auto tokens = readTokenAnswer(status, reply->read(kMaxAnswerBytes));
+        if (!tokens) return finish(false);
+        accessToken = tokens->access;
         options.store->save({accessToken, refreshToken}, [](bool) {});
         finish(true);
     });
@@ -366,17 +363,16 @@ void DropboxOauthV2::listPage(const std::shared_ptr<Listing>& listing, const QSt
         listing->current.reset();
         if (listing->ended) return;
         if (!result.done) return endListing(listing, result);
-        const QJsonObject answer = result.answer.object();
-        for (const QJsonValue entry : answer.value("entries").toArray()) {
+        const ListingPage answer = readListingPage(result.answer);
+        for (const QJsonValue entry : answer.entries) {
             if (listing->entries.size() >= kMaxListEntries) break;
             listing->entries.append(entry);
         }
-        const QString next = answer.value("cursor").toString();
-        if (answer.value("has_more").toBool() && !next.isEmpty()) {
+        if (answer.hasMore) {
             if (page + 1 >= kMaxListPages || listing->entries.size() >= kMaxListEntries) {
                 return endListing(listing, failure("Dropbox: the app folder listing is too long"));
             }
-            return listPage(listing, next, page + 1);
+            return listPage(listing, answer.cursor, page + 1);
         }
         endListing(listing, ok());
     };

@@ -40,6 +40,24 @@ void answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& text
 
 }  // namespace
 
+SignInRedirect readSignInRedirect(const QByteArray& bytes, const QString& state) {
+    using Kind = SignInRedirect::Kind;
+    if (bytes.indexOf("\r\n\r\n") < 0)
+        return {bytes.size() > kMaxRequestBytes ? Kind::TooLarge : Kind::Incomplete, {}, {}};
+    const QList<QByteArray> line = bytes.left(bytes.indexOf("\r\n")).split(' ');
+    if (line.size() != 3 || line[0] != "GET") return {Kind::NotAGet, {}, {}};
+    // Browsers write a space in a query as "+".
+    const QUrl url(QString::fromLatin1(QByteArray(line[1]).replace('+', "%20")));
+    const QUrlQuery query(url);
+    if (url.path() != "/" || query.queryItemValue("state", QUrl::FullyDecoded) != state)
+        return {Kind::NotOurs, {}, {}};
+    const QString code = query.queryItemValue("code", QUrl::FullyDecoded);
+    if (!code.isEmpty()) return {Kind::Code, code, {}};
+    QString reason = query.queryItemValue("error_description", QUrl::FullyDecoded);
+    if (reason.isEmpty()) reason = query.queryItemValue("error", QUrl::FullyDecoded);
+    return {Kind::NotCompleted, {}, reason};
+}
+
 DropboxSignIn::DropboxSignIn(QNetworkAccessManager& manager, DropboxHosts hosts, QString appKey,
                              QObject* parent)
     : QObject(parent), manager(manager), hosts(std::move(hosts)), appKey(std::move(appKey)) {
@@ -89,44 +107,33 @@ void DropboxSignIn::onConnection() {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (buffer.size() > kMaxRequestBytes) return socket->abort();
-                socket->setProperty("buffer", buffer);
-                return;
-            }
-            socket->setProperty("buffer", QByteArray());
-            const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
-            if (line.size() != 3 || line[0] != "GET") {
-                return answer(socket, "400 Bad Request", "This is not a sign-in address.");
-            }
-            onRequest(socket, line[1]);
+            const QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+            const SignInRedirect redirect = readSignInRedirect(buffer, state);
+            if (redirect.kind == SignInRedirect::Kind::TooLarge) return socket->abort();
+            const bool waitForMore = redirect.kind == SignInRedirect::Kind::Incomplete;
+            socket->setProperty("buffer", waitForMore ? buffer : QByteArray());
+            if (!waitForMore) onRequest(socket, redirect);
         });
     }
 }
 
-void DropboxSignIn::onRequest(QTcpSocket* socket, const QByteArray& target) {
-    // Browsers write a space in a query as "+".
-    const QUrl url(QString::fromLatin1(QByteArray(target).replace('+', "%20")));
-    const QUrlQuery query(url);
-    if (url.path() != "/" || !waiting() || tokenReply ||
-        query.queryItemValue("state", QUrl::FullyDecoded) != state) {
+void DropboxSignIn::onRequest(QTcpSocket* socket, const SignInRedirect& redirect) {
+    using Kind = SignInRedirect::Kind;
+    if (redirect.kind == Kind::NotAGet)
+        return answer(socket, "400 Bad Request", "This is not a sign-in address.");
+    if (redirect.kind == Kind::NotOurs || !waiting() || tokenReply)
         return answer(socket, "404 Not Found", "This is not a sign-in address.");
-    }
-    const QString code = query.queryItemValue("code", QUrl::FullyDecoded);
-    if (code.isEmpty()) {
+    if (redirect.kind == Kind::NotCompleted) {
         answer(socket, "200 OK", "The sign-in to Dropbox did not complete.");
-        QString reason = query.queryItemValue("error_description", QUrl::FullyDecoded);
-        if (reason.isEmpty()) reason = query.queryItemValue("error", QUrl::FullyDecoded);
-        if (reason.isEmpty()) return finish({false, {}, "Dropbox: sign-in not completed"});
-        const QJsonObject record{{"error_description", "sign-in not completed: " + reason}};
+        if (redirect.reason.isEmpty()) return finish({false, {}, "Dropbox: sign-in not completed"});
+        const QJsonObject record{
+            {"error_description", "sign-in not completed: " + redirect.reason}};
         return finish({false, {}, failureMessage(0, QJsonDocument(record).toJson())});
     }
     answer(socket, "200 OK",
            "Signed in to Dropbox. You can close this page and return to Orvex Q7.");
     server.close();
-    exchange(code);
+    exchange(redirect.code);
 }
 
 void DropboxSignIn::exchange(const QString& code) {
@@ -137,13 +144,9 @@ void DropboxSignIn::exchange(const QString& code) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray body = reply->read(1024 * 1024);
         if (status == 0) return finish({false, {}, "Dropbox: no connection"});
-        const QJsonObject record = QJsonDocument::fromJson(body).object();
-        const StoredTokens tokens{record.value("access_token").toString(),
-                                  record.value("refresh_token").toString()};
-        if (status != 200 || tokens.access.isEmpty()) {
-            return finish({false, {}, failureMessage(status, body)});
-        }
-        finish({true, tokens, {}});
+        const std::optional<StoredTokens> tokens = readTokenAnswer(status, body);
+        if (!tokens) return finish({false, {}, failureMessage(status, body)});
+        finish({true, *tokens, {}});
     });
 }
 

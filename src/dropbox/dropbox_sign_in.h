@@ -22,6 +22,23 @@ struct SignInResult {
     QString message;  // "Dropbox: ..." when not ok
 };
 
+// What the browser's request to the sign-in's loopback address says, as far as it has arrived.
+struct SignInRedirect {
+    enum class Kind {
+        Incomplete,    // the request's head has not arrived whole yet
+        TooLarge,      // far more than any browser sends, and still no end of the head
+        NotAGet,       // not a request line of a GET
+        NotOurs,       // another address, or a state that is not this sign-in's
+        Code,          // the code to trade for tokens
+        NotCompleted,  // Dropbox sent the user back without a code; `reason` says why, if it did
+    };
+    Kind kind = Kind::Incomplete;
+    QString code;
+    QString reason;
+};
+// Reads the request head in `bytes` (everything received so far) for the sign-in of `state`.
+SignInRedirect readSignInRedirect(const QByteArray& bytes, const QString& state);
+
 // One sign-in with the authorization-code grant and PKCE. It listens on a loopback port chosen
 // at run time, opens the authorization page in the system browser through `openUrl`, takes the
 // code from the browser's redirect to http://127.0.0.1:PORT/, checks the state, and trades the
@@ -46,7 +63,7 @@ public:
 
 private:
     void onConnection();
-    void onRequest(QTcpSocket* socket, const QByteArray& target);
+    void onRequest(QTcpSocket* socket, const SignInRedirect& redirect);
     void exchange(const QString& code);
     void finish(const SignInResult& result);
 

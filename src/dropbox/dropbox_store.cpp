@@ -8,6 +8,7 @@
 
 #include "core/files/directories.h"
 #include "core/files/json_store.h"
+#include "dropbox/dropbox_answer.h"
 
 namespace orvex::dropbox {
 
@@ -56,19 +57,7 @@ void DropboxStore::list(std::function<void(const CloudListing&)> listener) {
     client().listFolder([listener](const DropboxResult& result) {
         CloudListing listing;
         listing.result = resultOf(result);
-        for (const QJsonValue value : result.answer.object().value("entries").toArray()) {
-            const QJsonObject record = value.toObject();
-            CloudEntry entry;
-            entry.name = record.value("name").toString();
-            const QJsonValue size = record.value("size");
-            // Folders and deleted entries carry no size; files always do.
-            const QString tag = record.value(".tag").toString();
-            entry.isFile = (tag.isEmpty() || tag == "file") && size.isDouble();
-            entry.size = size.isDouble() ? qint64(size.toDouble()) : -1;
-            entry.revision = record.value("rev").toString();
-            if (entry.revision.isEmpty()) entry.revision = record.value("content_hash").toString();
-            listing.entries.push_back(entry);
-        }
+        listing.entries = listedEntries(result.answer.object().value("entries").toArray());
         listener(listing);
     });
 }

@@ -80,54 +80,65 @@ QByteArray wire(double value) {
     return formatWireNumber(value).toLatin1();
 }
 
+// The front panel's values after a reset, the same for every instrument: made once.
+const std::map<std::pair<int, int>, double>& defaultValues() {
+    static const std::map<std::pair<int, int>, double> values = [] {
+        std::map<std::pair<int, int>, double> defaults;
+        const MenuStructure& m = menuStructure();
+        const auto set = [&defaults](int menu, int item, double value) {
+            defaults[{menu, item}] = value;
+        };
+        const auto number = [](const Enumeration& values, const char* name) {
+            return *values.numberOf(QString::fromLatin1(name));
+        };
+
+        const int general = m.orvexMenu.general;
+        set(general, m.general.mode, number(m.mode, "intVolt"));
+        set(general, m.general.monitor, number(m.monitor, "scale1VperV"));
+        set(general, m.general.trigger, number(m.trigger, "rising"));
+        set(general, m.general.autoMode, number(m.autoMode, "none"));
+        set(general, m.general.save, 0);
+        set(general, m.general.output, number(m.output, "on"));
+
+        const int config = m.orvexMenu.config;
+        set(config, m.config.periodOrFreq, number(m.periodOrFreq, "period"));
+        set(config, m.config.sync1, number(m.sync, "trainDuration"));
+        set(config, m.config.sync2, number(m.sync, "trainDuration"));
+
+        set(m.orvexMenu.uniform, m.uniform.eventNumber, 1);
+
+        const int train = m.orvexMenu.train;
+        set(train, m.train.trainType, number(m.tType, "mixed"));
+        set(train, m.train.delay, 5000);
+        set(train, m.train.duration, 50000);
+        set(train, m.train.period, 50000);
+        set(train, m.train.quantity, 1);
+        set(train, m.train.offsetOrHold, number(m.offsetOrHold, "hold"));
+        set(train, m.train.level, 1000);
+
+        for (int slotItem : m.eventList) set(m.orvexMenu.eventlist, slotItem, -1);
+
+        for (int n = 1; n <= kEvents; ++n) {
+            const int menu = m.eventMenu(n);
+            set(menu, m.event.eType, number(m.eType, "biphasic"));
+            set(menu, m.event.delay, 1000);
+            set(menu, m.event.quantity, 1);
+            set(menu, m.event.period, 10000);
+            set(menu, m.event.dur1, 1000);
+            set(menu, m.event.amp1, 1000000);
+            set(menu, m.event.intr, 1000);
+            set(menu, m.event.dur2, 1000);
+            set(menu, m.event.amp2, 1000000);
+        }
+        return defaults;
+    }();
+    return values;
+}
+
 }  // namespace
 
-MenuItems::MenuItems(QString serial, int pin) : serial_(std::move(serial)), pin_(pin) {
-    const MenuStructure& m = menuStructure();
-    const auto set = [this](int menu, int item, double value) { values_[{menu, item}] = value; };
-    const auto number = [](const Enumeration& values, const char* name) {
-        return *values.numberOf(QString::fromLatin1(name));
-    };
-
-    const int general = m.orvexMenu.general;
-    set(general, m.general.mode, number(m.mode, "intVolt"));
-    set(general, m.general.monitor, number(m.monitor, "scale1VperV"));
-    set(general, m.general.trigger, number(m.trigger, "rising"));
-    set(general, m.general.autoMode, number(m.autoMode, "none"));
-    set(general, m.general.save, 0);
-    set(general, m.general.output, number(m.output, "on"));
-
-    const int config = m.orvexMenu.config;
-    set(config, m.config.periodOrFreq, number(m.periodOrFreq, "period"));
-    set(config, m.config.sync1, number(m.sync, "trainDuration"));
-    set(config, m.config.sync2, number(m.sync, "trainDuration"));
-
-    set(m.orvexMenu.uniform, m.uniform.eventNumber, 1);
-
-    const int train = m.orvexMenu.train;
-    set(train, m.train.trainType, number(m.tType, "mixed"));
-    set(train, m.train.delay, 5000);
-    set(train, m.train.duration, 50000);
-    set(train, m.train.period, 50000);
-    set(train, m.train.quantity, 1);
-    set(train, m.train.offsetOrHold, number(m.offsetOrHold, "hold"));
-    set(train, m.train.level, 1000);
-
-    for (int slotItem : m.eventList) set(m.orvexMenu.eventlist, slotItem, -1);
-
-    for (int n = 1; n <= kEvents; ++n) {
-        const int menu = m.eventMenu(n);
-        set(menu, m.event.eType, number(m.eType, "biphasic"));
-        set(menu, m.event.delay, 1000);
-        set(menu, m.event.quantity, 1);
-        set(menu, m.event.period, 10000);
-        set(menu, m.event.dur1, 1000);
-        set(menu, m.event.amp1, 1000000);
-        set(menu, m.event.intr, 1000);
-        set(menu, m.event.dur2, 1000);
-        set(menu, m.event.amp2, 1000000);
-    }
-}
+MenuItems::MenuItems(QString serial, int pin)
+    : values_(defaultValues()), serial_(std::move(serial)), pin_(pin) {}
 
 std::optional<QByteArray> MenuItems::read(int menu, int item) const {
     const MenuStructure& m = menuStructure();

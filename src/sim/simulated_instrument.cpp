@@ -24,13 +24,14 @@ std::optional<int> parseIndex(const QByteArray& word) {
 }
 
 bool isForced(const QByteArray& line) {
-    const MenuStructure& m = menuStructure();
     const auto read = [](int menu, int item) {
         return QByteArray("g m ") + QByteArray::number(menu) + ' ' + QByteArray::number(item);
     };
-    return line == "g a" || line == "g c" || line == "g r" ||
-           line == read(m.orvexMenu.config, m.config.serialNumber) ||
-           line == read(m.orvexMenu.network, m.network.pinNumber);
+    const MenuStructure& m = menuStructure();
+    static const QByteArray serialNumber = read(m.orvexMenu.config, m.config.serialNumber);
+    static const QByteArray pinNumber = read(m.orvexMenu.network, m.network.pinNumber);
+    return line == "g a" || line == "g c" || line == "g r" || line == serialNumber ||
+           line == pinNumber;
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"LeadingZeroDropped", KeypadType::Unitless, "3", {"0", "7"}, "7", 7},
         EntryCase{"PointAfterZeroKept", KeypadType::Time, "3 s", {".", "5"}, "0.5 s", 500000},
         EntryCase{"NoPointInCounts", KeypadType::Unitless, "3", {"1", ".", "5"}, "15", 15},
+        EntryCase{"NoUnitForCounts", KeypadType::Unitless, "1.0 mHz", {"1", "2"}, "12", 12},
         EntryCase{"EightDigitsLeaveSeven",
                   KeypadType::Unitless,
                   "1",

@@ -98,10 +98,11 @@ TEST_F(ConnectionTest, FailedAttemptRetriesAfterTwoSeconds) {
 
 TEST_F(ConnectionTest, InvalidAddressesMakeNoAttempt) {
     for (const char* address :
-         {"192.168.1.300", "192.168.1", "",           "1..2.3",    "-1.0.0.1",
-          "300.1.2.3",     "lab orvex", "a_b",        "q7;rm",     "lab..orvex",
-          ".lab",          "lab.",      "-lab",       "lab-",      "1.2.3.4:23",
-          "[::1]",         ":::",       "fe80::1::2", "caf\u00e9", "http://q7"}) {
+         {"192.168.1.300", "192.168.1", "", "1..2.3", "-1.0.0.1", "300.1.2.3", "lab orvex", "a_b",
+          "q7;rm", "lab..orvex", ".lab", "lab.", "-lab", "lab-", "1.2.3.4:23", "[::1]",
+          ":::", "fe80::1::2", "caf\u00e9", "http://q7",
+          // Forms that would name another address than they show: octal, blanks, a sign.
+          "010.1.1.1", " 10.0.0.7", "10.0.0.7 ", "10.0.0.7\n", "+1.2.3.4", " ::1", "::1\n"}) {
         link->connect(Endpoint{address, 23});
         EXPECT_TRUE(peer->attempts.empty()) << address;
     }

@@ -259,6 +259,16 @@ TEST(OperatorLogConcurrency, TwentyWritersLeaveOnlyWholeLines) {
     }
 }
 
+TEST_F(OperatorLogTest, AnEntryPrintsAsOneLineWhateverItsTextsHold) {
+    const QRegularExpression breaks(QStringLiteral("[\\x00-\\x1f\\x7f\\x{2028}\\x{2029}]"));
+    for (const QString& name : {QStringLiteral("Bench\nA"), QStringLiteral("Bench\r\nA"),
+                                QStringLiteral("Bench\u2028A"), QStringLiteral("Bench\x1b[2JA")}) {
+        const QString line = readableLogLine({{"instrument", name}, {"action", "run"}});
+        EXPECT_FALSE(line.contains(breaks)) << line.toStdString();
+        EXPECT_TRUE(line.contains("Bench") && line.contains("A (")) << line.toStdString();
+    }
+}
+
 class OperatorLogActions : public test::InstrumentFixture {
 protected:
     void SetUp() override {

@@ -166,5 +166,89 @@ TEST(DropboxAnswer, FailureIsOneLineWithDropboxSummary) {
     EXPECT_EQ(failureMessage(503, "<html>"), "Dropbox: HTTP status 503");
 }
 
+struct TokenCase {
+    const char* name;
+    int status;
+    QByteArray body;
+    std::optional<StoredTokens> tokens;
+};
+
+void PrintTo(const TokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DropboxTokenAnswer : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(DropboxTokenAnswer, GivesTokensThatTravelInAHeaderAsTheyAre) {
+    const auto tokens = readTokenAnswer(GetParam().status, GetParam().body);
+    ASSERT_EQ(tokens.has_value(), GetParam().tokens.has_value());
+    if (tokens) {
+        EXPECT_EQ(tokens->access, GetParam().tokens->access);
+        EXPECT_EQ(tokens->refresh, GetParam().tokens->refresh);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DropboxTokenAnswer,
+    ::testing::Values(
+        TokenCase{"a sign in", 200, R"({"access_token":"sl.A-1","refresh_token":"r.2"})",
+                  StoredTokens{"sl.A-1", "r.2"}},
+        TokenCase{"a refresh", 200, R"({"access_token":"sl.B","expires_in":14400})",
+                  StoredTokens{"sl.B", ""}},
+        TokenCase{"a refusal", 400, R"({"access_token":"sl.A","error":"invalid_grant"})", {}},
+        TokenCase{"no access token", 200, R"({"refresh_token":"r"})", {}},
+        TokenCase{"a line break in the access token",
+                  200,
+                  R"({"access_token":"sl.A\r\nX-Other: 1"})",
+                  {}},
+        TokenCase{"a space in the refresh token",
+                  200,
+                  R"({"access_token":"sl.A","refresh_token":"r 2"})",
+                  {}},
+        TokenCase{"a character outside ascii", 200, "{\"access_token\":\"sl.\xc3\xa9\"}", {}}),
+    [](const auto& info) { return testName(info.param.name); });
+
+struct RedirectCase {
+    const char* name;
+    QByteArray request;
+    SignInRedirect::Kind kind;
+    QString text;  // the code, or the reason
+};
+
+void PrintTo(const RedirectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DropboxSignInRedirect : public ::testing::TestWithParam<RedirectCase> {};
+
+TEST_P(DropboxSignInRedirect, ReadsWhatTheBrowserBringsBackForThisSignInOnly) {
+    const SignInRedirect read = readSignInRedirect(GetParam().request, "st-1");
+    EXPECT_EQ(read.kind, GetParam().kind);
+    EXPECT_EQ(read.kind == SignInRedirect::Kind::Code ? read.code : read.reason, GetParam().text);
+}
+
+using Kind = SignInRedirect::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DropboxSignInRedirect,
+    ::testing::Values(
+        RedirectCase{"the code", "GET /?code=c%2B1+x&state=st-1 HTTP/1.1\r\nHost: h\r\n\r\n",
+                     Kind::Code, "c+1 x"},
+        RedirectCase{"a refusal with its reason",
+                     "GET /?error=access_denied&error_description=No+thanks&state=st-1 "
+                     "HTTP/1.1\r\n\r\n",
+                     Kind::NotCompleted, "No thanks"},
+        RedirectCase{"a refusal without a reason",
+                     "GET /?error=access_denied&state=st-1 HTTP/1.1\r\n\r\n", Kind::NotCompleted,
+                     "access_denied"},
+        RedirectCase{"another sign in", "GET /?code=c&state=st-2 HTTP/1.1\r\n\r\n", Kind::NotOurs,
+                     ""},
+        RedirectCase{"another path", "GET /favicon.ico?code=c&state=st-1 HTTP/1.1\r\n\r\n",
+                     Kind::NotOurs, ""},
+        RedirectCase{"not a get", "POST /?code=c&state=st-1 HTTP/1.1\r\n\r\n", Kind::NotAGet, ""},
+        RedirectCase{"a head still arriving",
+                     "GET /?code=c&state=st-1 HTTP/1.1\r\nHost:", Kind::Incomplete, ""},
+        RedirectCase{"a head that never ends", QByteArray(9000, 'a'), Kind::TooLarge, ""}),
+    [](const auto& info) { return testName(info.param.name); });
+
 }  // namespace
 }  // namespace orvex::test

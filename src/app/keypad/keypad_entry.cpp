@@ -33,11 +33,12 @@ bool isUnitKey(const QString& label) {
 }  // namespace
 
 KeypadEntry::KeypadEntry(KeypadType type, const QString& shownText) : type_(type) {
-    // A unit is what follows a space among the last four bytes of the text.
+    // A unit is what follows a space among the last four bytes of the text. A count has none,
+    // whatever the text ends in: it must stay a whole number.
     const QByteArray bytes = shownText.toUtf8();
     const qsizetype from = std::max<qsizetype>(0, bytes.size() - 4);
     const qsizetype space = bytes.indexOf(' ', from);
-    if (space >= 0) units_ = QString::fromUtf8(bytes.mid(space));
+    if (space >= 0 && type != KeypadType::Unitless) units_ = QString::fromUtf8(bytes.mid(space));
 }
 
 bool KeypadEntry::press(const QString& label) {

@@ -94,6 +94,11 @@ CloudCopy::~CloudCopy() {
     if (dirty_) saveState();
 }
 
+bool CloudCopy::fetches(const CloudEntry& entry) {
+    return entry.isFile && configFile::hasConfigurationName(entry.name) &&
+           isPlainName(entry.name) && entry.size >= 0 && entry.size < kMaxFileBytes;
+}
+
 QString CloudCopy::pathOf(const QString& filename) const {
     return QDir(folder_).filePath(filename);
 }
@@ -175,10 +180,7 @@ void CloudCopy::onListing(const CloudListing& listing) {
     for (const CloudEntry& entry : listing.entries) {
         if (entry.isFile) listed.insert(entry.name, entry);
     }
-    auto isOurs = [](const CloudEntry& entry) {
-        return configFile::hasConfigurationName(entry.name) && isPlainName(entry.name) &&
-               entry.size >= 0 && entry.size < kMaxFileBytes;
-    };
+    const auto isOurs = &CloudCopy::fetches;
     auto upToDate = [&](const CloudEntry& entry) {
         const auto known = known_.constFind(entry.name);
         return here.contains(entry.name) && known != known_.constEnd() && *known == entry.revision;

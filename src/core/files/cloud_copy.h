@@ -35,6 +35,10 @@ public:
     static constexpr int kParallelTransfers = 4;
     inline static const QString kStateFile = ".cloud-copy-state.json";
 
+    // Whether a listed entry is a configuration file the copy fetches: a plain name inside the
+    // folder, of a size it takes. Whatever the store lists, nothing else reaches the folder.
+    static bool fetches(const CloudEntry& entry);
+
     // `folder` is made when missing; the store outlives the copy.
     CloudCopy(CloudStore& store, QString folder);
     ~CloudCopy();

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -76,7 +77,7 @@ StringToken scanString(const QByteArray& s, qsizetype start) {
                 }
                 i += 2;
             } else {
-                if (!QByteArray("\"\\/bfnrt").contains(e)) token.valid = false;
+                if (!std::strchr("\"\\/bfnrt", e) || e == '\0') token.valid = false;
                 i += 2;
             }
             continue;
@@ -103,7 +104,7 @@ bool isWordChar(char c) {
 }
 
 // JSON's number grammar, and a value that a double holds (no overflow, no underflow).
-bool isGoodNumber(const QByteArray& token) {
+bool isGoodNumber(QByteArrayView token) {
     qsizetype i = 0;
     const qsizetype n = token.size();
     if (i < n && token[i] == '-') ++i;
@@ -218,7 +219,10 @@ private:
         const StringToken token = scanString(in_, i_);
         if (token.end < 0) return false;
         // A key that cannot be read costs its member only: it matches no name of ours.
-        out_ += token.valid ? in_.mid(i_, token.end - i_) : QByteArray("\"\\ufffd\"");
+        if (token.valid)
+            out_.append(in_.constData() + i_, token.end - i_);
+        else
+            out_ += "\"\\ufffd\"";
         i_ = token.end;
         expect(Expect::Colon);
         return true;
@@ -237,7 +241,10 @@ private:
         if (c == '"') {
             const StringToken token = scanString(in_, i_);
             if (token.end < 0) return false;
-            out_ += token.valid ? in_.mid(i_, token.end - i_) : QByteArray("null");
+            if (token.valid)
+                out_.append(in_.constData() + i_, token.end - i_);
+            else
+                out_ += "null";
             i_ = token.end;
             valueDone();
             return true;
@@ -249,10 +256,13 @@ private:
         while (end < in_.size() && isWordChar(in_[end])) ++end;
         // A token that runs into the end of the text may have been cut short.
         if (end >= in_.size()) return false;
-        const QByteArray token = in_.mid(i_, end - i_);
+        const QByteArrayView token(in_.constData() + i_, end - i_);
         const bool good =
             number ? isGoodNumber(token) : token == "true" || token == "false" || token == "null";
-        out_ += good ? token : QByteArray("null");
+        if (good)
+            out_.append(token);
+        else
+            out_ += "null";
         i_ = end;
         valueDone();
         return true;

@@ -49,12 +49,22 @@ bool holdsValue(double answered, double sent) {
 
 namespace {
 
+// A piece of a dotted address as it prints: "0" to "255" in decimal digits. Blanks, signs and
+// exponents would make the text name something else than it shows, and a leading zero is read
+// as octal by the resolver ("010" is 8), so none of them is taken.
+bool isAddressPiece(const QString& piece) {
+    if (piece.isEmpty() || piece.size() > 3 || (piece.size() > 1 && piece[0] == '0')) return false;
+    for (const QChar c : piece) {
+        if (c < '0' || c > '9') return false;
+    }
+    return piece.toInt() <= 255;
+}
+
 bool isDottedIpv4(const QString& address) {
     const QStringList pieces = split(address, ".");
     if (pieces.size() < 4) return false;
     for (int i = 0; i < 4; ++i) {
-        const auto number = parseNumber(pieces[i]);
-        if (!number || *number < 0 || *number > 255) return false;
+        if (!isAddressPiece(pieces[i])) return false;
     }
     return true;
 }
@@ -79,7 +89,8 @@ bool isHostName(const QString& address) {
 }
 
 bool isIpv6(const QString& address) {
-    if (!address.contains(':')) return false;
+    // The parser skips surrounding blanks; an address is taken only as it is.
+    if (!address.contains(':') || address != address.trimmed()) return false;
     QHostAddress parsed;
     return parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv6Protocol;
 }

@@ -153,9 +153,10 @@ private:
     quint64 generation_ = 0;  // counts stop(), which empties the queue
 };
 
-// Where the link may connect: an IPv4 address (four dot-separated pieces, each a number from
-// 0 to 255; pieces after the fourth are ignored), an IPv6 address, or a host name of letters,
-// digits, "-" and "." (labels of 1 to 63 characters that neither start nor end with "-").
+// Where the link may connect: an IPv4 address (four dot-separated pieces, each a decimal number
+// from 0 to 255 as it prints, without blanks or leading zeros; pieces after the fourth are
+// ignored), an IPv6 address without surrounding blanks, or a host name of letters, digits, "-"
+// and "." (labels of 1 to 63 characters that neither start nor end with "-").
 bool isValidInstrumentAddress(const QString& address);
 
 }  // namespace orvex

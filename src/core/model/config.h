@@ -16,16 +16,16 @@ class Config {
 public:
     explicit Config(BlockOptions options);
 
-    std::optional<QString> Mode = QString("intVolt");
-    std::optional<QString> Monitor = QString("scale1VperV");
-    std::optional<QString> Trigger = QString("rising");
-    std::optional<QString> Auto = QString("none");
-    std::optional<QString> Output = QString("on");
-    std::optional<QString> PeriodOrFreq = QString("period");
-    std::optional<QString> Sync1 = QString("trainDuration");
-    std::optional<QString> Sync2 = QString("trainDuration");
-    QString Revision = "Orvex Q7";
-    QString DurOrCount = "";
+    std::optional<QString> Mode = QStringLiteral("intVolt");
+    std::optional<QString> Monitor = QStringLiteral("scale1VperV");
+    std::optional<QString> Trigger = QStringLiteral("rising");
+    std::optional<QString> Auto = QStringLiteral("none");
+    std::optional<QString> Output = QStringLiteral("on");
+    std::optional<QString> PeriodOrFreq = QStringLiteral("period");
+    std::optional<QString> Sync1 = QStringLiteral("trainDuration");
+    std::optional<QString> Sync2 = QStringLiteral("trainDuration");
+    QString Revision = QStringLiteral("Orvex Q7");
+    QString DurOrCount = QStringLiteral("");
 
     Instrument* parent;
     BlockOptions options;
@@ -45,7 +45,7 @@ public:
     void getMenuVals();
     void setMenuVals(const std::optional<ConfigRecord>& record = std::nullopt);
 
-    bool isCurrentMode() const { return Mode && *Mode == "intCurrent"; }
+    bool isCurrentMode() const { return Mode && *Mode == QLatin1String("intCurrent"); }
 
     ConfigRecord toRecord() const { return fields().toRecord(*this); }
 

@@ -25,7 +25,7 @@ class Event {
 public:
     explicit Event(BlockOptions options);
 
-    std::optional<QString> Type = QString("biphasic");
+    std::optional<QString> Type = QStringLiteral("biphasic");
     double Delay = 1000;
     double Quantity = 1;
     double Period = 10000;
@@ -60,7 +60,7 @@ public:
     // Advances whenever one of the event's stored settings has changed since it was last asked.
     quint64 settingsRevision() const { return revision_.advanceTo(settingsFingerprint(*this)); }
 
-    bool isBiphasic() const { return Type && *Type == "biphasic"; }
+    bool isBiphasic() const { return Type && *Type == QLatin1String("biphasic"); }
 
     // The event's outline, appended to `coords` when given.
     PointList getCoords(const EventCoordsOptions& options = {}, PointList* coords = nullptr) const;

@@ -187,7 +187,8 @@ public:
         if (f.customSet) return f.customSet(block);
         if (!f.item) return;
         const std::optional<double> sent = storeValue(block, f, value);
-        if (!sent) return;
+        // Nothing is queued while the link is down: the value is only stored.
+        if (!sent || !block.parent->connection.connected) return;
         block.parent->setInfo(menuOf(block, f), *f.item, *sent, writeListener(block, f, *sent));
     }
 
@@ -245,9 +246,9 @@ public:
     // The unsent fields that an upload takes from the record where present.
     void copyUploaded(Block& block, const Record& given) const {
         for (const Field& f : fields_) {
+            if (!f.copiedOnUpload) continue;
             const SettingValue value = valueOf(given, f);
-            if (f.copiedOnUpload && !std::holds_alternative<std::monostate>(value))
-                store(block, f, value);
+            if (!std::holds_alternative<std::monostate>(value)) store(block, f, value);
         }
     }
 

@@ -216,7 +216,11 @@ void Instrument::getMenuVals() {
 }
 
 void Instrument::setMenuVals(const std::optional<SettingsSnapshot>& snapshot) {
-    const SettingsSnapshot given = snapshot.value_or(SettingsSnapshot{});
+    static const SettingsSnapshot none;
+    setMenuVals(snapshot ? *snapshot : none);
+}
+
+void Instrument::setMenuVals(const SettingsSnapshot& given) {
     identityFields().copyUploaded(*this, given);
     Config.setMenuVals(given.Config);
     Train.setMenuVals(given.Train);
@@ -300,6 +304,7 @@ SettingsSnapshot Instrument::getSettings() const {
     snapshot.EventList = list;
 
     std::vector<std::optional<EventRecord>> events;
+    events.reserve(Event.size());
     for (const auto& event : Event) events.push_back(event->toRecord());
     snapshot.Event = events;
 

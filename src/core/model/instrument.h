@@ -54,17 +54,17 @@ public:
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
-    QString InstrumentName = "Orvex Q7";
-    QString Description = "Protocol";
-    QString Revision = "M0,F0";
-    QJsonValue SerialNumber = QString("100001");
+    QString InstrumentName = QStringLiteral("Orvex Q7");
+    QString Description = QStringLiteral("Protocol");
+    QString Revision = QStringLiteral("M0,F0");
+    QJsonValue SerialNumber = QStringLiteral("100001");
     double PinNumber = kDefaultPin;
     double localPinNumber = kDefaultPin;
     int LibID = 1;
     double UniformEventNumber = 1;
     QString Active;
     bool running = false;
-    QString trigger = "none";
+    QString trigger = QStringLiteral("none");
     // The user consented to dangerous output for exactly these settings (a fingerprint of what
     // the instrument was sent), on this connection; any change, a new connection or a new run
     // of the application asks again.
@@ -127,6 +127,8 @@ public:
 
     void getMenuVals();
     void setMenuVals(const std::optional<SettingsSnapshot>& snapshot = std::nullopt);
+    // The same, without copying the snapshot into an optional first.
+    void setMenuVals(const SettingsSnapshot& snapshot);
     // What setMenuVals stores, without queueing anything.
     void applySnapshot(const SettingsSnapshot& snapshot);
     SettingsSnapshot getSettings() const;

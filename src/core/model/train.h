@@ -15,12 +15,12 @@ class Train {
 public:
     explicit Train(BlockOptions options);
 
-    std::optional<QString> Type = QString("mixed");
+    std::optional<QString> Type = QStringLiteral("mixed");
     double Delay = 5000;
     double Dur = 50000;
     double Period = 50000;
     double Quantity = 1;
-    std::optional<QString> OffsetOrHold = QString("hold");
+    std::optional<QString> OffsetOrHold = QStringLiteral("hold");
     double Level = 1000;
     std::optional<double> Frequency;
     double PreDelay = 5000;

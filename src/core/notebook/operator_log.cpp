@@ -190,21 +190,31 @@ std::vector<QJsonObject> OperatorLog::read(QStringList* problems) const {
             if (problems) *problems << QFileInfo(name).fileName() + " could not be read: " + error;
             continue;
         }
-        bool inLongLine = false;
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine(kMaxLineBytes);
-            // The rest of a line too long to be ours, or a torn last line: skipped.
-            const bool whole = line.endsWith('\n');
-            const bool skipped = inLongLine || !whole;
-            inLongLine = !whole;
-            if (skipped) continue;
-            QJsonParseError parseError{};
-            const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-            if (parseError.error == QJsonParseError::NoError && doc.isObject())
-                entries.push_back(doc.object());
-        }
+        readEntries(file, entries);
     }
     return entries;
+}
+
+void OperatorLog::readEntries(QIODevice& file, std::vector<QJsonObject>& entries,
+                              qint64 maxLineBytes) {
+    // One buffer for every line: a buffer of the longest line for each would cost far more
+    // than reading the line.
+    QByteArray buffer(maxLineBytes, Qt::Uninitialized);
+    bool inLongLine = false;
+    while (!file.atEnd()) {
+        const qint64 read = file.readLine(buffer.data(), maxLineBytes);
+        if (read <= 0) break;  // a read error: nothing more will come
+        const QByteArray line = QByteArray::fromRawData(buffer.constData(), read);
+        // The rest of a line too long to be ours, or a torn last line: skipped.
+        const bool whole = line.endsWith('\n');
+        const bool skipped = inLongLine || !whole;
+        inLongLine = !whole;
+        if (skipped) continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            entries.push_back(doc.object());
+    }
 }
 
 QString OperatorLog::failureLine(const QJsonObject& entry, const QString& error) {
@@ -232,14 +242,29 @@ OperatorLog::Recording::~Recording() {
     setActionSink({});
 }
 
+namespace {
+
+// A text of the log as it may reach a terminal: line breaks and control characters (escape
+// sequences among them) become spaces, so that one entry stays one line and shows as written.
+QString printable(const QJsonValue& value) {
+    QString text = value.toString();
+    for (QChar& c : text) {
+        if ((c.isSpace() && c != ' ') || c.category() == QChar::Other_Control) c = ' ';
+    }
+    return text;
+}
+
+}  // namespace
+
 QString readableLogLine(const QJsonObject& entry) {
     const QString frontEnd = entry["front end"].toString();
     QString line = QStringLiteral("%1  %2 (%3, serial %4, %5)  %6: %7")
-                       .arg(entry["time"].toString() + (frontEnd.isEmpty() ? "" : "  " + frontEnd),
-                            entry["instrument"].toString(), entry["address"].toString(),
-                            entry["serial"].toString(), entry["revision"].toString(),
-                            entry["action"].toString(), entry["outcome"].toString());
-    if (entry.contains("sha256")) line += QStringLiteral("  sha256 ") + entry["sha256"].toString();
+                       .arg(printable(entry["time"]) +
+                                (frontEnd.isEmpty() ? "" : "  " + printable(entry["front end"])),
+                            printable(entry["instrument"]), printable(entry["address"]),
+                            printable(entry["serial"]), printable(entry["revision"]),
+                            printable(entry["action"]), printable(entry["outcome"]));
+    if (entry.contains("sha256")) line += QStringLiteral("  sha256 ") + printable(entry["sha256"]);
     return line;
 }
 

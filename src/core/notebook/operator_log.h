@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,9 @@ public:
     // Every whole line of the log and its rotated files, oldest first. `problems`, when given,
     // receives one line for each file that is there but could not be read.
     std::vector<QJsonObject> read(QStringList* problems = nullptr) const;
+    // The whole lines of one file's contents that hold a JSON object, appended to `entries`.
+    static void readEntries(QIODevice& file, std::vector<QJsonObject>& entries,
+                            qint64 maxLineBytes = kMaxLineBytes);
     // The failure line of the latest append that failed, if any did since the last call.
     std::optional<QString> takeFailure();
     // Sends every instrument action to this log until the returned guard is destroyed; an
