@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/files/cloud_store.h"
-#include <vector>
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
+#include "core/files/cloud_store.h"
 
 #include "dropbox/token_store.h"
 
