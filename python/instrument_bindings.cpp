@@ -1,5 +1,6 @@
 #include "instrument_bindings.h"
 
+#include "core/model/envelope_check.h"
 #include "core/model/timing_check.h"
 #include "core/notebook/stimulus_description.h"
 #include "ctl/ctl_request.h"
@@ -77,10 +78,20 @@ void bindInstrument(py::module_& m) {
             [](ScriptInstrument& i, const Settings& settings, bool allowDangerousOutput,
                bool allowTimingProblems) {
                 own(i);
-                const SettingsSnapshot snapshot = settings.snapshot();
+                SettingsSnapshot snapshot = settings.snapshot();
+                // The settings' own envelope applies, or none of theirs: never one from before.
+                if (!snapshot.Envelope) snapshot.Envelope = EnvelopeRecord{};
                 // Checked on the settings as the instrument takes them, before anything is sent.
-                const QStringList problems =
-                    problemTexts(timingProblems(*describedInstrument(snapshot)));
+                const std::unique_ptr<Instrument> taken = describedInstrument(snapshot);
+                const QStringList breaches = breachTexts(checkEnvelope(*taken).breaches);
+                if (!breaches.isEmpty()) {
+                    throw ScriptError(ErrorKind::EnvelopeBreach,
+                                      breaches.join("\n") +
+                                          "\nnothing sent: the settings exceed the envelope "
+                                          "(change the settings, or their envelope or the "
+                                          "lab-wide one)");
+                }
+                const QStringList problems = problemTexts(timingProblems(*taken));
                 if (!allowTimingProblems && !problems.isEmpty()) {
                     throw ScriptError(ErrorKind::TimingProblem,
                                       problems.join("\n") +
@@ -93,8 +104,10 @@ void bindInstrument(py::module_& m) {
             py::arg("settings"), py::arg("allow_dangerous_output") = false,
             py::arg("allow_timing_problems") = false,
             "Stops the output, sends every setting, starts again and reads them back; raises "
-            "SettingsDiffer when the instrument holds others, and TimingProblem, sending "
-            "nothing, for settings that cannot play as drawn unless allow_timing_problems.")
+            "SettingsDiffer when the instrument holds others, EnvelopeBreach, sending nothing, "
+            "for settings beyond their envelope or the lab-wide one, and TimingProblem, "
+            "sending nothing, for settings that cannot play as drawn unless "
+            "allow_timing_problems.")
         .def(
             "run",
             [](ScriptInstrument& i, bool allowDangerousOutput) {

@@ -181,7 +181,8 @@ TEST(CtlCheck, ExitsTwelveAndListsTheProblemsOfAFileThatCannotPlayAsDrawn) {
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].toObject(),
               (QJsonObject{{"block", "Event 2"}, {"setting", "Period"}, {"text", kCutProblem}}));
-    EXPECT_EQ(runCtl({"--json", "check", kShipped}, dir.path()).out, "{\"problems\":[]}\n");
+    EXPECT_EQ(runCtl({"--json", "check", kShipped}, dir.path()).out,
+              "{\"breaches\":[],\"envelope\":null,\"lab_envelope\":null,\"problems\":[]}\n");
 
     EXPECT_EQ(runCtl({"check", dir.filePath("missing.orvexq7")}, dir.path()).exitCode, 5);
     EXPECT_EQ(runCtl({"check"}, dir.path()).exitCode, 1);

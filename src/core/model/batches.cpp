@@ -1,9 +1,11 @@
 // Batches of commands, what happens to them when the connection drops, and the in-step check.
+#include <QJsonArray>
 #include <algorithm>
 #include <utility>
 
 #include "core/model/action_log.h"
 #include "core/model/device_reading.h"
+#include "core/model/envelope_check.h"
 #include "core/model/instrument.h"
 #include "core/util/app_clock.h"
 
@@ -210,9 +212,25 @@ void Instrument::clearTransferNotices() {
 
 bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot, bool start) {
     const SettingsSnapshot sent = snapshot ? *snapshot : getSettings();
+    // Nothing beyond the envelope reaches the instrument, not even the stop ahead of it.
+    const EnvelopeReport envelope =
+        snapshot ? checkEnvelope(*this, *snapshot) : checkEnvelope(*this);
+    // Each upload names the envelope it was checked against.
+    const QJsonObject digest{
+        {"sha256", snapshotDigest(sent)},
+        {"envelope", envelope.limits ? QJsonValue(envelopeToJson(*envelope.limits))
+                                     : QJsonValue(QJsonValue::Null)}};
+    if (!envelope.breaches.empty()) {
+        envelopeNotice = QString::fromLatin1(kEnvelopeRefused);
+        QJsonObject details = digest;
+        details.insert("breaches", QJsonArray::fromStringList(breachTexts(envelope.breaches)));
+        logAction(*this, QStringLiteral("upload"),
+                  QStringLiteral("not sent: the settings exceed the envelope"), details);
+        return false;
+    }
+    if (!heldByEnvelope_) envelopeNotice.clear();
     clearTransferNotices();
     startAfterReadBack_ = false;
-    const QJsonObject digest{{"sha256", snapshotDigest(sent)}};
     const bool queued = runBatch(
         BatchKind::Upload,
         [this, &sent] {

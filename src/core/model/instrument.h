@@ -70,6 +70,11 @@ public:
     // of the application asks again.
     std::optional<quint64> consentFor;
     ConditionFlags condition;
+    // The lab's limits for this instrument (none: no limits of its own); saved and carried in
+    // configuration files with the settings, never sent. Change it with editEnvelope.
+    std::optional<EnvelopeRecord> Envelope;
+    // Said while changes wait because the settings exceed the envelope: "" or why.
+    QString envelopeNotice;
     // Whether the activity text and the condition flags were read since the connection began;
     // what was never read means nothing.
     bool activityRead = false;
@@ -256,6 +261,7 @@ private:
     void noteStopNotSent();
     bool dropStartsCutByDrop();
     void afterIdentity();
+    void takeEnvelope(const SettingsSnapshot& snapshot);
     void resendInterrupted();
     void finishCheck(bool afterUpload, quint64 writesAtStart);
     void startAfterReadBack();
@@ -283,6 +289,7 @@ private:
     mutable SettingsRevision revision_;
     PendingChanges pending_;
     bool runningWhenChangesBegan_ = false;
+    bool heldByEnvelope_ = false;  // the marked changes wait for the envelope
     bool holdingChanges_ = false;
     // The upload's start waits for its read-back.
     bool startAfterReadBack_ = false;
