@@ -127,6 +127,10 @@ TextField* EnvelopeScene::field(int index) const {
     return index >= 0 && index < kFields ? fields_[size_t(index)] : nullptr;
 }
 
+Text* EnvelopeScene::labelText(int index) const {
+    return index >= 0 && index < kFields ? labels_[size_t(index)] : nullptr;
+}
+
 Text* EnvelopeScene::noteText(int index) const {
     return index >= 0 && index < kFields ? notes_[size_t(index)] : nullptr;
 }
@@ -176,6 +180,7 @@ void EnvelopeScene::create(const SceneParams&) {
     done->setStroke(Color(0, 0, 0));
     done->setStrokeWidth(2);
     done->setName("envelopeDone");
+    done_ = done;
     TextStyle label = title;
     label.size = 0.8 * data.defaultFontSize;
     label.width = bw;
@@ -238,6 +243,14 @@ void EnvelopeScene::addRow(int index, double y) {
             commit(index);
     });
     fields_[size_t(index)] = field;
+    // A tap on the row's words takes the field as well, as a label does.
+    for (Text* words : {name, unit}) {
+        words->addTapListener([this, field](const TapEvent&) {
+            stage().setKeyboardFocus(field);
+            return true;
+        });
+    }
+    labels_[size_t(index)] = name;
 }
 
 void EnvelopeScene::commit(int index) {

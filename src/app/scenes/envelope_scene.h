@@ -8,6 +8,7 @@
 
 namespace orvex {
 
+class DisplayObject;
 class Instrument;
 class Text;
 class TextField;
@@ -28,6 +29,9 @@ public:
     Text* statusText() const { return status_; }
     Text* refusalText() const { return refusal_; }
     Text* noteText(int index) const;
+    // "Max. current: "; a tap on it gives its field the keyboard.
+    Text* labelText(int index) const;
+    DisplayObject* doneButton() const { return done_; }
 
 protected:
     void create(const SceneParams& params) override;
@@ -42,9 +46,11 @@ private:
 
     std::array<TextField*, kFields> fields_{};
     std::array<Text*, kFields> notes_{};
+    std::array<Text*, kFields> labels_{};
     Text* lab_ = nullptr;
     Text* status_ = nullptr;
     Text* refusal_ = nullptr;
+    DisplayObject* done_ = nullptr;
     FrameClock::Id frameCallback_ = 0;
     bool closing_ = false;
 };
