@@ -57,6 +57,10 @@ struct FigureCase {
     const char* breach;  // the one breach expected, or ""
 };
 
+void PrintTo(const FigureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 EnvelopeRecord limits(std::function<void(EnvelopeRecord&)> set) {
     EnvelopeRecord r;
     set(r);
@@ -253,6 +257,10 @@ struct TighteningCase {
     std::optional<double> applies;
 };
 
+void PrintTo(const TighteningCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const TighteningCase kTighteningCases[] = {
     {"TheLabsLimitWhenTheOwnIsLooser", 10, 5, 5},
     {"TheOwnLimitWhenItIsTighter", 3, 5, 3},
@@ -310,6 +318,10 @@ struct UnreadableLabCase {
     QByteArray contents;
     const char* reason;
 };
+
+void PrintTo(const UnreadableLabCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const UnreadableLabCase kUnreadableLabCases[] = {
     {"Malformed", "{\"MaxCurrent\": 5", "not a JSON object"},

@@ -218,6 +218,10 @@ struct EnvelopeCheckCase {
     QString err;
 };
 
+void PrintTo(const EnvelopeCheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const QString kDensityBreach = "Event 1: 42.0 µC/cm² per phase exceeds 30.0 (electrode 0.5 mm²)\n";
 
 class CtlCheckEnvelope : public ::testing::TestWithParam<EnvelopeCheckCase> {};

@@ -221,7 +221,7 @@ bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot,
         {"envelope", envelope.limits ? QJsonValue(envelopeToJson(*envelope.limits))
                                      : QJsonValue(QJsonValue::Null)}};
     if (!envelope.breaches.empty()) {
-        envelopeNotice = QString::fromLatin1(kEnvelopeRefused);
+        envelopeNotice = refusalNotice(envelope);
         QJsonObject details = digest;
         details.insert("breaches", QJsonArray::fromStringList(breachTexts(envelope.breaches)));
         logAction(*this, QStringLiteral("upload"),

@@ -48,7 +48,7 @@ bool Instrument::sendChanges() {
         pending_.add(changes);
         if (!heldByEnvelope_) {
             heldByEnvelope_ = true;
-            envelopeNotice = QString::fromLatin1(kEnvelopeRefused);
+            envelopeNotice = refusalNotice(envelope);
             logAction(*this, QStringLiteral("send"),
                       QStringLiteral("not sent: the settings exceed the envelope"),
                       {{"breaches", QJsonArray::fromStringList(breachTexts(envelope.breaches))}});

@@ -230,6 +230,13 @@ EnvelopeReport checkEnvelope(const Instrument& instrument, const SettingsSnapsho
     return checkEnvelope(after);
 }
 
+QString refusalNotice(const EnvelopeReport& report) {
+    const bool unchecked =
+        std::any_of(report.breaches.begin(), report.breaches.end(),
+                    [](const EnvelopeBreach& b) { return b.block == u"Envelope"; });
+    return QString::fromLatin1(unchecked ? kEnvelopeUnchecked : kEnvelopeRefused);
+}
+
 QStringList breachTexts(const std::vector<EnvelopeBreach>& breaches) {
     QStringList texts;
     for (const EnvelopeBreach& b : breaches) texts << b.text;

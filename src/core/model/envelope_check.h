@@ -74,5 +74,9 @@ inline constexpr const char* kVoltageModeCharge =
     "In a voltage mode only the amplitude and frequency limits apply: the charge depends on "
     "the load.";
 inline constexpr const char* kEnvelopeRefused = "Not sent: the settings exceed the envelope.";
+inline constexpr const char* kEnvelopeUnchecked = "Not sent: the envelope cannot be checked.";
+// What the status line says of a refused send: kEnvelopeUnchecked when the envelope itself is
+// at fault (a file that cannot be read, no area for a density limit), else kEnvelopeRefused.
+QString refusalNotice(const EnvelopeReport& report);
 
 }  // namespace orvex
