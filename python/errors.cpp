@@ -70,6 +70,11 @@ void bindErrors(py::module_& m) {
         addClass(m, "TimingProblem", base,
                  "The settings cannot play as drawn (Settings.timing_problems() lists why) and "
                  "allow_timing_problems was not given; nothing was sent.");
+    byKind[ErrorKind::EnvelopeBreach] =
+        addClass(m, "EnvelopeBreach", base,
+                 "The settings exceed their envelope or the lab-wide one "
+                 "(Settings.envelope_breaches() lists why); nothing was sent. There is no "
+                 "override: change the settings or the envelope.");
 
     py::register_exception_translator([](std::exception_ptr error) {
         try {

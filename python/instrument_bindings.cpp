@@ -1,5 +1,6 @@
 #include "instrument_bindings.h"
 
+#include "core/model/envelope_check.h"
 #include "core/model/timing_check.h"
 #include "core/notebook/stimulus_description.h"
 #include "ctl/ctl_request.h"
@@ -77,10 +78,20 @@ void bindInstrument(py::module_& m) {
             [](ScriptInstrument& i, const Settings& settings, bool allowDangerousOutput,
                bool allowTimingProblems, bool full) {
                 own(i);
-                const SettingsSnapshot snapshot = settings.snapshot();
+                SettingsSnapshot snapshot = settings.snapshot();
+                // The settings' own envelope applies, or none of theirs: never one from before.
+                if (!snapshot.Envelope) snapshot.Envelope = EnvelopeRecord{};
                 // Checked on the settings as the instrument takes them, before anything is sent.
-                const QStringList problems =
-                    problemTexts(timingProblems(*describedInstrument(snapshot)));
+                const std::unique_ptr<Instrument> taken = describedInstrument(snapshot);
+                const QStringList breaches = breachTexts(checkEnvelope(*taken).breaches);
+                if (!breaches.isEmpty()) {
+                    throw ScriptError(ErrorKind::EnvelopeBreach,
+                                      breaches.join("\n") +
+                                          "\nnothing sent: the settings exceed the envelope "
+                                          "(change the settings, or their envelope or the "
+                                          "lab-wide one)");
+                }
+                const QStringList problems = problemTexts(timingProblems(*taken));
                 if (!allowTimingProblems && !problems.isEmpty()) {
                     throw ScriptError(ErrorKind::TimingProblem,
                                       problems.join("\n") +
@@ -96,7 +107,8 @@ void bindInstrument(py::module_& m) {
             "hold them. Only the settings it holds differently from what it was last proven to "
             "hold on this connection are sent (the first upload reads every setting first), and "
             "only those are read back; full=True stops, sends and reads back every setting. "
-            "Raises SettingsDiffer when the instrument holds others, and TimingProblem, "
+            "Raises SettingsDiffer when the instrument holds others, EnvelopeBreach, sending "
+            "nothing, for settings beyond their envelope or the lab-wide one, and TimingProblem, "
             "sending nothing, for settings that cannot play as drawn unless "
             "allow_timing_problems.")
         .def(

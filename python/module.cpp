@@ -1,5 +1,6 @@
 #include <pybind11/pybind11.h>
 
+#include "core/files/lab_envelope.h"
 #include "errors.h"
 #include "event_loop.h"
 #include "instrument_bindings.h"
@@ -17,6 +18,8 @@ PYBIND11_MODULE(_orvexq7, m) {
     m.attr("__version__") = ORVEXQ7_VERSION;
     m.attr("DEFAULT_PIN") = ORVEXQ7_DEFAULT_PIN;
     orvex::script::ensureApplication();
+    // Read again whenever it changed, so a script sees the lab's file as it is at each call.
+    orvex::labEnvelopeFile::install();
     orvex::script::bindErrors(m);
     orvex::script::bindSettings(m);
     orvex::script::bindInstrument(m);

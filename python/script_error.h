@@ -18,6 +18,7 @@ enum class ErrorKind {
     NotConfigurationFile,
     MissingFile,
     TimingProblem,
+    EnvelopeBreach,
     OperatorLog,
 };
 

@@ -9,6 +9,7 @@
 
 #include "core/files/config_file.h"
 #include "core/files/json_store.h"
+#include "core/model/envelope_check.h"
 #include "core/model/instrument.h"
 #include "core/model/setting_edit.h"
 #include "core/model/timing_check.h"
@@ -39,6 +40,9 @@ struct EventView {
     int number;
 };
 struct EventsView {
+    std::shared_ptr<Instrument> model;
+};
+struct EnvelopeView {
     std::shared_ptr<Instrument> model;
 };
 
@@ -189,6 +193,44 @@ void setMixed(Instrument& model, const py::sequence& entries) {
     editMixed(model, mixed);
 }
 
+// An envelope figure as an assignment gives it: None (no such limit) or a number it takes.
+std::optional<double> envelopeFigure(const EnvelopeKey& key, const py::handle& value) {
+    if (value.is_none()) return std::nullopt;
+    const std::string name = key.python;
+    if (!isNumber(value)) throw py::type_error(name + " takes a number or None");
+    const double number = value.cast<double>();
+    if (!envelopeValueFits(key, number)) {
+        switch (key.range) {
+            case EnvelopeKey::Range::Positive:
+                throw py::value_error(name + " takes a number above 0");
+            case EnvelopeKey::Range::NonNegative:
+                throw py::value_error(name + " takes a number of 0 or more");
+            case EnvelopeKey::Range::Any:
+                break;
+        }
+        throw py::value_error(name + " takes a finite number");
+    }
+    return number;
+}
+
+void storeEnvelopeFigure(std::optional<EnvelopeRecord>& envelope, const EnvelopeKey& key,
+                         std::optional<double> value) {
+    EnvelopeRecord record = envelope.value_or(EnvelopeRecord{});
+    record.*key.member = value;
+    record.unreadable.removeAll(QLatin1String(key.key));
+    envelope = record.empty() ? std::nullopt : std::optional(record);
+}
+
+py::dict envelopeDict(const Instrument& model) {
+    py::dict values;
+    for (const EnvelopeKey& k : envelopeKeys()) {
+        const std::optional<double> value =
+            model.Envelope ? (*model.Envelope).*k.member : std::nullopt;
+        values[py::str(k.python)] = value ? py::object(py::float_(*value)) : py::object(py::none());
+    }
+    return values;
+}
+
 // A block's settings under their Python names, in the table's order.
 template <class Block, class Record>
 py::dict fieldsDict(const FieldTable<Block, Record>& table, const Block& block) {
@@ -218,6 +260,7 @@ py::dict settingsDict(const Instrument& model) {
     for (int n = 1; n <= kEvents; ++n)
         events[py::int_(n)] = fieldsDict(Event::fields(), model.event(n));
     values["events"] = events;
+    values["envelope"] = envelopeDict(model);
     return values;
 }
 
@@ -308,6 +351,16 @@ Settings fromDict(const py::dict& values) {
                 } else {
                     throw py::value_error("no setting event_list." + slot);
                 }
+            }
+        } else if (name == "envelope") {
+            for (const auto& [entry, given] : asDict(value, name)) {
+                const std::string figure = py::str(entry).cast<std::string>();
+                const auto& keys = envelopeKeys();
+                const auto k = std::find_if(keys.begin(), keys.end(), [&](const EnvelopeKey& key) {
+                    return figure == key.python;
+                });
+                if (k == keys.end()) throw py::value_error("no setting envelope." + figure);
+                storeEnvelopeFigure(snapshot.Envelope, *k, envelopeFigure(*k, given));
             }
         } else if (name == "events") {
             for (const auto& [number, event] : asDict(value, name)) {
@@ -441,6 +494,35 @@ void bindSettings(py::module_& m) {
             return text + "])";
         });
 
+    py::class_<EnvelopeView> envelope(
+        m, "Envelope",
+        "The limits the settings must keep to, with the electrode they were set for: "
+        "configuration files carry them, and the lab-wide file tightens every one. None is no "
+        "such limit; an upload beyond them raises EnvelopeBreach and sends nothing.");
+    for (const EnvelopeKey& k : envelopeKeys()) {
+        const EnvelopeKey* key = &k;
+        std::string doc = std::string("The envelope's ") + k.key;
+        if (*k.unit) doc += std::string(" in ") + k.unit;
+        doc += ", or None";
+        envelope.def_property(
+            k.python,
+            [key](const EnvelopeView& v) -> py::object {
+                const std::optional<double> value =
+                    v.model->Envelope ? (*v.model->Envelope).*key->member : std::nullopt;
+                return value ? py::object(py::float_(*value)) : py::object(py::none());
+            },
+            [key](const EnvelopeView& v, const py::object& value) {
+                storeEnvelopeFigure(v.model->Envelope, *key, envelopeFigure(*key, value));
+            },
+            keep(doc));
+    }
+    envelope
+        .def(
+            "clear", [](const EnvelopeView& v) { v.model->Envelope.reset(); },
+            "No envelope of the settings' own: only the lab-wide limits apply.")
+        .def("__repr__",
+             [](const EnvelopeView& v) { return callRepr("Envelope", envelopeDict(*v.model)); });
+
     py::class_<Settings> settings(
         m, "Settings",
         "Every setting of one instrument, as a configuration file holds them. Settings() holds "
@@ -477,7 +559,7 @@ void bindSettings(py::module_& m) {
             "describe",
             [](const Settings& s) {
                 // The model the tool describes: built from the snapshot, as a file would be.
-                return methodsParagraph(*describedInstrument(s.snapshot())).toStdString();
+                return describedText(*describedInstrument(s.snapshot())).toStdString();
             },
             "The methods paragraph, the text orvexq7ctl describe prints for the same settings.")
         .def(
@@ -491,6 +573,20 @@ void bindSettings(py::module_& m) {
             },
             "What the instrument cannot play as drawn, one text per problem, as orvexq7ctl "
             "check prints them; empty when nothing.")
+        .def_property_readonly(
+            "envelope", [](const Settings& s) { return EnvelopeView{s.model}; },
+            "The limits the settings must keep to (assign None to a figure for no limit).")
+        .def(
+            "envelope_breaches",
+            [](const Settings& s) {
+                std::vector<std::string> texts;
+                for (const QString& text :
+                     breachTexts(checkEnvelope(*describedInstrument(s.snapshot())).breaches))
+                    texts.push_back(text.toStdString());
+                return texts;
+            },
+            "What exceeds the envelope and the lab-wide one, one text each, as orvexq7ctl "
+            "check prints them; empty when nothing.")
         .def(
             "copy", [](const Settings& s) { return Settings::of(s.snapshot()); },
             "An independent copy.")
@@ -501,8 +597,9 @@ void bindSettings(py::module_& m) {
         .def(
             "to_dict", [](const Settings& s) { return settingsDict(*s.model); },
             "The settings as a dict under the attributes' names: the identity, then \"config\", "
-            "\"train\", \"event_list\" and \"events\" (a dict from event number to its "
-            "settings), in the attributes' units. Settings.from_dict() reads it back.")
+            "\"train\", \"event_list\", \"events\" (a dict from event number to its "
+            "settings) and \"envelope\", in the attributes' units. Settings.from_dict() reads "
+            "it back.")
         .def_static("from_dict", &fromDict, py::arg("values"),
                     "Settings from a dict as to_dict() gives it, checked as assignments are and "
                     "clamped as a loaded file is; what it leaves out keeps the defaults of "

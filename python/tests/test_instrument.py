@@ -1,5 +1,7 @@
 """The module against the simulator: the blocking calls and their failures."""
 
+import os
+
 import pytest
 
 import orvexq7
@@ -108,6 +110,15 @@ def test_failures_are_also_the_matching_built_ins(error, built_in):
     assert issubclass(error, orvexq7.Orvexq7Error)
 
 
+def test_every_failure_the_module_raises_is_exported():
+    raised = {
+        name
+        for name, value in vars(orvexq7._orvexq7).items()
+        if isinstance(value, type) and issubclass(value, orvexq7.Orvexq7Error)
+    }
+    assert raised <= set(orvexq7.__all__)
+
+
 def test_a_failure_is_caught_as_its_built_in(unused_port):
     with pytest.raises(ConnectionError):
         orvexq7.connect("127.0.0.1", port=unused_port, timeout=5)
@@ -165,6 +176,52 @@ def test_settings_that_cannot_play_as_drawn_go_only_when_allowed(sim):
         assert inst.download() == held
         inst.upload(settings, allow_timing_problems=True)
         assert inst.download() == settings
+
+
+def loud(settings):
+    """Event 1 played alone at 5 V."""
+    settings.train.type = "uniform"
+    settings.event_list.uniform = 1
+    settings.events[1].amp1 = 5000000
+    return settings
+
+
+def test_settings_beyond_their_envelope_are_never_sent(sim):
+    with connect(sim) as inst:
+        held = inst.download()
+        settings = loud(held.copy())
+        settings.envelope.max_voltage = 3
+        # There is no override.
+        with pytest.raises(orvexq7.EnvelopeBreach) as raised:
+            inst.upload(settings, allow_dangerous_output=True, allow_timing_problems=True)
+        assert str(raised.value).splitlines() == [
+            "Event 1: Amp 1 5.0 V exceeds 3.0",
+            "nothing sent: the settings exceed the envelope (change the settings, or their "
+            "envelope or the lab-wide one)",
+        ]
+        assert settings.envelope_breaches() == ["Event 1: Amp 1 5.0 V exceeds 3.0"]
+        assert inst.download() == held
+        settings.envelope.max_voltage = 6
+        inst.upload(settings)
+        assert inst.download() == settings
+
+
+def test_the_lab_wide_envelope_holds_for_settings_without_one(sim, tmp_path):
+    lab = tmp_path / "lab-envelope.json"
+    assert os.environ["ORVEXQ7_ENVELOPE_FILE"] == str(lab)
+    with connect(sim) as inst:
+        held = inst.download()
+        settings = loud(held.copy())
+        lab.write_text('{"MaxVoltage": 3}')
+        with pytest.raises(orvexq7.EnvelopeBreach, match="^Event 1: Amp 1 5.0 V exceeds 3.0\n"):
+            inst.upload(settings)
+        # Its own envelope cannot loosen the lab's.
+        settings.envelope.max_voltage = 100
+        with pytest.raises(orvexq7.EnvelopeBreach):
+            inst.upload(settings)
+        assert inst.download() == held
+        lab.unlink()
+        inst.upload(settings)
 
 
 def test_a_link_cut_during_an_upload_is_reported(simulator):

@@ -259,3 +259,61 @@ def test_timing_problems_are_the_tools_check(tmp_path):
     assert "cannot play these settings as drawn: " + problems[0] in s.describe()
     s.events[2].period = 3000
     assert s.timing_problems() == []
+
+
+def test_an_envelope_is_carried_in_files_dicts_and_pickles(tmp_path):
+    s = orvexq7.Settings()
+    assert s.envelope.max_current is None
+    s.envelope.electrode_area = 0.5
+    s.envelope.max_charge_density = 30
+    assert repr(s.envelope).startswith("Envelope(electrode_area=0.5, max_current=None, ")
+    path = tmp_path / "with-envelope.orvexq7"
+    s.save(path)
+    assert '"Envelope"' in path.read_text()
+    assert orvexq7.load(path).envelope.max_charge_density == 30
+    assert pickle.loads(pickle.dumps(s)).envelope.electrode_area == 0.5
+    d = s.to_dict()
+    assert d["envelope"]["max_charge_density"] == 30
+    assert orvexq7.Settings.from_dict(d).envelope.electrode_area == 0.5
+    s.envelope.clear()
+    assert s.envelope.electrode_area is None
+    s.save(path)
+    assert '"Envelope"' not in path.read_text()
+
+
+ENVELOPE_VALUES = [
+    ("area_of_zero", "electrode_area", 0, ValueError),
+    ("negative_limit", "max_current", -1, ValueError),
+    ("not_a_number", "max_frequency", float("nan"), ValueError),
+    ("text", "max_voltage", "3", TypeError),
+]
+
+
+@pytest.mark.parametrize("name, value, error", [c[1:] for c in ENVELOPE_VALUES],
+                         ids=[c[0] for c in ENVELOPE_VALUES])
+def test_an_envelope_figure_it_cannot_take_is_refused(name, value, error):
+    s = orvexq7.Settings()
+    with pytest.raises(error):
+        setattr(s.envelope, name, value)
+    assert getattr(s.envelope, name) is None
+
+
+def test_envelope_breaches_are_the_tools_check(tmp_path):
+    s = orvexq7.Settings()
+    s.config.mode = "intCurrent"
+    s.train.type = "uniform"
+    s.train.level = 0
+    s.event_list.uniform = 1
+    s.events[1].type = "monophasic"
+    s.events[1].amp1 = 420
+    s.events[1].dur1 = 500
+    s.envelope.electrode_area = 0.5
+    s.envelope.max_charge_density = 30
+    expected = "Event 1: 42.0 \u00b5C/cm\u00b2 per phase exceeds 30.0 (electrode 0.5 mm\u00b2)"
+    assert s.envelope_breaches() == [expected]
+    path = tmp_path / "dense.orvexq7"
+    s.save(path)
+    done = subprocess.run([CTL, "check", str(path)], capture_output=True, text=True, timeout=60,
+                          env={**os.environ, "ORVEXQ7_DOCUMENTS_DIR": str(tmp_path)})
+    assert done.returncode == 13
+    assert done.stdout == expected + "\n"

@@ -12,6 +12,7 @@
 #include "app/app_data.h"
 #include "app/browser/storage_locations.h"
 #include "app/layout_metrics.h"
+#include "app/scenes/envelope_scene.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/help_scene.h"
 #include "app/scenes/home_scene.h"
@@ -22,6 +23,7 @@
 #include "app/scenes/train_scene.h"
 #include "app/scenes/transition_scene.h"
 #include "core/files/export_functions.h"
+#include "core/files/lab_envelope.h"
 #include "core/model/dangerous_output.h"
 #include "core/model/instrument.h"
 #include "core/session/instrument_master.h"
@@ -75,6 +77,7 @@ Application::~Application() {
     stage_.reset();
     exportFunctions::setOpener({});
     storageLocations::clearCloud();
+    setLabEnvelopeSource({});
     resetMyData();
     resetAppData();
 }
@@ -82,6 +85,8 @@ Application::~Application() {
 void Application::start() {
     // The screens' metrics depend on nothing that start-up restores.
     setLayoutMetrics(appData(), stage_->contentWidth(), stage_->contentHeight());
+    // Every send is checked against the lab's limits, read again whenever its file changes.
+    labEnvelopeFile::install();
     StartUpOptions startUpOptions;
     startUpOptions.connect = options_.app.connect;
     startUpOptions.documentFolders = {dropbox::kTempFolder};
@@ -195,6 +200,7 @@ void Application::registerScenes() {
     scenes_->registerScene<TransitionScene>(sceneNames::transition);
     scenes_->registerScene<KeyboardScene>(sceneNames::keyboard);
     scenes_->registerScene<InStepScene>(sceneNames::inStep);
+    scenes_->registerScene<EnvelopeScene>(sceneNames::envelope);
 }
 
 void Application::watchForScreenshot() {

@@ -9,6 +9,8 @@
 
 namespace orvex {
 
+class Instrument;
+
 struct DescribeRequest {
     QString file;
     QString svg;  // written when not empty
@@ -29,8 +31,11 @@ using PdfRenderer = std::function<bool(const QByteArray& svg, const QString& pat
 int runDescribe(const DescribeRequest& request, QTextStream& out, QTextStream& err,
                 const PngRenderer& renderPng = {}, const PdfRenderer& renderPdf = {});
 
-// `orvexq7ctl check`: prints the timing problems of a configuration file, one a line (or as
-// one JSON object). Exit status 0 without problems, 12 with.
+// `orvexq7ctl check`: prints the timing problems of a configuration file, then what exceeds
+// its envelope, one a line (or as one JSON object); says on `err` when no envelope is set.
+// Exit status 13 with breaches, else 12 with problems, else 0.
 int runCheck(const QString& file, bool json, QTextStream& out, QTextStream& err);
+// The settings beyond their envelope, one a line, and that nothing was sent; "" when none.
+QString envelopeRefusal(const Instrument& settings);
 
 }  // namespace orvex

@@ -40,6 +40,7 @@ enum class CtlExit : int {
     LinkDropped = 10,     // the link dropped while a command of ours was under way
     Unreadable = 11,      // the instrument answered values that cannot be read ("nan")
     TimingProblems = 12,  // settings the instrument cannot play as drawn (check, upload)
+    EnvelopeBreach = 13,  // settings beyond the envelope (check, upload: nothing sent)
     OperatorLog = 14,     // the operator log could not be written (the command was done) or read
 };
 

@@ -8,6 +8,7 @@
 #include "core/model/timing_check.h"
 #include "core/notebook/json_output.h"
 #include "core/protocol/wire_format.h"
+#include "ctl/ctl_describe.h"
 #include "ctl/ctl_input.h"
 
 namespace orvex {
@@ -75,6 +76,9 @@ void CtlSession::start() {
         offline_ = std::make_unique<Instrument>();
         offline_->setMenuVals(*snapshot);
         if (request_.command == "upload" && !partial_) {
+            // Beyond the envelope nothing goes, whatever the options: there is no override.
+            const QString beyond = envelopeRefusal(*offline_);
+            if (!beyond.isEmpty()) return fail(CtlExit::EnvelopeBreach, beyond);
             const QString refusal = timingRefusal(*offline_, request_.allowTimingProblems);
             if (!refusal.isEmpty()) return fail(CtlExit::TimingProblems, refusal);
         }
@@ -186,6 +190,8 @@ void CtlSession::queueCommand() {
                 Instrument merged;
                 merged.setMenuVals(read.getSettings());
                 merged.setMenuVals(*partial_);
+                envelopeRefusal_ = envelopeRefusal(merged);
+                if (!envelopeRefusal_.isEmpty()) return;
                 timingRefusal_ = timingRefusal(merged, request_.allowTimingProblems);
                 if (timingRefusal_.isEmpty()) read.uploadSettings(*partial_);
             });
@@ -215,6 +221,7 @@ void CtlSession::queueCommand() {
 }
 
 void CtlSession::report() {
+    if (!envelopeRefusal_.isEmpty()) return fail(CtlExit::EnvelopeBreach, envelopeRefusal_);
     if (!timingRefusal_.isEmpty()) return fail(CtlExit::TimingProblems, timingRefusal_);
     if (consentRefused_) {
         return fail(CtlExit::NotConfirmed,

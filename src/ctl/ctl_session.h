@@ -59,6 +59,7 @@ private:
     bool consentRefused_ = false;
     // Why the settings of a partial upload were not sent, once they were read.
     QString timingRefusal_;
+    QString envelopeRefusal_;
     QTimer deadline_;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/files/lab_envelope.h"
 #include "core/notebook/operator_log.h"
 #include "ctl/ctl_describe.h"
 #include "ctl/ctl_log.h"
@@ -50,7 +51,8 @@ const char* const kDescription =
     "                       and --pdf write its figure (--width-mm wide in print); timing\n"
     "                       problems come first, as warnings on standard error\n"
     "  check FILE           print the settings of a configuration file that the instrument\n"
-    "                       cannot play as drawn, one a line (--json: one object)\n"
+    "                       cannot play as drawn, then those beyond its envelope, one a line\n"
+    "                       (--json: one object)\n"
     "  log                  print the operator log that the application, this tool and\n"
     "                       Python write (--since DATE, --serial N, --front-end app|cli|python\n"
     "                       to filter)\n"
@@ -58,6 +60,9 @@ const char* const kDescription =
     "A FILE of \"-\" is standard input (upload, diff, describe, check). Each command takes only\n"
     "its own options; any other is refused. --json prints JSON Lines: one object a line, one\n"
     "per instrument, each with its \"address\".\n"
+    "\n"
+    "The envelope is the file's \"Envelope\" block, tightened by the lab-wide limits in\n"
+    "/etc/orvexq7/envelope.json (or the file ORVEXQ7_ENVELOPE_FILE names).\n"
     "\n"
     "Every command that reaches the instrument is appended to operator-log.jsonl in the\n"
     "documents directory, unless --no-log.\n"
@@ -71,6 +76,8 @@ const char* const kDescription =
     "     or read again whole on the new connection; nothing that starts the output was,\n"
     "  11 the instrument answered values that cannot be read (\"nan\"); nothing was written,\n"
     "  12 the settings cannot play as drawn (check; upload sent nothing),\n"
+    "  13 the settings exceed the envelope of the file or of the lab-wide file\n"
+    "     (check; upload sent nothing, whatever the options),\n"
     "  14 the operator log could not be written (the command itself was done) or read\n"
     "A command answered \"Bad Pin\" or a write answered \"?\" gives 4, and so does a stop\n"
     "the instrument did not confirm; neither 4 nor 11 writes FILE.";
@@ -161,6 +168,7 @@ int main(int argc, char** argv) {
     // A file size limit then fails the write, which is reported, instead of killing the tool.
     std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(prefixedMessage);
+    orvex::labEnvelopeFile::install();
     const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName("orvexq7ctl");

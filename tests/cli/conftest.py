@@ -63,6 +63,8 @@ def private_folders(tmp_path, monkeypatch):
     (home / "Documents").mkdir(parents=True)
     monkeypatch.setenv("HOME", str(home))
     monkeypatch.setenv("ORVEXQ7_DOCUMENTS_DIR", str(tmp_path / "documents"))
+    # The lab-wide envelope: none unless a test writes this file.
+    monkeypatch.setenv("ORVEXQ7_ENVELOPE_FILE", str(tmp_path / "lab-envelope.json"))
     monkeypatch.setenv("XDG_DATA_HOME", str(home / ".local" / "share"))
     runtime = tmp_path / "runtime"
     runtime.mkdir(mode=0o700)

@@ -181,10 +181,115 @@ TEST(CtlCheck, ExitsTwelveAndListsTheProblemsOfAFileThatCannotPlayAsDrawn) {
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].toObject(),
               (QJsonObject{{"block", "Event 2"}, {"setting", "Period"}, {"text", kCutProblem}}));
-    EXPECT_EQ(runCtl({"--json", "check", kShipped}, dir.path()).out, "{\"problems\":[]}\n");
+    EXPECT_EQ(runCtl({"--json", "check", kShipped}, dir.path()).out,
+              "{\"breaches\":[],\"envelope\":null,\"lab_envelope\":null,\"problems\":[]}\n");
 
     EXPECT_EQ(runCtl({"check", dir.filePath("missing.orvexq7")}, dir.path()).exitCode, 5);
     EXPECT_EQ(runCtl({"check"}, dir.path()).exitCode, 1);
+}
+
+// Event 1 played alone, monophasic: 420 µA for 500 µs, 0.21 µC, in the internal current mode.
+QString writeEnvelopeFile(const QTemporaryDir& dir, const QJsonObject& envelope,
+                          const char* mode = "intCurrent") {
+    Instrument instrument;
+    instrument.Config.Mode = QString(mode);
+    instrument.Train.Type = QString("uniform");
+    instrument.Train.Level = 0;
+    instrument.EventList.Uniform = 1;
+    Event& e = instrument.event(1);
+    e.Type = QString("monophasic");
+    e.Amp1 = mode == QLatin1String("intCurrent") ? 420 : 2000000;
+    e.Dur1 = 500;
+    QJsonObject file = instrument.getSettings().toJson();
+    if (!envelope.isEmpty()) file["Envelope"] = envelope;
+    const QString path = dir.filePath("envelope.orvexq7");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return {};
+    out.write(configFile::kHeader.toUtf8() + "\n" + QJsonDocument(file).toJson());
+    return path;
+}
+
+struct EnvelopeCheckCase {
+    const char* name;
+    QJsonObject envelope;
+    const char* mode;
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+void PrintTo(const EnvelopeCheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QString kDensityBreach = "Event 1: 42.0 µC/cm² per phase exceeds 30.0 (electrode 0.5 mm²)\n";
+
+class CtlCheckEnvelope : public ::testing::TestWithParam<EnvelopeCheckCase> {};
+
+TEST_P(CtlCheckEnvelope, ExitsThirteenAndListsWhatExceedsIt) {
+    const EnvelopeCheckCase& c = GetParam();
+    QTemporaryDir dir;
+    const CtlRun run = runCtl({"check", writeEnvelopeFile(dir, c.envelope, c.mode)}, dir.path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CtlCheckEnvelope,
+    ::testing::Values(
+        EnvelopeCheckCase{
+            "NoneSet", {}, "intCurrent", 0, "", "no envelope is set: no limits are checked\n"},
+        EnvelopeCheckCase{
+            "Within", {{"ElectrodeArea", 0.7}, {"MaxChargeDensity", 30}}, "intCurrent", 0, "", ""},
+        EnvelopeCheckCase{"Beyond",
+                          {{"ElectrodeArea", 0.5}, {"MaxChargeDensity", 30}},
+                          "intCurrent",
+                          13,
+                          kDensityBreach,
+                          ""},
+        EnvelopeCheckCase{"AnUnreadableLimit",
+                          {{"MaxCurrent", "ten"}},
+                          "intCurrent",
+                          13,
+                          "Envelope: MaxCurrent cannot be read\n",
+                          ""},
+        EnvelopeCheckCase{"ChargeLimitsInAVoltageMode",
+                          {{"ElectrodeArea", 0.5}, {"MaxChargeDensity", 30}, {"MaxVoltage", 1}},
+                          "intVolt",
+                          13,
+                          "Event 1: Amp 1 2.0 V exceeds 1.0\n",
+                          "a voltage mode: only the amplitude and frequency limits apply (the "
+                          "charge depends on the load)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CtlCheck, JsonNamesTheBreachesAndTheEnvelopeThatApplies) {
+    QTemporaryDir dir;
+    const QString file = writeEnvelopeFile(dir, {{"ElectrodeArea", 0.5}, {"MaxChargeDensity", 30}});
+    const CtlRun run = runCtl({"--json", "check", file}, dir.path());
+    EXPECT_EQ(run.exitCode, 13);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonObject breach{
+        {"block", "Event 1"}, {"setting", "Charge"}, {"text", kDensityBreach.trimmed()}};
+    EXPECT_EQ(object["breaches"].toArray(), QJsonArray{breach});
+    EXPECT_EQ(object["envelope"].toObject(),
+              (QJsonObject{{"ElectrodeArea", 0.5}, {"MaxChargeDensity", 30}}));
+    EXPECT_TRUE(object["lab_envelope"].isNull());
+    EXPECT_EQ(object["problems"].toArray(), QJsonArray{});
+}
+
+TEST(CtlDescribe, StatesTheEnvelopeAndTheFiguresAgainstIt) {
+    QTemporaryDir dir;
+    const QString file = writeEnvelopeFile(dir, {{"ElectrodeArea", 0.5}, {"MaxChargeDensity", 30}});
+    const CtlRun run = runCtl({"describe", file}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "warning: " + kDensityBreach);
+    EXPECT_TRUE(run.out.contains(
+        "\n\nEnvelope: electrode area 0.5 mm², max. density 30 µC/cm² per phase. Event 1: "
+        "0.420 mA, 100.0 Hz, 0.210 µC per phase, 42.0 µC/cm² per phase, k 0.95, net 100.0 %. "
+        "Beyond the envelope: Event 1: 42.0 µC/cm² per phase exceeds 30.0 (electrode 0.5 "
+        "mm²).\n"))
+        << run.out.toStdString();
 }
 
 TEST(CtlDescribe, ATablePrintsTheTableAlone) {

@@ -70,8 +70,11 @@ TEST_F(CtlFiles, AFileSizeLimitFailsTheDownloadAndKeepsTheOldFile) {
     const QString file = path("kept.orvexq7");
     const QByteArray old = configFile::encode(SettingsSnapshot{});
     ASSERT_TRUE(jsonStore::writeFileWhole(file, old));
-    // 4 blocks of 512 bytes: far less than a downloaded configuration file.
-    const CtlResult run = ctl({"download", file}, "ulimit -f 4");
+    // 4 blocks of 512 bytes: far less than a downloaded configuration file. The operator log
+    // starts empty, so its one line fits whatever the other tests logged before.
+    QTemporaryDir documents;
+    const CtlResult run = ctl({"download", file}, "export ORVEXQ7_DOCUMENTS_DIR='" +
+                                                      documents.path() + "' && ulimit -f 4");
     EXPECT_EQ(run.exitCode, 8);
     EXPECT_EQ(run.err, "cannot write " + file + ": File too large\n");
     QFile kept(file);

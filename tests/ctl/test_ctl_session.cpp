@@ -290,6 +290,32 @@ TEST(CtlSession, APartialUploadIsCheckedOverWhatTheInstrumentHoldsBeforeAnything
                              [](const QByteArray& line) { return line.startsWith("s "); }));
 }
 
+TEST(CtlSession, APartialUploadBeyondItsEnvelopeOverWhatTheInstrumentHoldsSendsNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("loud.orvexq7");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configFile::kHeader.toUtf8() +
+                   "\n{\"Event\": [{\"Amp1\": 5000000}], \"Envelope\": {\"MaxVoltage\": 3}}\n");
+    }
+    // The instrument plays event 1 alone.
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    peer.values["g m 7 0"] = "0";  // uniform
+    peer.values["g m 4 0"] = "1";
+    CtlRequest request = requestFor(peer, "upload", {path});
+    request.partial = true;
+    const SessionResult result = runSession(request);
+    EXPECT_EQ(result.exitCode, int(CtlExit::EnvelopeBreach)) << result.err.toStdString();
+    EXPECT_TRUE(result.err.startsWith("Event 1: Amp 1 5.0 V exceeds 3.0\nnothing sent: "))
+        << result.err.toStdString();
+    const Lines& lines = peer.received();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const QByteArray& line) { return line.startsWith("s "); }));
+}
+
 TEST(CtlSession, RequestsThatCannotRunAreRefusedBeforeConnecting) {
     test::FakeInstrument peer;
     const auto with = [&](auto change) {

@@ -12,6 +12,7 @@
 #include "app/ui/screen_text.h"
 #include "core/format/dprint.h"
 #include "core/format/value_format.h"
+#include "core/model/envelope_check.h"
 #include "core/model/instrument.h"
 #include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
@@ -322,6 +323,7 @@ void Banner::updateTrain(const Instrument& instrument) {
     setText("Frequency", calcDisplayFreq(period));
     setLabel("Hold/Off", offsetOrHoldLabels(), train.OffsetOrHold);
     setText("H/O Level", amplitude(train.Level));
+    setRed("H/O Level", levelEnvelopeBreach(instrument).has_value());
 }
 
 void Banner::updateEvent(const Instrument& instrument) {
@@ -339,13 +341,24 @@ void Banner::updateEvent(const Instrument& instrument) {
     setText("Period", calcDisplayTime(event.Period));
     setText("Amp 1", amplitude(event.Amp1));
     setText("Frequency", calcDisplayFreq(event.Period));
+    // Beyond the envelope: the amplitudes carry the charge figures too.
+    bool redAmp1 = false, redAmp2 = false, redPeriod = false;
+    const QString type = event.Type.value_or("");
+    const bool secondPhase = type == "asymm" || type == "ramp";
+    for (const EnvelopeBreach& breach : eventEnvelopeBreaches(instrument, number)) {
+        redAmp1 = redAmp1 || breach.setting == u"Amp1" || breach.setting == u"Charge";
+        redAmp2 =
+            redAmp2 || breach.setting == u"Amp2" || (secondPhase && breach.setting == u"Charge");
+        redPeriod = redPeriod || breach.setting == u"Period";
+    }
+    setRed("Amp 1", redAmp1);
+    setRed("Amp 2", redAmp2);
     for (const char* id : {"Period", "Frequency"}) {
         const Value* v = value(id);
         if (!v || v->rect->opacity() == 0) continue;
         setVeiled(id, false);
-        setRed(id, periodError);
+        setRed(id, periodError || redPeriod);
     }
-    const QString type = event.Type.value_or("");
     if (type == "biphasic") {
         setText("Dur 2", calcDisplayTime(event.Dur1));
         setText("Amp 2", amplitude(-event.Amp1));

@@ -38,7 +38,7 @@ exportFunctions::StoreResult describeExport(const QString& folder,
     const std::unique_ptr<Instrument> instrument = describedInstrument(snapshot);
     const QByteArray svg = figureSvg(*instrument);
     // The paragraph ends with a newline, as orvexq7ctl prints it.
-    const QByteArray paragraph = (methodsParagraph(*instrument) + '\n').toUtf8();
+    const QByteArray paragraph = (describedText(*instrument) + '\n').toUtf8();
     const QByteArray table = markdownTable(parameterRows(*instrument)).toUtf8();
     const QByteArray png = renderedPng(svg, kDescribePngWidth);
 

@@ -12,10 +12,12 @@
 #include "app/scenes/event_drags.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
+#include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
 #include "core/format/dprint.h"
 #include "core/model/charge_figures.h"
+#include "core/model/envelope_check.h"
 #include "core/model/instrument.h"
 #include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
@@ -36,9 +38,9 @@ constexpr double kChartX = 0.39;
 constexpr double kChartY = 0.45;
 constexpr double kChartW = 0.6;
 constexpr double kChartH = 0.6;
-// The event glyph leaves a line for the charge figures between it and the time labels.
-constexpr double kGlyphY = 0.885;
-constexpr double kGlyphH = 0.12;
+// The event glyph leaves two lines for the charge figures between it and the time labels.
+constexpr double kGlyphY = 0.9;
+constexpr double kGlyphH = 0.1;
 constexpr double kStepButtonOffset = 0.325;
 constexpr double kStepButtonSide = 0.045;
 constexpr double kStripH = 0.075;
@@ -48,6 +50,7 @@ constexpr double kSwitchSide = 0.03;
 constexpr double kMarkIconSide = 0.04;
 constexpr double kPressedOpacity = 0.5;
 constexpr double kChargeY = 0.8;
+constexpr double kDensityY = 0.825;
 constexpr double kChargeText = 0.7;  // of the default font size
 const Color kAmber(0.8, 0.5, 0);
 
@@ -214,18 +217,30 @@ void EventScene::drawCharge() {
     chargeNote_->setAnchor(1, 0.5);
     chargeNote_->setTouchEnabled(false);
     chargeNote_->setVisible(false);
+    style.color = defaultTextColor();
+    densityText_ = view().add<Text>(QString(), left, kDensityY * data.screenH, style);
+    densityText_->setAnchor(0, 0.5);
+    densityText_->setTouchEnabled(false);
     updateCharge();
 }
 
 // Text and visibility change only when the figures do, so an idle screen is not repainted.
 void EventScene::updateCharge() {
+    const int n = std::clamp(instrument_->LibID, 1, 20);
+    // Density and k against the envelope; red while anything of the event exceeds it.
+    const EventEnvelopeFigures figures = eventEnvelopeFigures(
+        *instrument_, n, effectiveEnvelope(instrument_->Envelope, labEnvelope()));
+    const bool beyond = !eventEnvelopeBreaches(*instrument_, n).empty();
+    QString density = densityLine(figures);
+    if (beyond) density += QStringLiteral(" · beyond the envelope");
+    densityText_->setText(density);
+    densityText_->setColor(beyond ? panelStyle::kDanger : defaultTextColor());
     const std::optional<double> scale = currentPerAmplitudeUnit(instrument_->Config.Mode);
     if (!scale) {
         chargeText_->setText(QString::fromUtf8(kChargeNotAvailable));
         if (chargeNote_->isVisible()) chargeNote_->setVisible(false);
         return;
     }
-    const int n = std::clamp(instrument_->LibID, 1, 20);
     const EventCharge charge = eventCharge(instrument_->event(n), n, *scale);
     chargeText_->setText(chargeSummary(charge));
     if (chargeNote_->isVisible() != charge.imbalanced) chargeNote_->setVisible(charge.imbalanced);

@@ -40,6 +40,8 @@ public:
     // Under the chart: the shown event's charge figures, and the amber imbalance note.
     Text* chargeText() const { return chargeText_; }
     Text* chargeNote() const { return chargeNote_; }
+    // Under the charge figures: the charge density and Shannon's k, red beyond the envelope.
+    Text* densityText() const { return densityText_; }
 
 protected:
     void create(const SceneParams& params) override;
@@ -82,6 +84,7 @@ private:
     Group* uniformMark_ = nullptr;
     Text* chargeText_ = nullptr;
     Text* chargeNote_ = nullptr;
+    Text* densityText_ = nullptr;
     FrameClock::Id frameCallback_ = 0;
 
     // Where the strip drags began and what they began from.

@@ -6,6 +6,7 @@
 #include "app/app_data.h"
 #include "app/banner/banner.h"
 #include "app/ui/background.h"
+#include "app/ui/envelope_row.h"
 #include "app/ui/instrument_tab_bar.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
@@ -95,6 +96,11 @@ void HelpScene::create(const SceneParams&) {
     drawLoadDefaults();
     drawParagraphs();
     drawCharge();
+    // Under the configuration column.
+    envelopeRow_ = view().add<EnvelopeRow>(manager(), kColumnX[0] * appData().screenW, rowY(7),
+                                           appData().screenW / 8, appData().screenH / 20,
+                                           kSmallText * appData().defaultFontSize);
+    envelopeRow_->update(*currentInstrument());
     tabBar_ = view().add<InstrumentTabBar>(manager(), InstrumentTabBar::Options::forScreens());
 }
 
@@ -237,6 +243,7 @@ void HelpScene::onFrame() {
     if (instrument->LibID < 1 || instrument->LibID > 20) instrument->LibID = 1;
     fillSummary(*instrument);
     fillCharge(*instrument);
+    envelopeRow_->update(*instrument);
 }
 
 void HelpScene::fillSummary(Instrument& instrument) {

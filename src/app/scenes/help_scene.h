@@ -11,6 +11,7 @@
 namespace orvex {
 
 class Banner;
+class EnvelopeRow;
 class InstrumentTabBar;
 class Instrument;
 class Text;
@@ -34,6 +35,8 @@ public:
     // Above the summary: the train's charge per second, then the played events' figures.
     Text* chargeRateText() const { return chargeRate_; }
     Text* chargeEventsText() const { return chargeEvents_; }
+    // Under the configuration column: whether an envelope is set; a tap opens it.
+    EnvelopeRow* envelopeRow() const { return envelopeRow_; }
 
     // What the alert's "OK" does: the shipped defaults into the current instrument.
     static bool loadDefaultSettings(Instrument& instrument);
@@ -65,6 +68,7 @@ private:
     std::array<Text*, 2> paragraphs_{};
     Text* chargeRate_ = nullptr;
     Text* chargeEvents_ = nullptr;
+    EnvelopeRow* envelopeRow_ = nullptr;
     QString chargeEventsFull_;  // every played event's figures, before they are cut to fit
     std::optional<quint64> chargeRevision_;  // the settings the figures were worked out from
     FrameClock::Id frameCallback_ = 0;

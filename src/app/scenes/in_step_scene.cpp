@@ -1,6 +1,7 @@
 #include "app/scenes/in_step_scene.h"
 
 #include "app/app_data.h"
+#include "app/ui/envelope_alert.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "core/model/instrument.h"
@@ -113,7 +114,10 @@ void InStepScene::addChoice(const QString& label, double x, double y, double w, 
 }
 
 void InStepScene::choose(int choice) {
-    if (instrument_ && choice == SendScreen) instrument_->uploadSettings();
+    // Settings beyond the envelope are not sent: the alert says why.
+    if (instrument_ && choice == SendScreen &&
+        withinEnvelope(stage(), *instrument_, EnvelopeAction::Upload))
+        instrument_->uploadSettings();
     if (instrument_ && choice == TakeInstrument) instrument_->downloadSettings();
     manager().hideOverlay("fade", kFadeMs);
 }

@@ -14,6 +14,7 @@ inline const QString help = "scene_help";
 inline const QString keyboard = "scene_keyboard";
 inline const QString transition = "scene_transition";
 inline const QString inStep = "scene_inStep";
+inline const QString envelope = "scene_envelope";
 
 }  // namespace orvex::sceneNames
 

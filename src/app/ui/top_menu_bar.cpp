@@ -8,6 +8,7 @@
 #include "app/app_data.h"
 #include "app/scenes/in_step_scene.h"
 #include "app/scenes/scene_names.h"
+#include "app/ui/envelope_alert.h"
 #include "app/ui/output_state.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
@@ -77,6 +78,7 @@ QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
         return QString("%1 values could not be read.").arg(unreadable);
     }
     if (!instrument.restartNotice.isEmpty()) return instrument.restartNotice;
+    if (!instrument.envelopeNotice.isEmpty()) return instrument.envelopeNotice;
     // What the instrument does is never hidden by the notice that it holds other settings.
     const InStep& inStep = instrument.inStep();
     if (inStep.state == InStep::State::NotInStep) {
@@ -311,6 +313,9 @@ bool TopMenuBar::runAction(const QString& id) {
 void TopMenuBar::upload(Instrument& asked) {
     // One transfer at a time: a press while one runs is ignored.
     if (asked.transferBusy()) return;
+    if (Stage* onStage = stage();
+        !onStage || !withinEnvelope(*onStage, asked, EnvelopeAction::Upload))
+        return;
     // Settings that cannot play as drawn go only once the user has said so.
     sendUnlessTimingRefused(*this, asked, [this, wanted = &asked] {
         // Compared only: the instrument asked about may have gone while the alert was open.
@@ -329,7 +334,8 @@ void TopMenuBar::startOrStop(Instrument& instrument) {
     if (instrument.running) {
         instrument.cancelStarts();
         instrument.Stop();
-    } else {
+    } else if (Stage* onStage = stage();
+               onStage && withinEnvelope(*onStage, instrument, EnvelopeAction::Start)) {
         instrument.Run();
     }
 }

@@ -1,9 +1,11 @@
 // Batches of commands, what happens to them when the connection drops, and the in-step check.
+#include <QJsonArray>
 #include <algorithm>
 #include <utility>
 
 #include "core/model/action_log.h"
 #include "core/model/device_reading.h"
+#include "core/model/envelope_check.h"
 #include "core/model/instrument.h"
 #include "core/util/app_clock.h"
 
@@ -211,11 +213,30 @@ void Instrument::clearTransferNotices() {
     unreadableValues_ = 0;
 }
 
+std::optional<QJsonObject> Instrument::uploadDigest(const SettingsSnapshot& sent,
+                                                    const EnvelopeReport& envelope) {
+    // Each upload names the envelope it was checked against.
+    QJsonObject digest{{"sha256", snapshotDigest(sent)},
+                       {"envelope", envelope.limits ? QJsonValue(envelopeToJson(*envelope.limits))
+                                                    : QJsonValue(QJsonValue::Null)}};
+    if (envelope.breaches.empty()) return digest;
+    envelopeNotice = refusalNotice(envelope);
+    digest.insert("breaches", QJsonArray::fromStringList(breachTexts(envelope.breaches)));
+    logAction(*this, QStringLiteral("upload"),
+              QStringLiteral("not sent: the settings exceed the envelope"), digest);
+    return std::nullopt;
+}
+
 bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot, bool start) {
     const SettingsSnapshot sent = snapshot ? *snapshot : getSettings();
+    // Nothing beyond the envelope reaches the instrument, not even the stop ahead of it.
+    const std::optional<QJsonObject> checked =
+        uploadDigest(sent, snapshot ? checkEnvelope(*this, *snapshot) : checkEnvelope(*this));
+    if (!checked) return false;
+    const QJsonObject digest = *checked;
+    if (!heldByEnvelope_) envelopeNotice.clear();
     clearTransferNotices();
     startAfterReadBack_ = false;
-    const QJsonObject digest{{"sha256", snapshotDigest(sent)}};
     const bool queued = runBatch(
         BatchKind::Upload,
         [this, &sent] {

@@ -1,6 +1,9 @@
 // The one place that decides what an instrument is sent after edits, and whether its output
 // is stopped and started again around it.
+#include <QJsonArray>
+
 #include "core/model/action_log.h"
+#include "core/model/envelope_check.h"
 #include "core/model/instrument.h"
 
 namespace orvex {
@@ -45,10 +48,31 @@ bool Instrument::sendChanges() {
     }
     const PendingChanges changes = std::exchange(pending_, PendingChanges{});
     // Names stay in the application; an instrument that is not connected has only its model.
-    if (!changes.reachesInstrument() || !connection.connected) return false;
+    if (!changes.reachesInstrument() || !connection.connected) {
+        envelopeNotice.clear();
+        heldByEnvelope_ = false;
+        return false;
+    }
+    // Nothing beyond the envelope reaches the instrument: the changes stay marked, and go once
+    // the settings (or the envelope) are changed so that they are within it.
+    const EnvelopeReport envelope = checkEnvelope(*this);
+    if (!envelope.breaches.empty()) {
+        pending_.add(changes);
+        if (!heldByEnvelope_) {
+            heldByEnvelope_ = true;
+            envelopeNotice = refusalNotice(envelope);
+            logAction(*this, QStringLiteral("send"),
+                      QStringLiteral("not sent: the settings exceed the envelope"),
+                      {{"breaches", QJsonArray::fromStringList(breachTexts(envelope.breaches))}});
+        }
+        return false;
+    }
+    envelopeNotice.clear();
     std::array<bool, 20> played{};
     for (int n = 1; n <= 20; ++n) played[size_t(n - 1)] = playsEvent(n);
-    const bool restart = runningWhenChangesBegan_ && changes.affectsOutput(played);
+    bool restart = runningWhenChangesBegan_ && changes.affectsOutput(played);
+    // Changes that waited restart only an output that still runs: a stop meanwhile holds.
+    if (std::exchange(heldByEnvelope_, false)) restart = restart && running;
     restartNotice.clear();
     return runBatch(
         BatchKind::Edit,

@@ -3,6 +3,7 @@
 
 #include "core/model/action_log.h"
 #include "core/model/device_reading.h"
+#include "core/model/envelope_check.h"
 #include "core/model/instrument.h"
 #include "core/util/app_clock.h"
 
@@ -10,6 +11,9 @@ namespace orvex {
 
 bool Instrument::uploadChanges(const SettingsSnapshot& snapshot, bool start) {
     if (!connection.connected) return false;
+    // The same envelope as a whole upload: nothing beyond it is sent.
+    if (!uploadDigest(snapshot, checkEnvelope(*this, snapshot))) return false;
+    if (!heldByEnvelope_) envelopeNotice.clear();
     clearTransferNotices();
     startAfterReadBack_ = false;
     deltaTarget_ = snapshot;

@@ -222,6 +222,7 @@ void Instrument::setMenuVals(const std::optional<SettingsSnapshot>& snapshot) {
 
 void Instrument::setMenuVals(const SettingsSnapshot& given) {
     identityFields().copyUploaded(*this, given);
+    takeEnvelope(given);
     Config.setMenuVals(given.Config);
     Train.setMenuVals(given.Train);
     EventList.set(given.EventList);
@@ -234,6 +235,7 @@ void Instrument::setMenuVals(const SettingsSnapshot& given) {
 
 void Instrument::applySnapshot(const SettingsSnapshot& snapshot) {
     identityFields().copyUploaded(*this, snapshot);
+    takeEnvelope(snapshot);
     Config.fields().storeAll(Config, snapshot.Config.value_or(ConfigRecord{}));
     Train.fields().storeAll(Train, snapshot.Train.value_or(TrainRecord{}));
     const EventListRecord list = snapshot.EventList.value_or(EventListRecord{});
@@ -309,7 +311,14 @@ SettingsSnapshot Instrument::getSettings() const {
     snapshot.Event = events;
 
     snapshot.connection = ConnectionRecord{connection.address, connection.port};
+    snapshot.Envelope = Envelope;
     return snapshot;
+}
+
+void Instrument::takeEnvelope(const SettingsSnapshot& snapshot) {
+    // A snapshot without the block leaves the envelope as it is; an empty block clears it.
+    if (!snapshot.Envelope) return;
+    Envelope = snapshot.Envelope->empty() ? std::nullopt : snapshot.Envelope;
 }
 
 }  // namespace orvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QTimer>
@@ -28,6 +29,7 @@ namespace orvex {
 inline constexpr int kDefaultPin = ORVEXQ7_DEFAULT_PIN;
 
 struct MenuStructure;
+struct EnvelopeReport;
 class DeviceReading;
 
 // The model of one stimulator: identity, status, the four settings blocks and the link.
@@ -70,6 +72,11 @@ public:
     // of the application asks again.
     std::optional<quint64> consentFor;
     ConditionFlags condition;
+    // The lab's limits for this instrument (none: no limits of its own); saved and carried in
+    // configuration files with the settings, never sent. Change it with editEnvelope.
+    std::optional<EnvelopeRecord> Envelope;
+    // Said while changes wait because the settings exceed the envelope: "" or why.
+    QString envelopeNotice;
     // Whether the activity text and the condition flags were read since the connection began;
     // what was never read means nothing.
     bool activityRead = false;
@@ -269,6 +276,7 @@ private:
     void noteStopNotSent();
     bool dropStartsCutByDrop();
     void afterIdentity();
+    void takeEnvelope(const SettingsSnapshot& snapshot);
     void resendInterrupted();
     void finishCheck(bool afterUpload, quint64 writesAtStart);
     // Queues the write of every field the changes mark, in upload order.
@@ -277,6 +285,10 @@ private:
     void deltaReadBack(const PendingChanges& sent, const SettingsSnapshot& expected);
     void startAfterReadBack();
     // A new transfer starts with no notices of the last one.
+    // The upload's log digest, or nothing (logged, and the envelope notice set) when the
+    // settings are beyond the envelope and must not be sent.
+    std::optional<QJsonObject> uploadDigest(const SettingsSnapshot& sent,
+                                            const EnvelopeReport& envelope);
     void clearTransferNotices();
 
     bool statusPollStarted_ = false;
@@ -300,6 +312,7 @@ private:
     mutable SettingsRevision revision_;
     PendingChanges pending_;
     bool runningWhenChangesBegan_ = false;
+    bool heldByEnvelope_ = false;  // the marked changes wait for the envelope
     bool holdingChanges_ = false;
     // The upload's start waits for its read-back.
     bool startAfterReadBack_ = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/format/value_format.h"
+#include "core/model/envelope_edit.h"
 #include "core/model/instrument.h"
 #include "core/protocol/limits.h"
 
@@ -165,7 +166,9 @@ EditOutcome editEvent(Instrument& instrument, int n, const EventRecord& record) 
 }
 
 EditOutcome editAll(Instrument& instrument, const SettingsSnapshot& snapshot) {
-    return editWith(instrument, [&] {
+    // A file that carries an envelope brings it along; the change is logged as any other.
+    const std::optional<EnvelopeRecord> envelopeBefore = instrument.Envelope;
+    const EditOutcome outcome = editWith(instrument, [&] {
         const bool wasCurrent = instrument.Config.isCurrentMode();
         instrument.applySnapshot(snapshot);
         if (instrument.Config.isCurrentMode() != wasCurrent) {
@@ -175,6 +178,9 @@ EditOutcome editAll(Instrument& instrument, const SettingsSnapshot& snapshot) {
         }
         return true;
     });
+    if (instrument.Envelope == envelopeBefore) return outcome;
+    logEnvelopeChange(instrument, envelopeBefore);
+    return EditOutcome::Changed;
 }
 
 SettingValue valueOf(const Instrument& instrument, Setting setting, int event) {

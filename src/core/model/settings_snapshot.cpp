@@ -70,6 +70,7 @@ QJsonObject SettingsSnapshot::toJson() const {
         if (connection->port) link.insert("port", *connection->port);
         o.insert("connection", link);
     }
+    if (Envelope) o.insert("Envelope", envelopeToJson(*Envelope));
     return o;
 }
 
@@ -99,6 +100,7 @@ SettingsSnapshot SettingsSnapshot::fromJson(const QJsonObject& o) {
         }
         s.connection = r;
     }
+    if (o.contains("Envelope")) s.Envelope = envelopeFromJson(o["Envelope"]);
     return s;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/model/envelope.h"
+
 namespace orvex {
 
 // The plain record of one instrument's settings, as saved in files. A field that is missing
@@ -49,6 +51,8 @@ struct SettingsSnapshot {
     std::optional<EventListRecord> EventList;
     std::optional<std::vector<std::optional<EventRecord>>> Event;  // entry n-1 is event n
     std::optional<ConnectionRecord> connection;
+    // The lab's limits for this instrument; readers that do not know the block skip it.
+    std::optional<EnvelopeRecord> Envelope;
 
     QJsonObject toJson() const;
     static SettingsSnapshot fromJson(const QJsonObject& record);

@@ -45,6 +45,17 @@ QJsonObject timingProblems(const std::vector<TimingProblem>& problems) {
     return {{"problems", list}};
 }
 
+QJsonObject envelope(const EnvelopeReport& report) {
+    QJsonArray list;
+    for (const EnvelopeBreach& b : report.breaches)
+        list.append(QJsonObject{{"block", b.block}, {"setting", b.setting}, {"text", b.text}});
+    return {{"breaches", list},
+            {"envelope", report.limits ? QJsonValue(envelopeToJson(*report.limits))
+                                       : QJsonValue(QJsonValue::Null)},
+            {"lab_envelope",
+             report.lab.present ? QJsonValue(report.lab.path) : QJsonValue(QJsonValue::Null)}};
+}
+
 QByteArray line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n";
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include "core/model/envelope_check.h"
 #include "core/model/in_step.h"
 #include "core/model/instrument.h"
 #include "core/model/timing_check.h"
@@ -16,6 +17,10 @@ QJsonObject status(const Instrument& instrument);
 QJsonObject differences(const InStep& inStep);
 // What `check` prints: each problem as {block, setting, text}.
 QJsonObject timingProblems(const std::vector<TimingProblem>& problems);
+// What `check` adds for the envelope: "breaches" as {block, setting, text}, "envelope" (what
+// applies, under the file's keys, or null when none is set) and "lab_envelope" (the lab-wide
+// file's path, or null when there is none).
+QJsonObject envelope(const EnvelopeReport& report);
 // One object on one line, as --json prints it.
 QByteArray line(const QJsonObject& object);
 

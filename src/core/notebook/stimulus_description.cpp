@@ -7,6 +7,7 @@
 
 #include "core/format/value_format.h"
 #include "core/model/charge_figures.h"
+#include "core/model/envelope_check.h"
 #include "core/model/instrument.h"
 #include "core/model/timing_check.h"
 
@@ -319,6 +320,12 @@ QString csvTable(const Instrument& instrument) {
         out += row.join(u',') + u'\n';
     }
     return out;
+}
+
+QString describedText(const Instrument& instrument) {
+    const EnvelopeReport envelope = checkEnvelope(instrument);
+    if (!envelope.set()) return methodsParagraph(instrument);
+    return methodsParagraph(instrument) + QStringLiteral("\n\n") + envelopeStatement(envelope);
 }
 
 std::unique_ptr<Instrument> describedInstrument(const SettingsSnapshot& snapshot) {

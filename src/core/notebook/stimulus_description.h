@@ -20,6 +20,9 @@ struct DescriptionRow {
 
 // One paragraph in plain English.
 QString methodsParagraph(const Instrument& instrument);
+// What describe prints: the paragraph, then, when an envelope applies, a second one stating it
+// and the figures against it.
+QString describedText(const Instrument& instrument);
 // Every setting in use, in the order the paragraph names them.
 std::vector<DescriptionRow> parameterRows(const Instrument& instrument);
 QString markdownTable(const std::vector<DescriptionRow>& rows);
