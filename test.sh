@@ -33,7 +33,7 @@ echo "== types"
 example=$(mktemp --suffix=.py)
 python3 tests/cli/readme_examples.py python >"$example"
 PYTHONPATH=build/python mypy --strict --no-incremental --cache-dir=/dev/null "$example"
-PYTHONPATH=build/python mypy --no-incremental --cache-dir=/dev/null python/tests
+MYPYPATH=tests/support PYTHONPATH=build/python mypy --no-incremental --cache-dir=/dev/null python/tests
 rm -f "$example"
 
 echo "== package"
