@@ -23,17 +23,6 @@ AutoMode autoModeOf(const Config& config) {
     return AutoMode::None;
 }
 
-struct Levels {
-    double offset = 0;
-    double hold = 0;
-};
-
-// Anything but "offset" holds the level.
-Levels levelsOf(const Train& train) {
-    if (train.OffsetOrHold && *train.OffsetOrHold == u"offset") return {train.Level, 0};
-    return {0, train.Level};
-}
-
 // Event numbers come from files and from the instrument: only whole numbers 1 to 20 name one.
 std::optional<int> eventNumber(double value) {
     if (!(value >= 1 && value <= 20) || value != std::floor(value)) return std::nullopt;
@@ -87,7 +76,7 @@ void removePointsAfter(PointList& list, double limit) {
 Instrument::EventCoords eventCoords(const Instrument& instrument, size_t keep) {
     const Train& train = instrument.Train;
     const AutoMode mode = autoModeOf(instrument.Config);
-    const Levels levels = levelsOf(train);
+    const auto levels = train.levels();
     const bool cut = mode != AutoMode::Fill;
     const double limit = std::min(train.Dur, train.Period);
     const auto kept = [&](double x) { return !cut || x <= limit; };
@@ -130,7 +119,7 @@ Instrument::EventCoords Instrument::getEventCoords() const {
 
 PointList Instrument::getCoords() const {
     const AutoMode mode = autoModeOf(Config);
-    const Levels levels = levelsOf(Train);
+    const auto levels = Train.levels();
     const double h = levels.hold;
     const double base = levels.offset + levels.hold;
 

@@ -46,6 +46,17 @@ public:
     void getMenuVals();
     void setMenuVals(const std::optional<TrainRecord>& record = std::nullopt);
 
+    // The level as an offset under every pulse, or held between them: anything but "offset"
+    // holds it.
+    struct Levels {
+        double offset = 0;
+        double hold = 0;
+    };
+    Levels levels() const {
+        if (OffsetOrHold && *OffsetOrHold == u"offset") return {Level, 0};
+        return {0, Level};
+    }
+
     TrainRecord toRecord() const { return fields().toRecord(*this); }
 
     // Every setting of the block, in download and upload order.

@@ -82,16 +82,6 @@ bool autoFill(const Instrument& instrument) {
     return instrument.Config.Auto && *instrument.Config.Auto == u"fill";
 }
 
-struct Levels {
-    double offset = 0;
-    double hold = 0;
-};
-
-Levels levelsOf(const Train& train) {
-    if (train.OffsetOrHold && *train.OffsetOrHold == u"offset") return {train.Level, 0};
-    return {0, train.Level};
-}
-
 // Whole shapes, as the outline draws them.
 double drawnShapes(const Event& event) {
     const QString type = event.Type.value_or(QString());
@@ -174,7 +164,7 @@ QString typeWord(const std::optional<QString>& type) {
 // One pulse of event n to scale, its phases measured above it.
 FigurePanel eventPanel(const Instrument& instrument, int n) {
     const Event& event = instrument.event(n);
-    const Levels levels = levelsOf(instrument.Train);
+    const auto levels = instrument.Train.levels();
     const double base = levels.offset + levels.hold;
     EventCoordsOptions options;
     options.offset = levels.offset;
