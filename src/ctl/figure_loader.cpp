@@ -9,6 +9,7 @@ namespace orvex {
 
 namespace {
 
+#ifdef ORVEXQ7CTL_FIGURE_MODULE
 // Where the module lies relative to the running program, the same in the build tree and once
 // installed. Taken from the kernel, not from argv or the environment.
 std::string modulePath() {
@@ -18,6 +19,7 @@ std::string modulePath() {
     std::string path(self, size_t(length));
     return path.substr(0, path.rfind('/') + 1) + ORVEXQ7CTL_FIGURE_MODULE;
 }
+#endif
 
 FigureModule load() {
     FigureModule module;

@@ -87,6 +87,7 @@ bool FigureFont::readTables() {
     if (os2 >= 0 && os2Length >= 90 && u16(os2) >= 2 && s16(os2 + 88) > 0)
         capHeight_ = s16(os2 + 88) / unitsPerEm_;
     readCmap(cmap, cmapLength);
+    for (char32_t c = 0; c < latin1_.size(); ++c) latin1_[c] = cmap_.value(c, 0);
     if (kern >= 0) readKerning(kern, kernLength);
     return !cmap_.isEmpty();
 }
@@ -142,6 +143,7 @@ void FigureFont::readKerning(qsizetype kern, qsizetype length) {
 }
 
 quint16 FigureFont::glyphOf(char32_t code) const {
+    if (code < latin1_.size()) return latin1_[code];
     if (const auto found = cmap_.constFind(code); found != cmap_.constEnd()) return *found;
     // A font without a true minus sign still has a hyphen.
     if (code == 0x2212) return glyphOf(u'-');
@@ -154,12 +156,16 @@ double FigureFont::advanceOf(quint16 glyph) const {
 }
 
 double FigureFont::width(const QString& text, double size) const {
-    const QList<uint> codes = text.toUcs4();
-    if (!valid_) return kEstimatedAdvance * size * double(codes.size());
+    if (!valid_) return kEstimatedAdvance * size * double(text.toUcs4().size());
     double units = 0;
     quint16 previous = 0;
-    for (uint code : codes) {
-        const quint16 glyph = glyphOf(char32_t(code));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const quint16 glyph = glyphOf(code);
         if (previous) units += kerning_.value(quint32(previous) << 16 | glyph, 0);
         units += advanceOf(glyph);
         previous = glyph;

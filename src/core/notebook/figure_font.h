@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <vector>
 
 namespace orvex {
@@ -57,7 +58,8 @@ private:
     int numHMetrics_ = 0;
     qsizetype glyf_ = 0, glyfLength_ = 0, loca_ = 0, hmtx_ = 0;
     QHash<char32_t, quint16> cmap_;
-    QHash<quint32, qint16> kerning_;  // left << 16 | right
+    std::array<quint16, 256> latin1_{};  // the cmap's first 256 codes, for the labels' text
+    QHash<quint32, qint16> kerning_;     // left << 16 | right
 };
 
 }  // namespace orvex

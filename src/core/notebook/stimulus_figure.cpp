@@ -231,7 +231,9 @@ struct Axis {
     QString title;
     double divisor = 1;
     std::vector<double> values;  // in model units
-    QStringList labels;
+    QStringList labels;          // made by `labelTicks`, once a step's count may fit
+    double step = 0;             // in the shown unit
+    int decimals = 0;
 };
 
 struct Unit {
@@ -251,18 +253,28 @@ QString tickLabel(double value, int decimals) {
     return text.replace(u'-', QChar(0x2212));
 }
 
-// The ticks of a step, their labels, and the decimals that step needs.
+// The ticks of a step and the decimals that step needs; their labels come later, for the
+// steps whose count may fit.
 void ticksOf(Axis& axis, double from, double to, double step) {
     axis.values.clear();
     axis.labels.clear();
+    axis.step = step;
     if (!(step > 0) || !std::isfinite(step) || (to - from) / step > 1000) return;
-    const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
+    axis.decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
     const double first = std::ceil(from / step - 1e-9);
     const double last = std::floor(to / step + 1e-9);
-    for (double k = first; k <= last; ++k) {
-        const double shown = k == 0 ? 0 : k * step;
-        axis.values.push_back(shown * axis.divisor);
-        axis.labels << tickLabel(shown, decimals);
+    for (double k = first; k <= last; ++k)
+        axis.values.push_back((k == 0 ? 0 : k * step) * axis.divisor);
+}
+
+void labelTicks(Axis& axis) {
+    if (axis.labels.size() == qsizetype(axis.values.size())) return;
+    axis.labels.clear();
+    for (double value : axis.values) {
+        const double shown = value / axis.divisor;
+        // The tick's own multiple of the step, so that the label shows no rounding noise.
+        const double k = std::round(shown / axis.step);
+        axis.labels << tickLabel(k == 0 ? 0 : k * axis.step, axis.decimals);
     }
 }
 
@@ -277,7 +289,7 @@ std::vector<double> niceSteps(double span) {
 
 // `from` and `to` in model units; `fits` says whether a step's labels fit the axis.
 Axis makeAxis(const QString& quantity, const Unit* units, double from, double to,
-              const std::function<bool(const Axis&, double step)>& fits) {
+              const std::function<bool(Axis&, double step)>& fits) {
     Axis axis;
     const Unit unit = unitFor(std::max(std::fabs(from), std::fabs(to)), units);
     axis.divisor = unit.divisor;
@@ -291,10 +303,14 @@ Axis makeAxis(const QString& quantity, const Unit* units, double from, double to
     for (double step : niceSteps(b - a)) {
         ticksOf(axis, a, b, step);
         if (axis.values.size() < 2) continue;
-        if (fits(axis, step)) return axis;
+        if (fits(axis, step)) {
+            labelTicks(axis);
+            return axis;
+        }
         fallback = step;
     }
     if (fallback) ticksOf(axis, a, b, *fallback);
+    labelTicks(axis);
     return axis;
 }
 
@@ -479,12 +495,11 @@ QByteArray figureSvg(const Instrument& instrument, const FigureOptions& options)
         if (hi - lo <= 0) lo = -1000, hi = 1000;
         const double pad = 0.08 * (hi - lo);
         const Unit* units = current ? kAmpUnits : kVoltUnits;
-        Axis axis = makeAxis(QStringLiteral("Amplitude"), units, lo - pad, hi + pad,
-                             [&](const Axis& a, double step) {
-                                 const double spacing =
-                                     plotH * step * a.divisor / (hi - lo + 2 * pad);
-                                 return spacing >= kAmplitudeTickSpacing;
-                             });
+        Axis axis = makeAxis(
+            QStringLiteral("Amplitude"), units, lo - pad, hi + pad, [&](Axis& a, double step) {
+                const double spacing = plotH * step * a.divisor / (hi - lo + 2 * pad);
+                return spacing >= kAmplitudeTickSpacing;
+            });
         for (const QString& label : axis.labels)
             widestAmplitude = std::max(widestAmplitude, out.width(label, kTextSize));
         amplitudeAxes.push_back(std::move(axis));
@@ -592,14 +607,17 @@ QByteArray figureSvg(const Instrument& instrument, const FigureOptions& options)
                                       (right - plotLeft);
             };
         };
-        const auto timeFits = [&](const Axis& a, double step) {
+        const auto timeFits = [&](Axis& a, double step) {
+            const double length = plotRight - plotLeft;
+            // Too many ticks never fit: said before any label is measured.
+            if (double(a.values.size()) > std::max(3.0, length / kTimeTickSpacing + 1))
+                return false;
+            labelTicks(a);
             double widest = 0;
             for (const QString& label : a.labels)
                 widest = std::max(widest, out.width(label, kTextSize));
-            const double length = plotRight - plotLeft;
             const double spacing = step * a.divisor / (panel.timeEnd - panel.timeStart) * length;
-            return spacing >= widest + kLabelGap &&
-                   double(a.values.size()) <= std::max(3.0, length / kTimeTickSpacing + 1);
+            return spacing >= widest + kLabelGap;
         };
         const Axis time =
             makeAxis(QStringLiteral("Time"), kTimeUnits, panel.timeStart, panel.timeEnd, timeFits);
