@@ -1,5 +1,7 @@
 #include "app/browser/file_view.h"
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_data.h"
@@ -23,6 +25,8 @@ constexpr double kTileHeight = 0.095;  // of the content height
 constexpr double kPitch = 1.1;         // tile sizes from one tile to the next
 constexpr double kDeleteSize = 0.3;    // of the tile height
 constexpr double kPressedOpacity = 0.5;
+constexpr Color kFolderFill = Color(1, 0.97, 0.88);
+constexpr Color kFolderColor = Color(0.93, 0.78, 0.4);
 
 GlyphSource captionOnly(const QString& caption) {
     return {[](const EventCoordsOptions&) { return PointList{}; }, [] { return quint64(1); },
@@ -56,6 +60,11 @@ FileView::FileView(Options options) : options_(std::move(options)) {
 FileView::~FileView() = default;
 
 void FileView::scanDirectory() {
+    // No folder: nothing to list (never the working folder's files).
+    if (options_.directory.isEmpty()) {
+        entries_.clear();
+        return;
+    }
     const bool folders = options_.withFolders && options_.withFolders();
     auto scanned = orvex::scanDirectory(options_.directory, folders);
     if (!scanned) return;
@@ -117,23 +126,32 @@ PulseGlyph* FileView::makeTile(int number) {
     options.r = 0.05 * h;
     options.id = number;
     const Entry& entry = entries_[size_t(number - 1)];
-    const bool unreadable = !entry.scan.isDir && !entry.scan.snapshot;
-    // A file whose settings cannot be read shows no waveform: there is none to show.
-    options.event =
-        unreadable ? captionOnly(entry.instrument->Description) : sourceFor(*entry.instrument);
+    const bool folder = entry.scan.isDir;
+    const bool unreadable = !folder && !entry.scan.snapshot;
+    const QString caption =
+        entry.scan.filename == ".."
+            ? QCoreApplication::translate("orvex::FileView", "Up: parent folder")
+            : entry.instrument->Description;
+    // A file whose settings cannot be read shows no waveform: there is none to show; nor does
+    // a folder, which shows a folder.
+    options.event = unreadable || folder ? captionOnly(caption) : sourceFor(*entry.instrument);
     options.stroke = Paint::image("images/Picture5.png");
     options.strokeWidth = 3;
-    options.text.text = entry.instrument->Description;
+    options.text.text = caption;
     options.text.width = 0.8 * w;
     options.text.align = TextAlign::Left;
     options.text.x = -0.05 * w;
     options.text.y = -h / 4;
     options.text.fontColor = Color(0, 0, 0, 0.75);
+    options.text.singleLine = true;
     options.pulse.y = h / 4;
     options.pulse.w = 0.9 * w;
     options.pulse.h = h / 2;
+    options.selfUpdating = false;
+    if (folder) options.outline.fill = kFolderFill;
     auto* tile = scroll_->add<PulseGlyph>(std::move(options));
     tile->setName(entry.scan.filename);
+    if (folder) drawFolderMark(*tile);
     if (unreadable) tile->setOpacity(kUnreadableOpacity);
     tile->outline().addTouchListener([this, number](const TouchEvent& event) {
         return options_.listener && options_.listener(number, event);
@@ -141,6 +159,47 @@ PulseGlyph* FileView::makeTile(int number) {
     deleteButtons_.push_back(nullptr);
     if (!entry.scan.isDir) addDeleteButton(number, *tile);
     return tile;
+}
+
+// A folder drawn in the tile's lower half, where a file's waveform would be.
+void FileView::drawFolderMark(PulseGlyph& tile) {
+    const double h = tileH_;
+    const double w = tileW_;
+    const double body = 0.42 * h;
+    const double x = -0.5 * w + 0.1 * w;
+    const double y = 0.2 * h;
+    auto* flap = tile.add<RoundedRect>(x - 0.2 * body, y - 0.55 * body, 0.6 * body, 0.25 * body,
+                                       0.05 * body);
+    auto* front = tile.add<RoundedRect>(x, y, 1.4 * body, body, 0.08 * body);
+    for (RoundedRect* part : {flap, front}) {
+        part->setFill(kFolderColor);
+        part->setStroke(Color(0, 0, 0, 0.6));
+        part->setStrokeWidth(1.5);
+        part->setTouchEnabled(false);
+    }
+}
+
+void FileView::attachedToStage() {
+    onEveryFrame([this] { updateTilesInSight(); });
+}
+
+void FileView::updateTilesInSight() {
+    updatedLastFrame_ = 0;
+    if (tiles_.empty()) return;
+    // Rows are laid out evenly, so the rows in sight follow from the offset alone.
+    const double pitch = kPitch * tileH_;
+    const double top = -scroll_->contentOffset().y();
+    const double bottom = top + options_.height;
+    const int rows = (count() + 1) / 2;
+    const int first = std::max(1, int(std::floor((top - 0.6 * tileH_ - tileH_ / 2) / pitch)) + 1);
+    const int last =
+        std::min(rows, int(std::ceil((bottom - 0.6 * tileH_ + tileH_ / 2) / pitch)) + 1);
+    for (int row = first; row <= last; ++row) {
+        for (int n = 2 * row - 1; n <= 2 * row && n <= int(tiles_.size()); ++n) {
+            tiles_[size_t(n - 1)]->update();
+            ++updatedLastFrame_;
+        }
+    }
 }
 
 void FileView::addDeleteButton(int number, PulseGlyph& tile) {
@@ -178,8 +237,10 @@ bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event)
                 options_.remove(scan.folder, scan.filename);
             else
                 exportFunctions::removeFile(scan.folder, scan.filename);
-            // The button goes with the tiles; it is released once this touch is over.
+            // The button goes with the tiles; it is released once this touch is over. The next
+            // listing is compared afresh: the file may come back before it.
             regenerateView();
+            oldListing.clear();
             return true;
         }
     }

@@ -22,7 +22,8 @@ struct TouchEvent;
 // The home screen's list: the configuration files of one directory as waveform tiles, two a
 // row, and in the Documents location the folders around them. Every file that passes the
 // header test becomes an instrument of the view's own, never connected, which draws its tile;
-// one whose settings cannot be read is listed greyed, without a waveform.
+// one whose settings cannot be read is listed greyed, without a waveform. A folder tile shows a
+// folder, not a waveform. Only the tiles in sight are brought up to date, once per frame.
 class FileView : public Group {
 public:
     static constexpr const char* kDeleteImage = "images/entypo-5-3486.png";
@@ -73,9 +74,16 @@ public:
     ScrollView& scrollView() const { return *scroll_; }
     double tileWidth() const { return tileW_; }
     double tileHeight() const { return tileH_; }
+    // How many tiles the last frame brought up to date: only those in sight do any work.
+    int tilesUpdatedLastFrame() const { return updatedLastFrame_; }
+
+protected:
+    void attachedToStage() override;
 
 private:
     PulseGlyph* makeTile(int number);
+    void drawFolderMark(PulseGlyph& tile);
+    void updateTilesInSight();
     void addDeleteButton(int number, PulseGlyph& tile);
     bool onDeleteTouch(Image& button, int number, const TouchEvent& event);
     void removeTiles();
@@ -87,6 +95,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<PulseGlyph*> tiles_;
     std::vector<Image*> deleteButtons_;  // null for folders
+    int updatedLastFrame_ = 0;
 };
 
 }  // namespace orvex

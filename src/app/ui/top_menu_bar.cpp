@@ -21,6 +21,7 @@
 #include "display/image.h"
 #include "display/polyline.h"
 #include "display/rect.h"
+#include "display/rounded_rect.h"
 #include "display/scene_manager.h"
 #include "display/slide_off.h"
 #include "display/stage.h"
@@ -40,7 +41,20 @@ constexpr double kStatusFontScale = 0.85;
 constexpr double kTriggerPitch = 1.2;  // button widths from one trigger button to the next
 constexpr double kTooltipWidth = 4;    // button widths: every tooltip fits on two lines
 constexpr double kTooltipFontScale = 0.9;
-constexpr double kTooltipGap = 0.1;  // button heights between the bar and the tooltip
+constexpr double kTooltipGap = 0.1;    // button heights between the bar and the tooltip
+constexpr double kActionWidth = 1.2;   // button widths: the notice's action button
+constexpr double kActionHeight = 0.6;  // button heights
+constexpr int kStatusLines = 2;
+constexpr double kShortenAtScale = 0.75;
+constexpr double kSmallestStatusScale = 0.6;
+
+// `name` with its middle cut out, `keep` characters of it kept around "…".
+QString shortenedInTheMiddle(const QString& name, qsizetype keep) {
+    if (keep >= name.size()) return name;
+    const qsizetype right = keep / 2;
+    const qsizetype left = keep - right;
+    return name.left(left) + QStringLiteral("\u2026") + name.right(right);
+}
 
 Color lit(bool on) {
     return on ? panelStyle::kActive : panelStyle::kResting;
@@ -58,7 +72,12 @@ QString stopFailureText(const std::vector<const Instrument*>& instruments) {
 }
 
 QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
-    if (!instrument.connection.connected) return kProductName;
+    // While the link is down it is named, with where it tries to reach.
+    if (!instrument.connection.connected) {
+        return QString("No connection to %1 (%2); retrying")
+            .arg(instrument.InstrumentName,
+                 endpointText(instrument.connection.address, instrument.connection.port));
+    }
     if (instrument.connection.timeout) return kNoAnswer;
     // Only instruments that check the PIN can refuse one; others never report theirs.
     if (instrument.pinMismatch()) return "BAD PIN";
@@ -188,7 +207,11 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     addButton(kStopAll, (statusLeft + statusWidth + triggerStart) / 2)
         ->setTint(panelStyle::kDanger);
 
+    statusWidth_ = statusWidth;
+    statusCentre_ = statusText_->x();
+    statusFontSize_ = statusStyle.size;
     drawProgressText(statusStyle);
+    drawNoticeAction(statusStyle);
 
     const double navPitch = (right - navStart) / 3;
     for (int i = 0; i < 3; ++i) addButton(kNavigation[i], navStart + (i + 0.5) * navPitch);
@@ -206,6 +229,65 @@ void TopMenuBar::drawProgressText(const TextStyle& statusStyle) {
     // One line where the status text stands, which makes way for it while a transfer runs.
     progressText_ = add<Text>(QString(), statusText_->x(), statusText_->y(), statusStyle);
     progressText_->setVisible(false);
+}
+
+void TopMenuBar::drawNoticeAction(const TextStyle& statusStyle) {
+    const Options& o = options_;
+    const double w = kActionWidth * o.bWidth;
+    const double h = kActionHeight * o.bHeight;
+    const double x = statusText_->x() + statusWidth_ / 2 - w / 2;
+    noticeAction_ = add<RoundedRect>(x, o.midY, w, h, 4);
+    noticeAction_->setName("noticeAction");
+    noticeAction_->setFill(Color(1, 1, 1));
+    noticeAction_->setStroke(panelStyle::kBorder);
+    noticeAction_->setStrokeWidth(2);
+    TextStyle style = statusStyle;
+    style.width = 0;
+    style.size = 0.8 * statusStyle.size;
+    noticeActionText_ = add<Text>(QString(), x, o.midY, style);
+    noticeActionText_->setTouchEnabled(false);
+    noticeAction_->addTapListener([this](const TapEvent&) {
+        if (Stage* onStage = stage()) StatusNotices::act(qint64(onStage->clock().now()));
+        return true;
+    });
+    noticeAction_->setVisible(false);
+    noticeActionText_->setVisible(false);
+}
+
+void TopMenuBar::showStatus(const QString& text, const QString& shortenable, bool withAction) {
+    if (text == fittedFrom_ && withAction == fittedWithAction_) return;
+    fittedFrom_ = text;
+    fittedWithAction_ = withAction;
+    // Room is made for the action's button at the right end of the status.
+    const double width =
+        withAction ? statusWidth_ - noticeAction_->width() - 0.01 * options_.mWidth : statusWidth_;
+    statusText_->setWidth(width);
+    statusText_->setX(statusCentre_ - (statusWidth_ - width) / 2);
+    // Set a little smaller first, then with the file name shortened in the middle, then smaller
+    // still, down to a size that is still read.
+    const auto fits = [this](const QString& candidate) {
+        return statusText_->fitsIn(candidate, kStatusLines);
+    };
+    QString fitted = text;
+    double size = statusFontSize_;
+    statusText_->setFontSize(size);
+    while (!fits(fitted) && size > kShortenAtScale * statusFontSize_) {
+        size *= 0.95;
+        statusText_->setFontSize(size);
+    }
+    const qsizetype at = shortenable.isEmpty() ? -1 : text.indexOf(shortenable);
+    if (at >= 0 && !fits(fitted)) {
+        for (qsizetype keep = shortenable.size() - 1; keep >= 2; --keep) {
+            fitted = text.left(at) + shortenedInTheMiddle(shortenable, keep) +
+                     text.mid(at + shortenable.size());
+            if (fits(fitted)) break;
+        }
+    }
+    while (!fits(fitted) && size > kSmallestStatusScale * statusFontSize_) {
+        size *= 0.95;
+        statusText_->setFontSize(size);
+    }
+    statusText_->setText(fitted);
 }
 
 void TopMenuBar::drawPanel() {
@@ -389,7 +471,7 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     // ("Could not save settings: …").
     const double now = stage()->clock().now();
     const QString stopped = stopAll_ ? stopAll_->text(now) : QString();
-    const auto notice = StatusNotices::showing(qint64(now));
+    const StatusNotices::Notice* notice = StatusNotices::showingNotice(qint64(now));
     showingStopAll_ = !stopped.isEmpty();
     // A stop that an instrument did not confirm stays named until it does, whichever tab is
     // shown.
@@ -399,11 +481,17 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     }
     if (std::find(open.begin(), open.end(), instrument) == open.end()) open.push_back(instrument);
     const QString unstopped = stopFailureText(open);
-    statusText_->setText(!stopped.isEmpty()     ? stopped
-                         : !unstopped.isEmpty() ? unstopped
-                         : notice               ? *notice
-                         : instrument           ? statusTextFor(*instrument, appClockMs())
-                                                : kProductName);
+    const bool noticeShown = stopped.isEmpty() && unstopped.isEmpty() && notice;
+    const bool withAction = noticeShown && !notice->action.isEmpty() && notice->onAction;
+    showStatus(!stopped.isEmpty()     ? stopped
+               : !unstopped.isEmpty() ? unstopped
+               : noticeShown          ? notice->text
+               : instrument           ? statusTextFor(*instrument, appClockMs())
+                                      : kProductName,
+               noticeShown ? notice->shortenable : QString(), withAction);
+    noticeAction_->setVisible(withAction);
+    noticeActionText_->setVisible(withAction);
+    if (withAction) noticeActionText_->setText(notice->action);
     statusText_->setColor(!stopped.isEmpty() || unstopped.isEmpty() ? options_.fontColor
                                                                     : panelStyle::kDanger);
 

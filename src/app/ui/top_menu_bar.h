@@ -15,6 +15,7 @@ namespace orvex {
 
 class Image;
 class Instrument;
+class RoundedRect;
 class SceneManager;
 class StopAllControl;
 class Text;
@@ -59,6 +60,9 @@ public:
     Text& statusText() const { return *statusText_; }
     // "Upload 120/216" in the status text's place while a batch is under way, else "".
     Text& progressText() const { return *progressText_; }
+    // Beside the status text while a notice offers an action ("Undo"); a tap runs it.
+    RoundedRect& noticeAction() const { return *noticeAction_; }
+    Text& noticeActionText() const { return *noticeActionText_; }
     const Options& options() const { return options_; }
 
 private:
@@ -70,6 +74,9 @@ private:
 
     void drawPanel();
     void drawProgressText(const TextStyle& statusStyle);
+    void drawNoticeAction(const TextStyle& statusStyle);
+    // The status text, a notice's file name shortened in the middle until it fits two lines.
+    void showStatus(const QString& text, const QString& shortenable, bool withAction);
     void lightSingleTrigger();
     Image* addButton(const ButtonInfo& info, double x);
     bool onButtonTouch(Image& button, const QString& id, const TouchEvent& event);
@@ -94,6 +101,14 @@ private:
     std::vector<MenuTooltip::Target> tooltipTargets_;
     Text* statusText_ = nullptr;
     Text* progressText_ = nullptr;
+    RoundedRect* noticeAction_ = nullptr;
+    Text* noticeActionText_ = nullptr;
+    double statusWidth_ = 0;
+    double statusCentre_ = 0;
+    double statusFontSize_ = 0;
+    // What showStatus last fitted, so that an unchanged line is not laid out again.
+    QString fittedFrom_;
+    bool fittedWithAction_ = false;
     MenuTooltip* tooltip_ = nullptr;
     StopAllControl* stopAll_ = nullptr;
     bool showingStopAll_ = false;
