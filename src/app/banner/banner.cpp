@@ -7,6 +7,7 @@
 #include "app/banner/relay_buttons.h"
 #include "app/banner/step_button.h"
 #include "app/keypad/keyboard_params.h"
+#include "app/keypad/keypad_write.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
@@ -385,7 +386,8 @@ void Banner::updateHelp(const Instrument& instrument) {
     const QJsonValue& serial = instrument.SerialNumber;
     setText("Serial #", serial.isDouble() ? plain(serial.toDouble()) : serial.toString());
     setText("Local Pin", plain(instrument.localPinNumber));
-    setText("Address", instrument.connection.address);
+    setText("Address",
+            keypadWrite::addressText(instrument.connection.address, instrument.connection.port));
     setText("Comms", QString::number(instrument.connection.queuedCount()));
 }
 

@@ -900,7 +900,7 @@ QString HomeScene::locationCaption() const {
     const QString& active = myData().settings.activeDirectory;
     if (active.isEmpty() || active == myDocumentsFolderPath()) {
         const QString documents = QFileInfo(myDocumentsFolderPath()).path();
-        return tr("No Documents folder: %1 is not there; a store makes it when it can")
+        return tr("No Documents folder: %1 is not there")
             .arg(exportFunctions::shownFolder(documents.isEmpty() ? "Documents" : documents));
     }
     return tr("The folder %1 is not there").arg(exportFunctions::shownFolder(active));
