@@ -10,6 +10,7 @@
 #include "display/alert.h"
 #include "display/image.h"
 #include "display/stage_fixture.h"
+#include "display/text.h"
 #include "support/test_name.h"
 
 namespace orvex {
@@ -94,6 +95,8 @@ TEST_F(TrainBannerTest, ShowsTheTrainInDisplayUnits) {
     frames(1);
     EXPECT_EQ(shown("H/O Level"), "-2.500 mA");
     EXPECT_EQ(shown("Amp. Step"), "10.000 mA");
+    // Nothing read on this link: the relay's state is not guessed.
+    EXPECT_EQ(banner().relayButtons().stateText().text(), "Relay: not reported");
 }
 
 TEST_F(TrainBannerTest, FrequencyLiesOnThePeriodRowAndOnlyOneShows) {

@@ -5,6 +5,7 @@
 #include "accepting_link.h"
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/charts/stimulus_chart.h"
 #include "app/keypad/keypad.h"
@@ -13,6 +14,7 @@
 #include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/instrument_tab_bar.h"
+#include "app/ui/menu_tooltip.h"
 #include "app_fixture.h"
 #include "core/model/charge_figures.h"
 #include "core/session/instrument_master.h"
@@ -513,10 +515,45 @@ TEST_F(EventScreenTest, HandleSwitchShowsAndHidesTheHandles) {
     frame();
     EXPECT_DOUBLE_EQ(handleSwitch.opacity(), 0.7);
     EXPECT_DOUBLE_EQ(chart().handle(7)->opacity(), 0.3);
+    EXPECT_EQ(scene().handleState()->text(), "Handles: shown");
     touch->tapAt(at.x(), at.y());
     frame();
     EXPECT_DOUBLE_EQ(handleSwitch.opacity(), 0.4);
     EXPECT_DOUBLE_EQ(chart().handle(7)->opacity(), 0);
+    EXPECT_EQ(scene().handleState()->text(), "Handles: hidden");
+    // The label stays inside the chart, clear of the banner.
+    EXPECT_LE(scene().handleState()->contentBounds().right(),
+              chart().box().contentBounds().right());
+}
+
+// Resting the pointer on the chart's switch or a relay button names what it does, beside it.
+TEST_F(EventScreenTest, TheHandleSwitchAndTheRelayButtonsHaveTooltips) {
+    open();
+    struct Case {
+        const DisplayObject* object;
+        const char* text;
+    };
+    const Case cases[] = {
+        {scene().handleSwitch(), "Show or hide the chart's handles."},
+        {&scene().banner()->relayButtons().closedColored(), "Close the output relay."},
+        {&scene().banner()->relayButtons().openColored(), "Open the output relay."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QPointF at = centreOf(*c.object);
+        touch->hoverTo(at.x() + 1, at.y() + 1);
+        frame();
+        touch->hoverTo(at.x(), at.y());
+        step(1100);
+        const MenuTooltip& tooltip = MenuTooltip::forStage(app->stage());
+        ASSERT_TRUE(tooltip.isActive());
+        EXPECT_EQ(tooltip.text(), c.text);
+        // On the screen, and not over what it names.
+        const QRectF box = tooltip.contentBounds();
+        EXPECT_FALSE(box.intersects(c.object->contentBounds()));
+        EXPECT_GE(box.left(), 0);
+        EXPECT_LE(box.right(), app->stage().contentWidth());
+    }
 }
 
 TEST_F(EventScreenTest, StripDragsSendOnceOnRelease) {

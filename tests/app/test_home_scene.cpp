@@ -13,6 +13,7 @@
 #include "app/banner/banner.h"
 #include "app/browser/describe_export.h"
 #include "app/browser/file_view.h"
+#include "app/browser/storage_options.h"
 #include "app/charts/line_graph.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/keypad/keypad.h"
@@ -224,6 +225,20 @@ TEST_F(HomeScreenTest, IconsDimWhilePressedAndSlidingOffCancels) {
     EXPECT_DOUBLE_EQ(scene().icon("localExport")->opacity(), 1);
     touch->releaseAt(at.x() + 40, at.y());
     EXPECT_EQ(appData().screens.fileview, "internalSave");
+}
+
+// The text copy's icon names the file manager of the system it runs on.
+TEST(StorageIcons, TheTextCopyTooltipNamesThisSystemsFileManager) {
+    const auto tip = [](const char* platform) {
+        for (const StorageOption& option : storageRowsFor(platform).send)
+            if (option.id == "openNative") return option.toolTip;
+        return QString();
+    };
+    EXPECT_EQ(tip("Mac OS X"), "Store settings in Finder.");
+    EXPECT_EQ(tip("Win"), "Store settings as a text file and open it, as File Explorer would.");
+    EXPECT_EQ(tip("Linux"),
+              "Store settings as a text file and open it, as the file manager would.");
+    EXPECT_EQ(tip("Android"), "");  // no text copy there
 }
 
 TEST_F(HomeScreenTest, IconsShowTheirTooltipsOnHover) {

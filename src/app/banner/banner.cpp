@@ -121,6 +121,8 @@ void Banner::drawPanel() {
     relay.openX = data.screenW - o.w / 2;
     relay.closedX = relay.openX - o.w;
     relay.y = kRelayY * data.screenH;
+    relay.font = o.font;
+    relay.fontSize = 0.7 * o.fontSize;
     relay.open = [this] {
         if (Instrument* instrument = currentInstrument()) instrument->OpenRelay();
         dprint("Open relay command sent.");
@@ -244,7 +246,7 @@ void Banner::update() {
     if (!instrument_) return;
     Instrument& instrument = *instrument_;
     updateSteps(instrument);
-    relay_->showClosed(instrument.condition.RelayClosed);
+    relay_->showClosed(instrument.condition.RelayClosed, instrument.conditionRead);
     switch (screen_) {
         case BannerScreen::Train:
             updateTrain(instrument);

@@ -5,6 +5,7 @@
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/charts/chart_scales.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
@@ -89,6 +90,9 @@ void EventScene::create(const SceneParams&) {
         toggleHandles();
         return true;
     });
+    drawHandleSwitchLabel();
+    menuBar_->addTooltipTargets(banner_->relayButtons().tooltipTargets());
+    menuBar_->addTooltipTargets({{handleSwitch_, tr("Show or hide the chart's handles.")}});
     drawMarks();
     drawCharge();
 
@@ -349,6 +353,27 @@ void EventScene::toggleHandles() {
     double& alpha = appData().screens.eventRectAlpha;
     alpha = alpha < 0.2 ? 0.3 : 0;
     handleSwitch_->setOpacity(alpha + 0.4);
+    showHandleState();
+}
+
+// Beside the switch, what it does and what it is at.
+void EventScene::drawHandleSwitchLabel() {
+    const AppData& data = appData();
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = kChargeText * data.defaultFontSize;
+    style.color = Color(0, 0, 0);
+    // On its left, inside the chart: on the right it would run over the banner.
+    handleState_ = view().add<Text>(QString(), handleSwitch_->x() - 0.7 * handleSwitch_->width(),
+                                    handleSwitch_->y(), style);
+    handleState_->setAnchor(1, 0.5);
+    handleState_->setTouchEnabled(false);
+    showHandleState();
+}
+
+void EventScene::showHandleState() {
+    const bool shown = appData().screens.eventRectAlpha >= 0.2;
+    handleState_->setText(shown ? tr("Handles: shown") : tr("Handles: hidden"));
 }
 
 void EventScene::show(Phase phase, const SceneParams&) {

@@ -5,8 +5,10 @@
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
+#include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
 #include "core/files/directories.h"
@@ -17,7 +19,9 @@
 #include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
+#include "core/util/status_notices.h"
 #include "display/rect.h"
+#include "display/rounded_rect.h"
 #include "display/stage.h"
 #include "display/text.h"
 #include "display/touch_event.h"
@@ -91,6 +95,7 @@ void HelpScene::create(const SceneParams&) {
     if (!currentInstrument()) return;
     drawBanner();
     menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
+    menuBar_->addTooltipTargets(banner_->relayButtons().tooltipTargets());
     drawSummary();
     drawLoadDefaults();
     drawParagraphs();
@@ -141,15 +146,33 @@ void HelpScene::drawLoadDefaults() {
     style.font = data.defaultFont;
     style.size = data.defaultFontSize;
     style.color = Color(0, 0, 0);
-    // Left of the summary's lower end: under the configuration column.
-    loadDefaults_ = view().add<Text>("Load Default Settings", 0.15 * data.screenW, rowY(8), style);
+    // Left of the summary's lower end: under the configuration column, boxed as a button.
+    const double x = 0.15 * data.screenW;
+    loadDefaults_ = view().add<Text>(tr("Load Default Settings"), x, rowY(8), style);
     loadDefaults_->setName("loadDefaults");
-    loadDefaults_->addTapListener([this](const TapEvent&) {
-        stage().showAlert("Orvex Q7", "Load default settings into Current config?",
-                          {"Cancel", "OK"}, [](int index) {
-                              Instrument* instrument = currentInstrument();
-                              if (index == 1 && instrument) loadDefaultSettings(*instrument);
-                          });
+    loadDefaults_->setTouchEnabled(false);
+    const double padding = 0.6 * data.defaultFontSize;
+    loadDefaultsButton_ = view().add<RoundedRect>(x, rowY(8), loadDefaults_->width() + 2 * padding,
+                                                  loadDefaults_->height() + padding, 6);
+    loadDefaultsButton_->setName("loadDefaultsButton");
+    loadDefaultsButton_->setFill(Color(1, 1, 1));
+    loadDefaultsButton_->setStroke(panelStyle::kBorder);
+    loadDefaultsButton_->setStrokeWidth(2);
+    loadDefaults_->toFront();
+    loadDefaultsButton_->addTapListener([this](const TapEvent&) {
+        stage().showAlert(
+            tr("Orvex Q7"), tr("Load default settings into Current config?"),
+            {tr("Cancel"), tr("OK")}, [](int index) {
+                Instrument* instrument = currentInstrument();
+                if (index != 1 || !instrument) return;
+                // Either way the user is told what became of the press.
+                StatusNotices::answer(
+                    loadDefaultSettings(*instrument)
+                        ? tr("Loaded the default settings into %1").arg(instrument->InstrumentName)
+                        : tr("Could not load the default settings: %1 is missing "
+                             "or unreadable")
+                              .arg(QString(kDefaultsFile)));
+            });
         return true;
     });
 }

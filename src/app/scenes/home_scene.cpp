@@ -5,6 +5,7 @@
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/browser/describe_export.h"
 #include "app/browser/file_notices.h"
 #include "app/browser/file_view.h"
@@ -108,6 +109,7 @@ void HomeScene::create(const SceneParams&) {
 
     drawBanner();
     menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
+    menuBar_->addTooltipTargets(banner_->relayButtons().tooltipTargets());
     drawIcons();
     drawCurrentTile();
     drawList();

@@ -552,6 +552,13 @@ void TopMenuBar::updateNavigation() {
     button("event")->setTint(lit(showing == sceneNames::event));
 }
 
+void TopMenuBar::addTooltipTargets(const std::vector<MenuTooltip::Target>& targets) {
+    for (MenuTooltip::Target target : targets) {
+        target.besideObject = true;
+        tooltipTargets_.push_back(std::move(target));
+    }
+}
+
 void TopMenuBar::updateTooltip() {
     if (!tooltip_) {
         tooltip_ = &MenuTooltip::forStage(*stage());

@@ -56,6 +56,9 @@ public:
     // Once per frame: status text and indicators, trigger and navigation highlights, tooltip.
     void update();
 
+    // Controls of the screen that name themselves in the bar's tooltip too, beside themselves.
+    void addTooltipTargets(const std::vector<MenuTooltip::Target>& targets);
+
     Image* button(const QString& id) const { return buttons_.value(id); }
     Text& statusText() const { return *statusText_; }
     // "Upload 120/216" in the status text's place while a batch is under way, else "".
