@@ -715,10 +715,21 @@ TEST_F(HomeScreenTest, WithFiveThousandFilesOnlyTheTilesInSightWorkEachFrame) {
     const int inSight = list().tilesUpdatedLastFrame();
     EXPECT_GT(inSight, 0);
     EXPECT_LE(inSight, 2 * 9);
+    // Only the rows around those in sight have tiles at all, wherever the list stands.
+    EXPECT_LE(list().tilesMade(), 2 * (9 + 2 * 10));
+    EXPECT_TRUE(list().tile(1));
+    EXPECT_FALSE(list().tile(5000));
     list().scrollView().setContentOffset(QPointF(0, -500 * list().tileHeight()));
     frame();
     EXPECT_LE(list().tilesUpdatedLastFrame(), 2 * 9);
     EXPECT_GT(list().tilesUpdatedLastFrame(), 0);
+    EXPECT_LE(list().tilesMade(), 2 * (9 + 2 * 10));
+    EXPECT_FALSE(list().tile(1));
+    // A tile that comes back in sight is made afresh and shows its file.
+    list().scrollView().scrollToStart();
+    frame();
+    ASSERT_TRUE(list().tile(1));
+    EXPECT_EQ(list().tile(1)->name(), list().entry(1).scan.filename);
 }
 
 TEST_F(HomeScreenTest, PipesDevicesSocketsAndLinksAreListedAsNothingAndFramesGoOn) {

@@ -25,6 +25,7 @@ constexpr double kTileHeight = 0.095;  // of the content height
 constexpr double kPitch = 1.1;         // tile sizes from one tile to the next
 constexpr double kDeleteSize = 0.3;    // of the tile height
 constexpr double kPressedOpacity = 0.5;
+constexpr int kRowsKept = 10;  // rows beyond those in sight whose tiles are kept made
 constexpr Color kFolderFill = Color(1, 0.97, 0.88);
 constexpr Color kFolderColor = Color(0.93, 0.78, 0.4);
 
@@ -86,7 +87,9 @@ void FileView::scanDirectory() {
 
 void FileView::generateView() {
     const int rows = (count() + 1) / 2;
-    for (int n = 1; n <= count(); ++n) tiles_.push_back(makeTile(n));
+    // Tiles are made as their rows come in sight, so a long list costs only what shows.
+    tiles_.assign(size_t(count()), nullptr);
+    deleteButtons_.assign(size_t(count()), nullptr);
     scroll_->setScrollLength(rows * kPitch * tileH_);
     if (count() < kScrollFrom) {
         scroll_->setLocked(true);
@@ -94,6 +97,7 @@ void FileView::generateView() {
     } else {
         scroll_->setLocked(false);
     }
+    updateTilesInSight();
 }
 
 void FileView::regenerateView(const std::optional<QString>& directory) {
@@ -111,6 +115,10 @@ PulseGlyph* FileView::tile(int number) const {
 Image* FileView::deleteButton(int number) const {
     if (number < 1 || number > int(deleteButtons_.size())) return nullptr;
     return deleteButtons_[size_t(number - 1)];
+}
+
+int FileView::tilesMade() const {
+    return int(made_.size());
 }
 
 PulseGlyph* FileView::makeTile(int number) {
@@ -156,7 +164,6 @@ PulseGlyph* FileView::makeTile(int number) {
     tile->outline().addTouchListener([this, number](const TouchEvent& event) {
         return options_.listener && options_.listener(number, event);
     });
-    deleteButtons_.push_back(nullptr);
     if (!entry.scan.isDir) addDeleteButton(number, *tile);
     return tile;
 }
@@ -194,9 +201,30 @@ void FileView::updateTilesInSight() {
     const int first = std::max(1, int(std::floor((top - 0.6 * tileH_ - tileH_ / 2) / pitch)) + 1);
     const int last =
         std::min(rows, int(std::ceil((bottom - 0.6 * tileH_ + tileH_ / 2) / pitch)) + 1);
+    // Tiles well out of sight go, unless a touch holds one; they are made again on return.
+    const int keepFirst = first - kRowsKept;
+    const int keepLast = last + kRowsKept;
+    const DisplayObject* held = stage() ? stage()->focus() : nullptr;
+    std::erase_if(made_, [&](int n) {
+        const int row = (n + 1) / 2;
+        if (row >= keepFirst && row <= keepLast) return false;
+        PulseGlyph*& tile = tiles_[size_t(n - 1)];
+        Image*& button = deleteButtons_[size_t(n - 1)];
+        if (held && (held == &tile->outline() || held == button)) return false;
+        tile->removeSelf();
+        tile = nullptr;
+        if (button) button->removeSelf();
+        button = nullptr;
+        return true;
+    });
     for (int row = first; row <= last; ++row) {
-        for (int n = 2 * row - 1; n <= 2 * row && n <= int(tiles_.size()); ++n) {
-            tiles_[size_t(n - 1)]->update();
+        for (int n = 2 * row - 1; n <= 2 * row && n <= count(); ++n) {
+            PulseGlyph*& made = tiles_[size_t(n - 1)];
+            if (!made) {
+                made = makeTile(n);
+                made_.push_back(n);
+            }
+            made->update();
             ++updatedLastFrame_;
         }
     }
@@ -210,7 +238,7 @@ void FileView::addDeleteButton(int number, PulseGlyph& tile) {
     button->addTouchListener([this, button, number](const TouchEvent& event) {
         return onDeleteTouch(*button, number, event);
     });
-    deleteButtons_.back() = button;
+    deleteButtons_[size_t(number - 1)] = button;
 }
 
 bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event) {
@@ -248,12 +276,15 @@ bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event)
 }
 
 void FileView::removeTiles() {
-    for (PulseGlyph* tile : tiles_) tile->removeSelf();
+    for (PulseGlyph* tile : tiles_) {
+        if (tile) tile->removeSelf();
+    }
     for (Image* button : deleteButtons_) {
         if (button) button->removeSelf();
     }
     tiles_.clear();
     deleteButtons_.clear();
+    made_.clear();
 }
 
 }  // namespace orvex
