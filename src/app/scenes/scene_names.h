@@ -15,6 +15,11 @@ inline const QString keyboard = "scene_keyboard";
 inline const QString transition = "scene_transition";
 inline const QString inStep = "scene_inStep";
 
+// The working screens, which a start may come back to.
+inline bool isWorkingScreen(const QString& name) {
+    return name == train || name == event || name == home || name == help;
+}
+
 }  // namespace orvex::sceneNames
 
 namespace orvex {
