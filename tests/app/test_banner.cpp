@@ -4,6 +4,7 @@
 #include "app/banner/label_table.h"
 #include "app/banner/relay_buttons.h"
 #include "app/scenes/event_scene.h"
+#include "app/ui/panel_style.h"
 #include "banner_fixture.h"
 #include "core/model/setting_edit.h"
 #include "core/session/my_data.h"
@@ -475,7 +476,7 @@ TEST_F(TrainBannerTest, HomeRowsShowTheConfigurationAndChoicesCloseOutside) {
     goTo(sceneNames::home);
     EXPECT_EQ(shown("Monitor"), "100uA/V");
     EXPECT_EQ(shown("Mode"), "#?");
-    EXPECT_EQ(row("Mode").text->style().color, Color(1, 0, 0));
+    EXPECT_EQ(row("Mode").text->style().color, panelStyle::kDangerText);
     EXPECT_EQ(shown("Name"), instrument().InstrumentName);
     EXPECT_EQ(shown("Per/Freq"), "Period");
 

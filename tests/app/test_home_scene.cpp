@@ -771,7 +771,8 @@ TEST_F(HomeScreenTest, AFileWhoseSettingsCannotBeReadIsGreyedAndDroppingItChange
     for (int n = 1; n <= 2; ++n) {
         const QString name = list().entry(n).scan.filename;
         SCOPED_TRACE(name.toStdString());
-        EXPECT_DOUBLE_EQ(list().tile(n)->opacity(), FileView::kUnreadableOpacity);
+        EXPECT_DOUBLE_EQ(list().tile(n)->outline().opacity(), FileView::kUnreadableOpacity);
+        EXPECT_DOUBLE_EQ(list().tile(n)->caption().opacity(), 1);
         EXPECT_EQ(list().tile(n)->caption().text(), name + " cannot be read");
         for (const QPointF target : {current(), iconAt("internalSave")}) {
             StatusNotices::clear();
@@ -927,13 +928,13 @@ TEST_F(HomeScreenTest, ACodeWithoutANameShowsRedUntilACycleReplacesIt) {
     frame();
     const Text& text = *scene().banner()->value("Trigger")->text;
     EXPECT_EQ(text.text(), "#7");
-    EXPECT_EQ(text.style().color, panelStyle::kDanger);
+    EXPECT_EQ(text.style().color, panelStyle::kDangerText);
 
     tap(boxOf(*scene().banner(), "Trigger"));
     EXPECT_EQ(instrument().Config.Trigger, "rising");
     frame();
     EXPECT_EQ(text.text(), "Rising");
-    EXPECT_NE(text.style().color, panelStyle::kDanger);
+    EXPECT_NE(text.style().color, panelStyle::kDangerText);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(OutputSafetyTest, StopAllWithAnotherLocalPinIsSentAndARefusalIsNamed) {
     frames(1);
     EXPECT_EQ(menu().statusText().text(),
               "Could not stop " + instrument().InstrumentName + ": BAD PIN");
-    EXPECT_EQ(menu().statusText().style().color, panelStyle::kDanger);
+    EXPECT_EQ(menu().statusText().style().color, panelStyle::kDangerText);
 }
 
 }  // namespace

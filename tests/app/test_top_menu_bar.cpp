@@ -592,7 +592,7 @@ TEST_F(TopMenuBarTest, AnUnconfirmedStopIsNamedInRedUntilAStopIsConfirmed) {
     drain();
     frames(1);
     EXPECT_EQ(bar().statusText().text(), "Could not stop Orvex Q7: BAD PIN");
-    EXPECT_EQ(bar().statusText().style().color, panelStyle::kDanger);
+    EXPECT_EQ(bar().statusText().style().color, panelStyle::kDangerText);
     refuseStops = false;
     instrument->running = true;
     tap("run");

@@ -397,7 +397,7 @@ void Banner::setText(const QString& id, const QString& text, bool unknown) {
     auto it = values_.find(id);
     if (it == values_.end() || !it->text) return;
     it->text->setText(text);
-    it->text->setColor(unknown ? panelStyle::kDanger : options_.fontColor);
+    it->text->setColor(unknown ? panelStyle::kDangerText : options_.fontColor);
 }
 
 void Banner::setLabel(const QString& id, const LabelTable& table,

@@ -6,6 +6,7 @@
 
 #include "app/app_data.h"
 #include "app/charts/glyph_source.h"
+#include "app/charts/line_graph.h"
 #include "app/charts/pulse_glyph.h"
 #include "core/files/directories.h"
 #include "core/files/export_functions.h"
@@ -160,7 +161,11 @@ PulseGlyph* FileView::makeTile(int number) {
     auto* tile = scroll_->add<PulseGlyph>(std::move(options));
     tile->setName(entry.scan.filename);
     if (folder) drawFolderMark(*tile);
-    if (unreadable) tile->setOpacity(kUnreadableOpacity);
+    // Greyed, with its caption left readable: it says why.
+    if (unreadable) {
+        tile->outline().setOpacity(kUnreadableOpacity);
+        tile->pulse().setOpacity(kUnreadableOpacity);
+    }
     tile->outline().addTouchListener([this, number](const TouchEvent& event) {
         return options_.listener && options_.listener(number, event);
     });

@@ -30,7 +30,8 @@ public:
     static constexpr const char* kDeleteImage = "images/entypo-5-3486.png";
     // With fewer entries than this the list does not scroll.
     static constexpr int kScrollFrom = 11;
-    // A file whose settings cannot be read is listed greyed, under this caption.
+    // A file whose settings cannot be read is listed greyed (its outline at this opacity), under
+    // this caption.
     static constexpr double kUnreadableOpacity = 0.4;
     static QString unreadableCaption(const QString& filename);
 

@@ -13,6 +13,7 @@
 #include "app/scenes/event_drags.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
+#include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
 #include "core/format/dprint.h"
@@ -50,7 +51,6 @@ constexpr double kMarkIconSide = 0.04;
 constexpr double kPressedOpacity = 0.5;
 constexpr double kChargeY = 0.8;
 constexpr double kChargeText = 0.7;  // of the default font size
-const Color kAmber(0.8, 0.5, 0);
 
 bool inMixedList(const Instrument& instrument, int n) {
     const auto& mixed = instrument.EventList.Mixed;
@@ -212,7 +212,7 @@ void EventScene::drawCharge() {
     chargeText_ = view().add<Text>(QString(), left, kChargeY * data.screenH, style);
     chargeText_->setAnchor(0, 0.5);
     chargeText_->setTouchEnabled(false);
-    style.color = kAmber;
+    style.color = panelStyle::kWarningText;
     chargeNote_ = view().add<Text>(QString::fromUtf8(kChargeImbalanceNote), right,
                                    kChargeY * data.screenH, style);
     chargeNote_->setAnchor(1, 0.5);

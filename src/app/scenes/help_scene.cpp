@@ -38,7 +38,6 @@ constexpr double kChargeText = 0.65;
 constexpr double kChargeRateY = 0.115;
 constexpr double kChargeEventsY = 0.14;
 constexpr double kChargeWidth = 0.72;
-const Color kAmber(0.8, 0.5, 0);
 
 QString eventFigures(const EventCharge& charge) {
     QString text = QStringLiteral("Event %1: ").arg(charge.number) + chargeSummary(charge);
@@ -233,7 +232,7 @@ void HelpScene::fillCharge(const Instrument& instrument) {
         chargeEvents_->setText(text);
         if (chargeEvents_->width() <= room) break;
     }
-    chargeEvents_->setColor(imbalanced ? kAmber : defaultTextColor());
+    chargeEvents_->setColor(imbalanced ? panelStyle::kWarningText : defaultTextColor());
 }
 
 void HelpScene::show(Phase phase, const SceneParams&) {

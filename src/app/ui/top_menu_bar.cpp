@@ -493,7 +493,7 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     noticeActionText_->setVisible(withAction);
     if (withAction) noticeActionText_->setText(notice->action);
     statusText_->setColor(!stopped.isEmpty() || unstopped.isEmpty() ? options_.fontColor
-                                                                    : panelStyle::kDanger);
+                                                                    : panelStyle::kDangerText);
 
     Image* danger = button("status");
     if (instrument && isDangerousActivity(instrument->Active)) {
