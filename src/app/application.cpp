@@ -149,8 +149,9 @@ void Application::start() {
 
 void Application::askForConsent(Instrument& asking, std::function<void(bool)> answer) {
     const QString what = asking.InstrumentName + ": " + dangerousValues(asking).join(", ");
-    stage_->showAlert("Orvex Q7", "DANGEROUS OUTPUT\n" + what + "\nPress OK to generate output.",
-                      {"Cancel", "OK"},
+    stage_->showAlert(QStringLiteral("Orvex Q7"),
+                      tr("DANGEROUS OUTPUT\n%1\nPress OK to generate output.").arg(what),
+                      {tr("Cancel"), tr("OK")},
                       [answer = std::move(answer)](int index) { answer(index == 1); });
 }
 

@@ -40,19 +40,21 @@ constexpr double kChargeEventsY = 0.14;
 constexpr double kChargeWidth = 0.72;
 
 QString eventFigures(const EventCharge& charge) {
-    QString text = QStringLiteral("Event %1: ").arg(charge.number) + chargeSummary(charge);
-    if (charge.imbalanced) text += QStringLiteral(" (imbalanced)");
+    QString text = HelpScene::tr("Event %1: ").arg(charge.number) + chargeSummary(charge);
+    if (charge.imbalanced) text += HelpScene::tr(" (imbalanced)");
     return text;
 }
 
-const QString kAboutInstrument =
+const char* const kAboutInstrument = QT_TRANSLATE_NOOP(
+    "HelpScene",
     "The Orvex Q7 is a single-channel, isolated, high-power laboratory pulse stimulator. For "
     "help, read the README that comes with this application, or run orvexq7ctl --help and "
-    "orvexq7sim --help.";
-const QString kCredits =
+    "orvexq7sim --help.");
+const char* const kCredits = QT_TRANSLATE_NOOP(
+    "HelpScene",
     "The icons, buttons and logo were drawn for this application and are part of it. Text is "
     "set in Open Sans (digitized data copyright 2010-2011 Google Corporation), used under the "
-    "Apache License, Version 2.0.";
+    "Apache License, Version 2.0.");
 
 Instrument* currentInstrument() {
     return myData().orvexMaster ? &myData().orvexMaster->current() : nullptr;
@@ -129,8 +131,9 @@ void HelpScene::drawSummary() {
             box->setFill(Color(1, 1, 1));
             box->setStroke(Color(0, 0, 0, 0.6));
             box->setStrokeWidth(2);
-            auto* name =
-                view().add<Text>(label + ": ", x - boxW / 2 - 0.005 * data.screenW, rowY(r), style);
+            auto* name = view().add<Text>(
+                QCoreApplication::translate("orvex::HelpTables", label.toUtf8().constData()) + ": ",
+                x - boxW / 2 - 0.005 * data.screenW, rowY(r), style);
             name->setAnchor(1, 0.5);
             auto* value = view().add<Text>(QString(), x, rowY(r), style);
             labels_[size_t(c)][size_t(r)] = name;
@@ -185,8 +188,8 @@ void HelpScene::drawParagraphs() {
     style.width = 0.7 * data.screenW;
     style.align = TextAlign::Center;
     const double x = 0.375 * data.screenW;
-    paragraphs_[0] = view().add<Text>(kAboutInstrument, x, 0.835 * data.screenH, style);
-    paragraphs_[1] = view().add<Text>(kCredits, x, 0.905 * data.screenH, style);
+    paragraphs_[0] = view().add<Text>(tr(kAboutInstrument), x, 0.835 * data.screenH, style);
+    paragraphs_[1] = view().add<Text>(tr(kCredits), x, 0.905 * data.screenH, style);
 }
 
 void HelpScene::drawCharge() {
@@ -214,14 +217,14 @@ void HelpScene::fillCharge(const Instrument& instrument) {
         chargeEventsFull_.clear();
         return;
     }
-    chargeRate_->setText(QStringLiteral("Charge per second: ") + chargeRateSummary(figures));
+    chargeRate_->setText(tr("Charge per second: ") + chargeRateSummary(figures));
     QStringList parts;
     bool imbalanced = false;
     for (const EventCharge& charge : figures.events) {
         parts << eventFigures(charge);
         imbalanced = imbalanced || charge.imbalanced;
     }
-    if (parts.isEmpty()) parts << QStringLiteral("No event is played");
+    if (parts.isEmpty()) parts << tr("No event is played");
     const QString full = parts.join(QStringLiteral("; "));
     if (full == chargeEventsFull_) return;
     chargeEventsFull_ = full;

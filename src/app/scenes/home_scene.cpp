@@ -275,7 +275,7 @@ void HomeScene::drawDropboxControls() {
     style.size = data.defaultFontSize;
     style.color = Color(0, 0, 0);
     cancelSignInText_ =
-        view().add<Text>("Cancel sign-in", cancelSignIn_->x(), cancelSignIn_->y(), style);
+        view().add<Text>(tr("Cancel sign-in"), cancelSignIn_->x(), cancelSignIn_->y(), style);
     cancelSignInText_->setTouchEnabled(false);
     cancelSignIn_->setVisible(false);
     cancelSignInText_->setVisible(false);
@@ -291,7 +291,7 @@ void HomeScene::drawDropboxControls() {
         return true;
     });
     style.size = 0.8 * data.defaultFontSize;
-    signOutText_ = view().add<Text>("Sign out", signOut_->x(), signOut_->y(), style);
+    signOutText_ = view().add<Text>(tr("Sign out"), signOut_->x(), signOut_->y(), style);
     signOutText_->setTouchEnabled(false);
     signOut_->setVisible(false);
     signOutText_->setVisible(false);

@@ -34,8 +34,8 @@ void TrainScene::create(const SceneParams&) {
         TrainLayout::forScreen(data.screenW, data.screenH, data.gui, data.defaultFontSize);
     const QPointF library = layout.libraryCaption();
     const QPointF list = layout.listCaption();
-    addCaption(view(), "Library", library.x(), library.y());
-    addCaption(view(), "Event List", list.x(), list.y());
+    addCaption(view(), tr("Library"), library.x(), library.y());
+    addCaption(view(), tr("Event List"), list.x(), list.y());
 
     // Under the tiles, so that a tile dragged across it stays in sight.
     drawTrainGlyph();

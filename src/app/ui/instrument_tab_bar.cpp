@@ -303,8 +303,8 @@ void InstrumentTabBar::removeShownInstrument() {
     // gone with its screen, so it holds on to nothing of the bar.
     SceneManager* scenes = &scenes_;
     if (!removed->running) {
-        onStage->showAlert(kAlertTitle, QString("Remove %1?").arg(removed->InstrumentName),
-                           {"Cancel", "Remove"}, [scenes, removed](int index) {
+        onStage->showAlert(kAlertTitle, tr("Remove %1?").arg(removed->InstrumentName),
+                           {tr("Cancel"), tr("Remove")}, [scenes, removed](int index) {
                                if (index == 1) removeInstrument(*scenes, removed);
                            });
         return;
@@ -312,15 +312,15 @@ void InstrumentTabBar::removeShownInstrument() {
     // A running instrument would keep running out of reach: it goes only once stopped.
     onStage->showAlert(
         kAlertTitle,
-        QString("%1 is running. Stop its output and remove it?").arg(removed->InstrumentName),
-        {"Cancel", "Stop and remove"}, [scenes, removed](int index) {
+        tr("%1 is running. Stop its output and remove it?").arg(removed->InstrumentName),
+        {tr("Cancel"), tr("Stop and remove")}, [scenes, removed](int index) {
             if (index != 1 || !isOpen(removed)) return;
             const QString name = removed->InstrumentName;
             removed->StopNow([scenes, removed, name](bool stopped) {
                 if (!isOpen(removed)) return;
                 if (stopped) return removeInstrument(*scenes, removed);
-                StatusNotices::post("Could not stop " + name + ": " + removed->stopFailure +
-                                    "; it was not removed.");
+                StatusNotices::post(tr("Could not stop %1: %2; it was not removed.")
+                                        .arg(name, removed->stopFailure));
             });
         });
 }

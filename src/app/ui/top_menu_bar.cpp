@@ -32,9 +32,6 @@ namespace orvex {
 
 namespace {
 
-const QString kProductName = "Orvex Q7";
-const QString kNoAnswer = "The instrument does not answer.";
-
 constexpr double kStatusWidth = 0.21;  // of the bar's width
 constexpr double kStatusGap = 0.01;    // of the bar's width, after the first divider
 constexpr double kStatusFontScale = 0.85;
@@ -56,6 +53,11 @@ QString shortenedInTheMiddle(const QString& name, qsizetype keep) {
     return name.left(left) + QStringLiteral("\u2026") + name.right(right);
 }
 
+// The product's name, which the status line shows when it has nothing else to say.
+QString productName() {
+    return QStringLiteral("Orvex Q7");
+}
+
 Color lit(bool on) {
     return on ? panelStyle::kActive : panelStyle::kResting;
 }
@@ -68,55 +70,57 @@ QString stopFailureText(const std::vector<const Instrument*>& instruments) {
         if (instrument && !instrument->stopFailure.isEmpty())
             failed << instrument->InstrumentName + ": " + instrument->stopFailure;
     }
-    return failed.isEmpty() ? QString() : "Could not stop " + failed.join(", ");
+    return failed.isEmpty() ? QString()
+                            : TopMenuBar::tr("Could not stop %1").arg(failed.join(", "));
 }
 
 QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
     // While the link is down it is named, with where it tries to reach.
     if (!instrument.connection.connected) {
-        return QString("No connection to %1 (%2); retrying")
+        return TopMenuBar::tr("No connection to %1 (%2); retrying")
             .arg(instrument.InstrumentName,
                  endpointText(instrument.connection.address, instrument.connection.port));
     }
-    if (instrument.connection.timeout) return kNoAnswer;
+    if (instrument.connection.timeout) return TopMenuBar::tr("The instrument does not answer.");
     // Only instruments that check the PIN can refuse one; others never report theirs.
-    if (instrument.pinMismatch()) return "BAD PIN";
+    if (instrument.pinMismatch()) return TopMenuBar::tr("BAD PIN");
     if (!instrument.linkDropNotice.isEmpty()) return instrument.linkDropNotice;
     // What the instrument refused or garbled since the last transfer began.
     if (const int refused = instrument.refusedCommands(); refused > 0) {
-        if (refused == 1) return "1 command refused (Bad Pin).";
-        return QString("%1 commands refused (Bad Pin).").arg(refused);
+        if (refused == 1) return TopMenuBar::tr("1 command refused (Bad Pin).");
+        return TopMenuBar::tr("%1 commands refused (Bad Pin).").arg(refused);
     }
     if (const int questioned = instrument.questionedCommands(); questioned > 0) {
-        if (questioned == 1) return "1 command not taken (?).";
-        return QString("%1 commands not taken (?).").arg(questioned);
+        if (questioned == 1) return TopMenuBar::tr("1 command not taken (?).");
+        return TopMenuBar::tr("%1 commands not taken (?).").arg(questioned);
     }
     if (const int unreadable = instrument.unreadableValues(); unreadable > 0) {
-        if (unreadable == 1) return "1 value could not be read.";
-        return QString("%1 values could not be read.").arg(unreadable);
+        if (unreadable == 1) return TopMenuBar::tr("1 value could not be read.");
+        return TopMenuBar::tr("%1 values could not be read.").arg(unreadable);
     }
     if (!instrument.restartNotice.isEmpty()) return instrument.restartNotice;
     // What the instrument does is never hidden by the notice that it holds other settings.
     const InStep& inStep = instrument.inStep();
     if (inStep.state == InStep::State::NotInStep) {
-        const QString notice =
-            QString("Not in step: %1 settings differ. Tap to see.").arg(inStep.differences.size());
+        const QString notice = TopMenuBar::tr("Not in step: %1 settings differ. Tap to see.")
+                                   .arg(inStep.differences.size());
         const QString activity = instrument.activityRead ? instrument.Active : QString();
         return activity.isEmpty() ? notice : notice + "\n" + activity;
     }
     if (inStep.state == InStep::State::InStep && inStep.afterUpload && inStep.checkedAtMs >= 0 &&
         nowMs - inStep.checkedAtMs < TopMenuBar::kVerifiedShownMs) {
-        return "Verified";
+        return TopMenuBar::tr("Verified");
     }
     // Flags and activity never read on this connection say nothing yet.
     QString text = instrument.activityRead ? instrument.Active : QString();
     if (!instrument.conditionRead) return text;
     // The last that holds is shown: the most urgent fault comes last.
     const ConditionFlags& condition = instrument.condition;
-    if (!condition.RelayClosed) text = "Internal relay disengaged.  Toggle ENABLE button.";
-    if (!condition.Enable) text = "ENABLE button out.";
-    if (condition.Vmon) text = "Over voltage monitor triggered.";
-    if (condition.Imon) text = "Over current monitor triggered.";
+    if (!condition.RelayClosed)
+        text = TopMenuBar::tr("Internal relay disengaged.  Toggle ENABLE button.");
+    if (!condition.Enable) text = TopMenuBar::tr("ENABLE button out.");
+    if (condition.Vmon) text = TopMenuBar::tr("Over voltage monitor triggered.");
+    if (condition.Imon) text = TopMenuBar::tr("Over current monitor triggered.");
     return text;
 }
 
@@ -161,22 +165,22 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     // second divider, trigger group packed against that divider so that the status text and
     // the batch progress fit between.
     static const ButtonInfo kLink[] = {
-        {"upload", "images/upload.png", "Send settings to instrument and start."},
-        {"download", "images/download.png", "Retrieve settings from instrument."},
-        {"run", "images/start-stop.png", "Start or stop the output."},
-        {"refresh", "images/refresh57.png", "Connection status."},
-        {"status", "images/warning9.png", "Dangerous outputs."},
+        {"upload", "images/upload.png", QT_TR_NOOP("Send settings to instrument and start.")},
+        {"download", "images/download.png", QT_TR_NOOP("Retrieve settings from instrument.")},
+        {"run", "images/start-stop.png", QT_TR_NOOP("Start or stop the output.")},
+        {"refresh", "images/refresh57.png", QT_TR_NOOP("Connection status.")},
+        {"status", "images/warning9.png", QT_TR_NOOP("Dangerous outputs.")},
     };
     static const ButtonInfo kTrigger[] = {
-        {"triggerNone", "images/bnc.png", "External trigger."},
-        {"triggerOnce", "images/loop-arrow-1.png", "Single trigger."},
-        {"triggerFreeRun", "images/repeat.png", "Free run."},
-        {"triggerStop", "images/delete-button.png", "Stop all triggering."},
+        {"triggerNone", "images/bnc.png", QT_TR_NOOP("External trigger.")},
+        {"triggerOnce", "images/loop-arrow-1.png", QT_TR_NOOP("Single trigger.")},
+        {"triggerFreeRun", "images/repeat.png", QT_TR_NOOP("Free run.")},
+        {"triggerStop", "images/delete-button.png", QT_TR_NOOP("Stop all triggering.")},
     };
     static const ButtonInfo kNavigation[] = {
-        {"home", "images/home4.png", "Home/config screen."},
-        {"train", "images/train4.png", "Train screen."},
-        {"event", "images/ecg2.png", "Event screen."},
+        {"home", "images/home4.png", QT_TR_NOOP("Home/config screen.")},
+        {"train", "images/train4.png", QT_TR_NOOP("Train screen.")},
+        {"event", "images/ecg2.png", QT_TR_NOOP("Event screen.")},
     };
     constexpr int kLinkButtons = int(std::size(kLink));
     const double linkPitch = (linkEnd - left) / kLinkButtons;
@@ -190,7 +194,7 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     statusStyle.color = o.fontColor;
     statusStyle.width = statusWidth;
     statusStyle.align = TextAlign::Center;
-    statusText_ = add<Text>(kProductName, statusLeft + statusWidth / 2, o.midY, statusStyle);
+    statusText_ = add<Text>(productName(), statusLeft + statusWidth / 2, o.midY, statusStyle);
     // A tap on the status shows what the instrument holds differently.
     statusText_->addTouchListener([this](const TouchEvent& event) {
         if (event.phase != TouchPhase::Ended) return event.phase == TouchPhase::Began;
@@ -203,7 +207,7 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
 
     // Red, alone in the gap between the status text and the trigger group.
     static const ButtonInfo kStopAll = {"stopAll", "images/stop-all.png",
-                                        "Stop every instrument (or hold Escape)."};
+                                        QT_TR_NOOP("Stop every instrument (or hold Escape).")};
     addButton(kStopAll, (statusLeft + statusWidth + triggerStart) / 2)
         ->setTint(panelStyle::kDanger);
 
@@ -320,7 +324,7 @@ Image* TopMenuBar::addButton(const ButtonInfo& info, double x) {
     image->addTouchListener(
         [this, image, id](const TouchEvent& event) { return onButtonTouch(*image, id, event); });
     buttons_.insert(id, image);
-    tooltipTargets_.push_back({image, info.toolTip});
+    tooltipTargets_.push_back({image, tr(info.toolTip)});
     return image;
 }
 
@@ -400,7 +404,7 @@ void TopMenuBar::upload(Instrument& asked) {
         if (!instrument || instrument != wanted || instrument->transferBusy()) return;
         // The output stops while every setting is sent anew, then starts again; then the
         // settings are read back.
-        progress_.start(instrument->connection, "Upload",
+        progress_.start(instrument->connection, QT_TRANSLATE_NOOP("orvex::BatchProgress", "Upload"),
                         [instrument] { instrument->uploadSettings(); });
         progressFor_ = instrument;
     });
@@ -418,7 +422,7 @@ void TopMenuBar::startOrStop(Instrument& instrument) {
 
 void TopMenuBar::download(Instrument& instrument) {
     if (instrument.transferBusy()) return;
-    progress_.start(instrument.connection, "Download",
+    progress_.start(instrument.connection, QT_TRANSLATE_NOOP("orvex::BatchProgress", "Download"),
                     [&instrument] { instrument.downloadSettings(); });
     progressFor_ = &instrument;
 }
@@ -487,7 +491,7 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
                : !unstopped.isEmpty() ? unstopped
                : noticeShown          ? notice->text
                : instrument           ? statusTextFor(*instrument, appClockMs())
-                                      : kProductName,
+                                      : productName(),
                noticeShown ? notice->shortenable : QString(), withAction);
     noticeAction_->setVisible(withAction);
     noticeActionText_->setVisible(withAction);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -26,6 +27,8 @@ struct TouchEvent;
 // indicators, the status text, stop all, the trigger buttons and the navigation buttons. It always
 // acts on the current instrument, which it fetches again at every update.
 class TopMenuBar : public Group {
+    Q_DECLARE_TR_FUNCTIONS(TopMenuBar)
+
 public:
     static constexpr double kPressedOpacity = 0.5;
     static constexpr double kSingleTriggerLitMs = 500;
