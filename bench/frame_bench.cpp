@@ -1,9 +1,11 @@
 // Frame work and paint time of the train screen with eight instruments, offscreen: idle, during
-// an upload to the simulator and through fades, then the largest gap between real-time frames.
+// an upload to the simulator and through fades; the home screen idle on a folder of 5000 files
+// and the frame that leaves that folder; then the largest gap between real-time frames.
 // Prints plain numbers; `--gap-seconds N` sets how long the real-time run lasts (default 5).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsView>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,13 +16,19 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/browser/file_view.h"
+#include "app/scenes/home_scene.h"
 #include "app/scenes/scene_names.h"
+#include "core/files/config_file.h"
+#include "core/files/directories.h"
 #include "core/model/instrument.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
 #include "display/group.h"
+#include "display/image.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"
+#include "display/touch_driver.h"
 
 namespace {
 
@@ -28,6 +36,7 @@ using namespace orvex;
 
 constexpr int kFrames = 600;
 constexpr int kInstruments = 8;
+constexpr int kHomeFiles = 5000;
 
 std::optional<int> startSimulator(QProcess& simulator) {
     simulator.start(ORVEXQ7SIM_PATH, {"--port", "0"});
@@ -186,6 +195,37 @@ int main(int argc, char** argv) {
         int idlePaints = 0;
         for (const auto& s : idle) idlePaints += s.paints;
         std::printf("idle paints %d\n", idlePaints);
+
+        // The home screen on the internal store holding many files: idle, then the frames after
+        // a tap on the Documents icon (an empty folder), of which one rebuilds the list.
+        const QByteArray file = configFile::encode(shown.getSettings());
+        for (int i = 0; i < kHomeFiles; ++i) {
+            QFile out(QDir(documentsDirectory()).filePath(QString("p%1.orvexq7").arg(i)));
+            if (out.open(QIODevice::WriteOnly)) out.write(file);
+        }
+        app.scenes().gotoScene(sceneNames::home, sceneChange("cut", 0));
+        bench.run(int(2 * HomeScene::kRefreshMs / FrameClock::kFrameMs));
+        auto* home = dynamic_cast<HomeScene*>(app.scenes().currentScene());
+        if (!home || home->fileView()->count() != kHomeFiles) {
+            std::fprintf(stderr, "the home screen did not list %d files\n", kHomeFiles);
+            status = 1;
+        } else {
+            bench.report("home", bench.run(kFrames));
+            std::printf("home tiles worked on in the last frame %d of %d\n",
+                        home->fileView()->tilesUpdatedLastFrame(), kHomeFiles);
+            const QPointF at = home->icon("localExport")->contentBounds().center();
+            TouchDriver touch(app.stage());
+            touch.tapAt(at.x(), at.y());
+            const auto leaving = bench.run(int(2 * HomeScene::kRefreshMs / FrameClock::kFrameMs));
+            bench.report("leave", leaving);
+            std::printf("leaving the folder: list holds %d\n", home->fileView()->count());
+            // Back to the full folder, then off the screen with it.
+            const QPointF internal = home->icon("internalSave")->contentBounds().center();
+            touch.tapAt(internal.x(), internal.y());
+            bench.run(int(2 * HomeScene::kRefreshMs / FrameClock::kFrameMs));
+            app.scenes().gotoScene(sceneNames::train, sceneChange("cut", 0));
+            bench.report("off", bench.run(5));
+        }
 
         // Real time: the largest gap between two frames while nothing else runs.
         app.scenes().gotoScene(sceneNames::train, sceneChange("cut", 0));

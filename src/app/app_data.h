@@ -40,7 +40,9 @@ struct Rgba {
 // the chosen tab and the home screen's storage location.
 struct ScreenState {
     double ampScale = 100;  // content units per stored amplitude unit
-    double timeScale = 1;   // content units per µs
+    // The instrument ampScale was fitted for: another one is fitted afresh (compared only).
+    const void* ampScaleFor = nullptr;
+    double timeScale = 1;  // content units per µs
     double eventRectAlpha = 0;
     std::optional<bool> scalingAmplitude;  // while the amplitude scale is dragged
     std::optional<int> activeTab;

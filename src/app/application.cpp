@@ -4,8 +4,12 @@
 #include <QEvent>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QUrl>
 #include <utility>
 
@@ -24,6 +28,8 @@
 #include "app/scenes/transition_scene.h"
 #include "core/files/export_functions.h"
 #include "core/files/lab_envelope.h"
+#include "core/files/settings_file.h"
+#include "core/files/user_settings.h"
 #include "core/model/dangerous_output.h"
 #include "core/model/instrument.h"
 #include "core/session/instrument_master.h"
@@ -48,6 +54,22 @@ std::unique_ptr<CloudStore> makeDropbox() {
     return std::make_unique<dropbox::DropboxStore>(std::move(setup));
 }
 
+// The desktop icon, drawn from its SVG at the sizes window managers ask for.
+QIcon applicationIcon() {
+    QSvgRenderer svg(QStringLiteral(":/icons/org.orvexq7.Control.svg"));
+    QIcon icon;
+    if (!svg.isValid()) return icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
 
 Application::Application(Options options) : options_(std::move(options)) {
@@ -55,12 +77,14 @@ Application::Application(Options options) : options_(std::move(options)) {
     // Every screen is white: so are the bars beside the canvas.
     stage_->setLetterboxColor(Color(1, 1, 1));
     stage_->view()->setMinimumSize(kMinimumWindow);
+    stage_->view()->setWindowIcon(applicationIcon());
     scenes_ = std::make_unique<SceneManager>(*stage_);
 }
 
 void Application::quit() {
     if (quitting_) return;
     quitting_ = true;
+    rememberWindow();
     handleSystemEvent("applicationExit");
     // No link may hold the exit up: each stops where it is, its queue dropped.
     if (InstrumentMaster* master = myData().orvexMaster.get()) {
@@ -100,6 +124,7 @@ void Application::start() {
         return instrument;
     };
     startUp(startUpOptions);
+    restoreWindow();
     // The one sender: whatever the frame's touches, keys and screens edited goes out at its
     // end, instrument by instrument, and no screen sends anything itself.
     stage_->clock().addFrameEndCallback([] {
@@ -129,9 +154,36 @@ void Application::start() {
 
 void Application::askForConsent(Instrument& asking, std::function<void(bool)> answer) {
     const QString what = asking.InstrumentName + ": " + dangerousValues(asking).join(", ");
-    stage_->showAlert("Orvex Q7", "DANGEROUS OUTPUT\n" + what + "\nPress OK to generate output.",
-                      {"Cancel", "OK"},
+    stage_->showAlert(QStringLiteral("Orvex Q7"),
+                      tr("DANGEROUS OUTPUT\n%1\nPress OK to generate output.").arg(what),
+                      {tr("Cancel"), tr("OK")},
                       [answer = std::move(answer)](int index) { answer(index == 1); });
+}
+
+void Application::restoreWindow() {
+    const UserSettings& settings = myData().settings;
+    if (settings.windowGeometry) {
+        // The toolkit keeps a window that would fall off every screen on one.
+        stage_->view()->restoreGeometry(
+            QByteArray::fromBase64(settings.windowGeometry->toLatin1()));
+    }
+    InstrumentMaster* master = myData().orvexMaster.get();
+    if (master && settings.lastTab && *settings.lastTab < int(master->active.size()))
+        master->setCurrent(master->active[size_t(*settings.lastTab)].get());
+}
+
+void Application::rememberWindow() {
+    UserSettings& settings = myData().settings;
+    settings.windowGeometry = QString::fromLatin1(stage_->view()->saveGeometry().toBase64());
+    // A screen change or an overlay under way: the screen last shown whole is kept.
+    if (const QString shown = scenes_->currentSceneName(); sceneNames::isWorkingScreen(shown))
+        settings.lastScreen = shown;
+    if (InstrumentMaster* master = myData().orvexMaster.get()) {
+        for (size_t i = 0; i < master->active.size(); ++i) {
+            if (master->active[i].get() == &master->current()) settings.lastTab = int(i);
+        }
+    }
+    storeUserSettings(settings);
 }
 
 void Application::installHandlers() {
@@ -161,7 +213,9 @@ void Application::installHandlers() {
                     }
                 });
         connect(gui, &QCoreApplication::aboutToQuit, this, [this] {
-            if (!quitting_) handleSystemEvent("applicationExit");
+            if (quitting_) return;
+            rememberWindow();
+            handleSystemEvent("applicationExit");
         });
     }
 }

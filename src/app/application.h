@@ -36,8 +36,9 @@ public:
     // Start-up: the state store, the handlers, then the splash screen.
     void start();
 
-    // Saves every instrument, stops every link and asks the event loop to end: at once,
-    // whatever the instruments do. Ctrl+Q, the platform's quit keys and closing the window.
+    // Saves every instrument, the window's place, the tab and the screen, stops every link and
+    // asks the event loop to end: at once, whatever the instruments do. Ctrl+Q, the platform's
+    // quit keys and closing the window.
     void quit();
 
     // The smallest window at which every text stays readable, in logical pixels.
@@ -54,6 +55,9 @@ signals:
 
 private:
     void askForConsent(Instrument& asking, std::function<void(bool)> answer);
+    // The window's place and size, the tab and the screen of the last run, and saving them.
+    void restoreWindow();
+    void rememberWindow();
     void installHandlers();
     void registerScenes();
     void watchForScreenshot();

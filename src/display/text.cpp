@@ -94,8 +94,26 @@ void Text::setSize(double width, double height) {
 
 int Text::flags() const {
     int flags = Qt::AlignTop | alignmentOf(style_.align) | Qt::TextExpandTabs;
-    if (style_.width > 0) flags |= Qt::TextWordWrap;
+    if (style_.width > 0 && !singleLine_) flags |= Qt::TextWordWrap;
     return flags;
+}
+
+bool Text::fitsIn(const QString& text, int lines) const {
+    const QFontMetricsF metrics(font_);
+    if (style_.width <= 0) return text.count('\n') < lines;
+    const QRectF room(0, 0, style_.width * kLayoutScale, 1e7);
+    const QRectF used = metrics.boundingRect(room, flags() | Qt::TextWordWrap, text);
+    // Slack for the rounding of scaled glyph advances; a further line would add a whole one.
+    return used.width() <= room.width() + 0.5 &&
+           used.height() < (lines + 0.5) * metrics.lineSpacing();
+}
+
+void Text::setSingleLine(bool singleLine) {
+    if (singleLine_ == singleLine) return;
+    aboutToChangeGeometry();
+    singleLine_ = singleLine;
+    relayout();
+    repaint();
 }
 
 void Text::relayout() {
@@ -103,12 +121,20 @@ void Text::relayout() {
     font_.setPixelSize(std::max(1, static_cast<int>(std::lround(style_.size * kLayoutScale))));
     font_.setHintingPreference(QFont::PreferNoHinting);
     const QFontMetricsF metrics(font_);
+    shown_ = text_;
+    if (singleLine_ && style_.width > 0) {
+        QString line = text_;
+        line.replace('\n', ' ');
+        shown_ = metrics.elidedText(line, Qt::ElideRight, style_.width * kLayoutScale);
+    }
     const QRectF room =
         style_.width > 0 ? QRectF(0, 0, style_.width * kLayoutScale, 1e7) : QRectF();
-    const QRectF used = metrics.boundingRect(room, flags(), text_);
+    const QRectF used = metrics.boundingRect(room, flags(), shown_);
     const double width = style_.width > 0 ? style_.width : used.width() / kLayoutScale;
     // An empty text still stands one line high.
-    const double height = std::max(used.height(), metrics.lineSpacing()) / kLayoutScale;
+    const double height =
+        (singleLine_ ? metrics.lineSpacing() : std::max(used.height(), metrics.lineSpacing())) /
+        kLayoutScale;
     box_ = QSizeF(width, height);
 }
 
@@ -117,7 +143,7 @@ QRectF Text::localBounds() const {
 }
 
 void Text::paint(QPainter& painter) {
-    if (text_.isEmpty()) return;
+    if (shown_.isEmpty()) return;
     const QRectF r = localBounds();
     painter.save();
     painter.scale(1 / kLayoutScale, 1 / kLayoutScale);
@@ -125,7 +151,8 @@ void Text::paint(QPainter& painter) {
     painter.setPen(style_.color.toQColor());
     const QRectF scaled(r.x() * kLayoutScale, r.y() * kLayoutScale, r.width() * kLayoutScale,
                         r.height() * kLayoutScale);
-    painter.drawText(scaled, flags(), text_);
+    if (singleLine_) painter.setClipRect(scaled);
+    painter.drawText(scaled, flags(), shown_);
     painter.restore();
 }
 

@@ -38,6 +38,12 @@ public:
     double height() const override;
     // Sets the wrap width; the height always follows the text.
     void setSize(double width, double height) override;
+    // Whether `text` in this style takes at most `lines` lines, none of them wider than the wrap
+    // width (a word longer than a line sticks out of it).
+    bool fitsIn(const QString& text, int lines) const;
+    // One line cut at the end with "…" where it would be wider than the wrap width, and drawn
+    // within its box, so that a long text (or a tall glyph) never reaches past its neighbours.
+    void setSingleLine(bool singleLine);
 
 protected:
     QRectF localBounds() const override;
@@ -48,7 +54,9 @@ private:
     void relayout();
 
     QString text_;
+    QString shown_;  // the text as drawn: elided in single-line mode
     TextStyle style_;
+    bool singleLine_ = false;
     QFont font_;
     QSizeF box_;
 };

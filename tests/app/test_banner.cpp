@@ -4,12 +4,14 @@
 #include "app/banner/label_table.h"
 #include "app/banner/relay_buttons.h"
 #include "app/scenes/event_scene.h"
+#include "app/ui/panel_style.h"
 #include "banner_fixture.h"
 #include "core/model/setting_edit.h"
 #include "core/session/my_data.h"
 #include "display/alert.h"
 #include "display/image.h"
 #include "display/stage_fixture.h"
+#include "display/text.h"
 #include "support/test_name.h"
 
 namespace orvex {
@@ -94,6 +96,8 @@ TEST_F(TrainBannerTest, ShowsTheTrainInDisplayUnits) {
     frames(1);
     EXPECT_EQ(shown("H/O Level"), "-2.500 mA");
     EXPECT_EQ(shown("Amp. Step"), "10.000 mA");
+    // Nothing read on this link: the relay's state is not guessed.
+    EXPECT_EQ(banner().relayButtons().stateText().text(), "Relay: not reported");
 }
 
 TEST_F(TrainBannerTest, FrequencyLiesOnThePeriodRowAndOnlyOneShows) {
@@ -472,7 +476,7 @@ TEST_F(TrainBannerTest, HomeRowsShowTheConfigurationAndChoicesCloseOutside) {
     goTo(sceneNames::home);
     EXPECT_EQ(shown("Monitor"), "100uA/V");
     EXPECT_EQ(shown("Mode"), "#?");
-    EXPECT_EQ(row("Mode").text->style().color, Color(1, 0, 0));
+    EXPECT_EQ(row("Mode").text->style().color, panelStyle::kDangerText);
     EXPECT_EQ(shown("Name"), instrument().InstrumentName);
     EXPECT_EQ(shown("Per/Freq"), "Period");
 

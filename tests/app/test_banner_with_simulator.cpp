@@ -11,6 +11,7 @@
 #include "core/session/instrument_master.h"
 #include "display/image.h"
 #include "display/rounded_rect.h"
+#include "display/text.h"
 #include "display/touch_driver.h"
 #include "support/sim_process.h"
 #include "support/wait_until.h"
@@ -106,6 +107,7 @@ TEST_F(BannerWithSimulatorTest, RelayButtonsShowWhatTheInstrumentReports) {
     ASSERT_TRUE(instrument->condition.RelayClosed);
     EXPECT_FALSE(relay.closedGrey().isVisible());
     EXPECT_TRUE(relay.openGrey().isVisible());
+    EXPECT_EQ(relay.stateText().text(), "Relay: closed");
 
     // A tap on the grey image reaches the coloured one beneath: "s r o".
     tap(relay.openGrey());
@@ -117,6 +119,7 @@ TEST_F(BannerWithSimulatorTest, RelayButtonsShowWhatTheInstrumentReports) {
     EXPECT_FALSE(instrument->condition.RelayClosed);
     EXPECT_TRUE(relay.closedGrey().isVisible());
     EXPECT_FALSE(relay.openGrey().isVisible());
+    EXPECT_EQ(relay.stateText().text(), "Relay: open");
 
     tap(relay.closedColored());
     ASSERT_TRUE(settleLink());

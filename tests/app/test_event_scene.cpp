@@ -4,10 +4,17 @@
 
 #include "accepting_link.h"
 #include "app/app_data.h"
+#include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/charts/stimulus_chart.h"
+#include "app/keypad/keypad.h"
+#include "app/keypad/keypad_key.h"
 #include "app/scenes/event_scene.h"
+#include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
+#include "app/ui/instrument_tab_bar.h"
+#include "app/ui/menu_tooltip.h"
 #include "app_fixture.h"
 #include "core/model/charge_figures.h"
 #include "core/session/instrument_master.h"
@@ -15,6 +22,7 @@
 #include "display/image.h"
 #include "display/polyline.h"
 #include "display/rect.h"
+#include "display/rounded_rect.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
 #include "support/test_name.h"
@@ -70,6 +78,7 @@ protected:
         }
         instrument().LibID = n;
         appData().screens.ampScale = 0.001;
+        appData().screens.ampScaleFor = &instrument();
         app->scenes().gotoScene(sceneNames::event, sceneChange("cut", 0));
         frame();
         ASSERT_EQ(sceneName(), sceneNames::event);
@@ -290,6 +299,101 @@ TEST_F(EventScreenTest, TimeLabelsFollowThePeriod) {
     EXPECT_EQ(chart().yLabelTexts().front(), "240.000 mV");  // H/2 at 0.001 units per µV
 }
 
+TEST_F(EventScreenTest, AxisLabelsNeverRepeat) {
+    const struct {
+        double period;
+        std::vector<QString> expected;
+    } cases[] = {
+        {1, {"0 µs", "0.25 µs", "0.5 µs", "0.75 µs", "1 µs"}},
+        {2, {"0 µs", "0.5 µs", "1 µs", "1.5 µs", "2 µs"}},
+        {3, {"0 µs", "0.75 µs", "1.5 µs", "2.25 µs", "3 µs"}},
+        {400, {"  0 µs", "100 µs", "200 µs", "300 µs", "400 µs"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        shape("monophasic");
+        event().Period = c.period;
+        open();
+        EXPECT_EQ(chart().xLabelTexts(), c.expected);
+    }
+    // A pulse of 1 µV: ±2 µV over the chart, each label its own.
+    shape("monophasic");
+    event().Amp1 = 1;
+    open();
+    chart().drawPulse();
+    frame();
+    const std::vector<QString> amplitudes = chart().yLabelTexts();
+    for (size_t i = 1; i < amplitudes.size(); ++i) EXPECT_NE(amplitudes[i], amplitudes[i - 1]);
+}
+
+TEST_F(EventScreenTest, AnOutOfRangeEntryRedrawsTheChartFromTheClampedValue) {
+    shape("monophasic");
+    open();
+    const QPointF box = scene().banner()->value("Amp 1")->rect->contentBounds().center();
+    touch->tapAt(box.x(), box.y());
+    step(KeyboardScene::kFadeMs + 50);
+    auto* overlay = dynamic_cast<KeyboardScene*>(app->scenes().overlay());
+    ASSERT_NE(overlay, nullptr);
+    for (const char* label : {"9", "9", "9", "9", "9", "9", "9", "V", "OK"}) {
+        const QPointF at = overlay->keypad()->key(label)->face().contentBounds().center();
+        touch->tapAt(at.x(), at.y());
+    }
+    step(KeyboardScene::kFadeMs + 50);
+    frame();
+    EXPECT_EQ(event().Amp1, 200000000);  // the limit
+    // The largest amplitude at a quarter of the height: labels of ±400 V, and the pulse's top
+    // inside the chart.
+    EXPECT_EQ(chart().yLabelTexts().front(), "400.000 V");
+    const QRectF inside = chart().box().contentBounds();
+    for (const QPointF p : chart().pulseLine()->points())
+        EXPECT_TRUE(inside.contains(chart().box().localToContent(p)));
+    saveScreenshot("event_clamped");
+}
+
+TEST_F(EventScreenTest, DraggingOneValueKeepsTheOthersExactlyAsTypedAndTheEventShown) {
+    shape("asymm");
+    event().Dur1 = 152.5;
+    event().Intr = 100.4;
+    event().Dur2 = 120.25;
+    // The train starts with another event: an edit of this one stays on this one.
+    instrument().Train.Type = QString("mixed");
+    instrument().EventList.Mixed.fill(-1);
+    instrument().EventList.Mixed[0] = 3;
+    const EventRecord third = event(3).toRecord();
+    open();
+    dragHandle(6, 0, -10);  // the first phase's amplitude, one step up
+    EXPECT_EQ(instrument().LibID, 1);
+    EXPECT_EQ(event(3).toRecord(), third);
+    EXPECT_EQ(event().Amp1, 70000);
+    EXPECT_EQ(event().Dur1, 152.5);
+    EXPECT_EQ(event().Intr, 100.4);
+    EXPECT_EQ(event().Dur2, 120.25);
+}
+
+TEST_F(EventScreenTest, TheAmplitudeAxisFollowsTheShownInstrumentAfterATabSwitch) {
+    Instrument& first = instrument();
+    shape("monophasic");
+    event().Amp1 = 90000000;  // 90 V
+    Instrument& second = myData().orvexMaster->addActive();
+    second.event(1).Type = QString("monophasic");
+    second.event(1).Amp1 = 40000000;  // 40 V
+    second.LibID = 1;
+    open();
+    EXPECT_EQ(appData().screens.ampScaleFor, &first);
+    chart().drawPulse();  // fitted to this instrument's pulse
+    frame();
+    EXPECT_EQ(chart().yLabelTexts().front(), "180.000 V");
+
+    auto* tabs = test::findIn<InstrumentTabBar>(scene().view());
+    ASSERT_NE(tabs, nullptr);
+    tabs->switchToTab(2);
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(sceneName(), sceneNames::event);
+    ASSERT_EQ(&instrument(), &second);
+    // 40 V at a quarter of the height: ±80 V, not the first instrument's ±180 V.
+    EXPECT_EQ(chart().yLabelTexts().front(), "80.000 V");
+}
+
 // ---- Sending ----------------------------------------------------------------------------
 
 TEST_F(EventScreenTest, ReleaseSendsTheEventOnceAndMovesSendNothing) {
@@ -347,7 +451,8 @@ TEST_F(EventScreenTest, OutputRestartsOnlyForAnEventTheTrainPlays) {
         const std::vector<QString> commands = sent();
         ASSERT_FALSE(commands.empty());
         const bool stopped = std::find(commands.begin(), commands.end(), "s a s") != commands.end();
-        EXPECT_EQ(stopped, c.restarts);
+        EXPECT_EQ(stopped, c.restarts)
+            << QStringList(commands.begin(), commands.end()).join(" / ").toStdString();
         if (c.restarts) {
             // Stopped, the changed amplitude sent, and started once it was answered.
             EXPECT_EQ(commands.front(), "s a s");
@@ -410,10 +515,45 @@ TEST_F(EventScreenTest, HandleSwitchShowsAndHidesTheHandles) {
     frame();
     EXPECT_DOUBLE_EQ(handleSwitch.opacity(), 0.7);
     EXPECT_DOUBLE_EQ(chart().handle(7)->opacity(), 0.3);
+    EXPECT_EQ(scene().handleState()->text(), "Handles: shown");
     touch->tapAt(at.x(), at.y());
     frame();
     EXPECT_DOUBLE_EQ(handleSwitch.opacity(), 0.4);
     EXPECT_DOUBLE_EQ(chart().handle(7)->opacity(), 0);
+    EXPECT_EQ(scene().handleState()->text(), "Handles: hidden");
+    // The label stays inside the chart, clear of the banner.
+    EXPECT_LE(scene().handleState()->contentBounds().right(),
+              chart().box().contentBounds().right());
+}
+
+// Resting the pointer on the chart's switch or a relay button names what it does, beside it.
+TEST_F(EventScreenTest, TheHandleSwitchAndTheRelayButtonsHaveTooltips) {
+    open();
+    struct Case {
+        const DisplayObject* object;
+        const char* text;
+    };
+    const Case cases[] = {
+        {scene().handleSwitch(), "Show or hide the chart's handles."},
+        {&scene().banner()->relayButtons().closedColored(), "Close the output relay."},
+        {&scene().banner()->relayButtons().openColored(), "Open the output relay."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QPointF at = centreOf(*c.object);
+        touch->hoverTo(at.x() + 1, at.y() + 1);
+        frame();
+        touch->hoverTo(at.x(), at.y());
+        step(1100);
+        const MenuTooltip& tooltip = MenuTooltip::forStage(app->stage());
+        ASSERT_TRUE(tooltip.isActive());
+        EXPECT_EQ(tooltip.text(), c.text);
+        // On the screen, and not over what it names.
+        const QRectF box = tooltip.contentBounds();
+        EXPECT_FALSE(box.intersects(c.object->contentBounds()));
+        EXPECT_GE(box.left(), 0);
+        EXPECT_LE(box.right(), app->stage().contentWidth());
+    }
 }
 
 TEST_F(EventScreenTest, StripDragsSendOnceOnRelease) {

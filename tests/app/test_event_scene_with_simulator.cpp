@@ -3,12 +3,15 @@
 #include <QGraphicsView>
 
 #include "app/app_data.h"
+#include "app/banner/banner_rows.h"
 #include "app/charts/stimulus_chart.h"
+#include "app/keypad/keypad_write.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/session/instrument_master.h"
+#include "core/session/my_data.h"
 #include "display/image.h"
 #include "display/rect.h"
 #include "display/touch_driver.h"
@@ -77,6 +80,30 @@ TEST_F(EventScreenWithSimulatorTest, DraggedBiphasicCornerReachesTheInstrument) 
     EXPECT_EQ(event.Dur1, 160);
     EXPECT_EQ(event.Intr, 80);
     EXPECT_EQ(event.Dur2, 160);
+}
+
+// Fractions of a microsecond typed on the event screen are what the instrument holds and what
+// the screen shows afterwards, as on the train screen.
+TEST_F(EventScreenWithSimulatorTest, TypedFractionsOfAMicrosecondComeBackAsTyped) {
+    startConnected();
+    instrument->LibID = 1;
+    instrument->event(1).Type = "asymm";
+    app->scenes().gotoScene(sceneNames::event, sceneChange("cut", 0));
+    step(FrameClock::kFrameMs);
+    settleLink();
+    const auto row = [](const char* id) { return *bannerRow(BannerScreen::Event, id); };
+    ASSERT_TRUE(keypadWrite::writeNumber(*instrument, row("Dur 1"), 1, 2.5, myData().settings));
+    ASSERT_TRUE(keypadWrite::writeNumber(*instrument, row("Intr"), 1, 0.4, myData().settings));
+    settleLink();
+    Event& event = instrument->event(1);
+    EXPECT_EQ(event.Dur1, 2.5);
+    EXPECT_EQ(event.Intr, 0.4);
+    event.Dur1 = 1;
+    event.Intr = 1;
+    instrument->downloadSettings();
+    settleLink();
+    EXPECT_EQ(event.Dur1, 2.5);
+    EXPECT_EQ(event.Intr, 0.4);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ protected:
     HelpScene& scene() const { return dynamic_cast<HelpScene&>(*app->scenes().currentScene()); }
     QString value(int column, int row) const { return scene().valueText(column, row)->text(); }
     QString label(int column, int row) const { return scene().labelText(column, row)->text(); }
+    TopMenuBar& bar() const { return *test::findIn<TopMenuBar>(scene().view()); }
 
     std::optional<TouchDriver> touch;
 };
@@ -195,13 +196,16 @@ TEST_F(HelpScreenTest, AnEventNumberOutOfRangeShowsEventOne) {
 
 TEST_F(HelpScreenTest, LoadingTheDefaultsAsksFirstAndGivesTheSameSettingsTwice) {
     auto tapLoad = [&] {
-        const QPointF at = scene().loadDefaultsText()->localToContent(QPointF(0, 0));
-        touch->tapAt(at.x(), at.y());
+        // Anywhere on its button, not only on the words.
+        const QRectF button = scene().loadDefaultsButton()->contentBounds();
+        EXPECT_TRUE(button.contains(scene().loadDefaultsText()->contentBounds()));
+        touch->tapAt(button.left() + 3, button.top() + 3);
         const auto alerts = app->stage().pendingAlerts();
         EXPECT_EQ(alerts.size(), 1u);
         return alerts.empty() ? nullptr : alerts.front();
     };
     instrument().Description = "Mine";
+    instrument().InstrumentName = "Rig A";
     instrument().Train.Delay = 12345;
     Alert* alert = tapLoad();
     ASSERT_TRUE(alert);
@@ -212,16 +216,28 @@ TEST_F(HelpScreenTest, LoadingTheDefaultsAsksFirstAndGivesTheSameSettingsTwice) 
     tapLoad()->answer(1);
     const SettingsSnapshot once = instrument().getSettings();
     EXPECT_EQ(instrument().Description, "Protocol");
+    EXPECT_EQ(instrument().InstrumentName, "Rig A");
     EXPECT_NE(instrument().Train.Delay, 12345);
+    frame();
+    EXPECT_EQ(bar().statusText().text(), "Loaded the default settings into Rig A");
     tapLoad()->answer(1);
     EXPECT_EQ(instrument().getSettings(), once);
 }
 
-TEST_F(HelpScreenTest, WithoutTheDefaultsFileOkDoesNothing) {
+TEST_F(HelpScreenTest, WithoutTheDefaultsFileOkChangesNothingAndSaysSo) {
     QFile::remove(dir.resource(HelpScene::kDefaultsFile));
     instrument().Description = "Mine";
     EXPECT_FALSE(HelpScene::loadDefaultSettings(instrument()));
     EXPECT_EQ(instrument().Description, "Mine");
+    const QPointF at = scene().loadDefaultsButton()->contentBounds().center();
+    touch->tapAt(at.x(), at.y());
+    ASSERT_EQ(app->stage().pendingAlerts().size(), 1u);
+    app->stage().pendingAlerts().front()->answer(1);
+    frame();
+    EXPECT_EQ(instrument().Description, "Mine");
+    EXPECT_EQ(bar().statusText().text(),
+              "Could not load the default settings: instrumentSettings.json is missing or "
+              "unreadable");
 }
 
 TEST_F(HelpScreenTest, ATabSwitchShowsTheOtherInstrument) {

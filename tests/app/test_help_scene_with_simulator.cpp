@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsView>
+#include <QJsonDocument>
 #include <QLineEdit>
 
 #include "app/banner/banner.h"
 #include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app_fixture.h"
+#include "core/files/json_store.h"
 #include "core/model/instrument.h"
 #include "core/session/instrument_master.h"
 #include "display/rounded_rect.h"
@@ -45,6 +47,8 @@ protected:
         ASSERT_NE(banner, nullptr);
     }
 
+    void frame() { step(FrameClock::kFrameMs); }
+
     // Frames and link passes until the instrument reports this serial number.
     bool waitForSerial(const QString& serial) {
         return test::waitUntil([&] {
@@ -77,18 +81,40 @@ protected:
 };
 
 TEST_F(HelpWithSimulatorTest, AnAddressChangeReconnectsToTheOtherInstrument) {
-    enterAddress("localhost");
+    const QString port = QString::number(first->port());
+    // The port is shown, and taken, with the address.
+    frame();
+    EXPECT_EQ(banner->value("Address")->text->text(), "127.0.0.2:" + port);
+    enterAddress("localhost:" + port);
     EXPECT_EQ(app->scenes().overlay(), nullptr);
     EXPECT_EQ(instrument->connection.address, "localhost");
     EXPECT_EQ(myData().settings.ipaddress, "localhost");
     ASSERT_TRUE(waitForSerial("222"));
-    step(FrameClock::kFrameMs);
+    frame();
     EXPECT_EQ(banner->value("Serial #")->text->text(), "222");
     saveScreenshot("help_reconnected");
 
-    enterAddress("127.0.0.2");
+    enterAddress("127.0.0.2:" + port);
     ASSERT_TRUE(waitForSerial("111"));
-    EXPECT_EQ(banner->value("Address")->text->text(), "127.0.0.2");
+    EXPECT_EQ(banner->value("Address")->text->text(), "127.0.0.2:" + port);
+}
+
+TEST_F(HelpWithSimulatorTest, AHostAndPortReachASecondSimulatorOnTheSameHost) {
+    // Two simulators on 127.0.0.2, each on its own port.
+    test::SimProcess third(QStringList{"--address", "127.0.0.2", "--serial", "333"});
+    ASSERT_NE(third.port(), 0);
+    ASSERT_NE(third.port(), first->port());
+    const QString address = "127.0.0.2:" + QString::number(third.port());
+    enterAddress(address);
+    EXPECT_EQ(instrument->connection.address, "127.0.0.2");
+    EXPECT_EQ(instrument->connection.port, third.port());
+    ASSERT_TRUE(waitForSerial("333"));
+    frame();
+    EXPECT_EQ(banner->value("Address")->text->text(), address);
+    // Kept as typed, not reverted, and saved with the instrument for the next start.
+    const auto saved = jsonStore::loadTable(dir.path("instrumentSettings.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(QJsonDocument(*saved).toJson().contains(QByteArray::number(third.port())));
 }
 
 TEST_F(HelpWithSimulatorTest, ARefusedAddressKeepsTheLink) {

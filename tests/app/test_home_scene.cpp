@@ -13,6 +13,8 @@
 #include "app/banner/banner.h"
 #include "app/browser/describe_export.h"
 #include "app/browser/file_view.h"
+#include "app/browser/storage_options.h"
+#include "app/charts/line_graph.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/keypad/keypad.h"
 #include "app/keypad/keypad_key.h"
@@ -154,6 +156,17 @@ protected:
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
+    TopMenuBar& bar() const {
+        TopMenuBar* found = test::findIn<TopMenuBar>(app->scenes().currentScene()->view());
+        EXPECT_TRUE(found);
+        return *found;
+    }
+    QString statusLine() const { return bar().statusText().text(); }
+    // The notice's action button, when it shows one.
+    bool offersUndo() const {
+        return bar().noticeAction().isVisible() && bar().noticeActionText().text() == "Undo";
+    }
+
     std::optional<TouchDriver> touch;
     test::ScriptedTransport* peer = nullptr;
     std::vector<QString> opened;
@@ -192,9 +205,11 @@ TEST_F(HomeScreenTest, LinuxOffersThreeLocationsAndThreeSendIconsWithOneMark) {
     EXPECT_EQ(scene().directoryText()->text(), dir.path("dropboxTemp"));
     refresh();
     saveScreenshot("home_dropbox");
-    // A send icon only scrolls: the location stays.
+    // A send icon keeps the location and says what it is for.
     tap(iconAt("email"));
+    frame();
     EXPECT_EQ(appData().screens.fileview, "dropbox");
+    EXPECT_EQ(statusLine(), "Drag the current settings here to send them by e-mail.");
 
     leave();
     goHome();
@@ -210,6 +225,20 @@ TEST_F(HomeScreenTest, IconsDimWhilePressedAndSlidingOffCancels) {
     EXPECT_DOUBLE_EQ(scene().icon("localExport")->opacity(), 1);
     touch->releaseAt(at.x() + 40, at.y());
     EXPECT_EQ(appData().screens.fileview, "internalSave");
+}
+
+// The text copy's icon names the file manager of the system it runs on.
+TEST(StorageIcons, TheTextCopyTooltipNamesThisSystemsFileManager) {
+    const auto tip = [](const char* platform) {
+        for (const StorageOption& option : storageRowsFor(platform).send)
+            if (option.id == "openNative") return option.toolTip;
+        return QString();
+    };
+    EXPECT_EQ(tip("Mac OS X"), "Store settings in Finder.");
+    EXPECT_EQ(tip("Win"), "Store settings as a text file and open it, as File Explorer would.");
+    EXPECT_EQ(tip("Linux"),
+              "Store settings as a text file and open it, as the file manager would.");
+    EXPECT_EQ(tip("Android"), "");  // no text copy there
 }
 
 TEST_F(HomeScreenTest, IconsShowTheirTooltipsOnHover) {
@@ -231,21 +260,24 @@ TEST_F(HomeScreenTest, DraggingTheCurrentTileStoresWhereItIsDropped) {
         QString location;  // selected first
         std::function<QPointF()> to;
         QString folder;
+        QString said;  // in the status line; "%1" stands for the file's name
     };
     const QRectF area = scene().listArea();
     const std::vector<Case> cases = {
-        {"into the list", "internalSave", [&] { return area.center(); }, dir.documents.path()},
+        {"into the list", "internalSave", [&] { return area.center(); }, dir.documents.path(),
+         "Stored in internal storage"},
         {"into the list in Documents", "localExport", [&] { return area.center(); },
-         documentsFolder()},
+         documentsFolder(), "Stored in Documents/Orvex Q7"},
         {"onto internal storage", "dropbox", [&] { return iconAt("internalSave"); },
-         dir.documents.path()},
-        {"onto Documents", "internalSave", [&] { return iconAt("localExport"); },
-         documentsFolder()},
-        {"onto Dropbox", "internalSave", [&] { return iconAt("dropbox"); },
-         dir.path("dropboxTemp")},
-        {"onto e-mail", "internalSave", [&] { return iconAt("email"); }, dir.path("emailTemp")},
+         dir.documents.path(), "Stored in internal storage"},
+        {"onto Documents", "internalSave", [&] { return iconAt("localExport"); }, documentsFolder(),
+         "Stored in Documents/Orvex Q7"},
+        {"onto Dropbox", "internalSave", [&] { return iconAt("dropbox"); }, dir.path("dropboxTemp"),
+         "Stored in Dropbox; uploading"},
+        {"onto e-mail", "internalSave", [&] { return iconAt("email"); }, dir.path("emailTemp"),
+         "A new e-mail holds %1"},
         {"onto the text copy", "internalSave", [&] { return iconAt("openNative"); },
-         QDir(QDir::tempPath()).filePath("Orvex Q7")},
+         QDir(QDir::tempPath()).filePath("Orvex Q7"), "Opened the text copy %1"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -256,6 +288,15 @@ TEST_F(HomeScreenTest, DraggingTheCurrentTileStoresWhereItIsDropped) {
         const int before = list().count();
         dragTo(current(), c.to());
         EXPECT_EQ(scene().dragCopies(), 0);
+        QString name;
+        for (const QString& file : configFiles(c.folder)) {
+            if (file.startsWith(QString("Store %1-").arg(n))) name = file;
+        }
+        // The mail program answers on its own time.
+        ASSERT_TRUE(test::waitUntil([&] {
+            frame();
+            return statusLine() == QString(c.said).arg(name);
+        })) << statusLine().toStdString();
         bool found = false;
         for (const QString& name : configFiles(c.folder)) {
             if (name.startsWith(QString("Store %1-").arg(n))) found = true;
@@ -314,64 +355,100 @@ TEST_F(HomeScreenTest, DescribeIntoAMissingFolderWritesAndOpensNothing) {
     EXPECT_FALSE(QDir(homeDir()).exists("no/such/folder"));
 }
 
-TEST_F(HomeScreenTest, ADropIntoTheListStoresInTheSelectedLocationEvenOverAnotherIcon) {
-    // The copy keeps the finger's offset: pressed low on the tile, its centre stays in the list
-    // while the finger is over the Dropbox icon.
-    const double offset = 35;
-    ASSERT_TRUE(scene().listArea().contains(iconAt("dropbox") - QPointF(0, offset)));
-    dragTo(current() + QPointF(0, offset), iconAt("dropbox"));
-    EXPECT_EQ(configFiles(dir.documents.path()).size(), 1);
-    EXPECT_TRUE(configFiles(dir.path("dropboxTemp")).isEmpty());
+TEST_F(HomeScreenTest, ADropLandsWhereTheFingerLiftsWhereverTheTileWasHeld) {
+    standIn("xdg-email", 0);
+    const QRectF tile = scene().currentTile()->contentBounds();
+    struct Case {
+        const char* label;
+        QPointF held;  // from the tile's centre
+        QString icon;
+        QString folder;
+    };
+    const std::vector<Case> cases = {
+        {"held near its left end", QPointF(-0.45 * tile.width(), 0), "email",
+         dir.path("emailTemp")},
+        {"held low", QPointF(0, 0.4 * tile.height()), "dropbox", dir.path("dropboxTemp")},
+        {"held near its right end", QPointF(0.45 * tile.width(), 0), "localExport",
+         documentsFolder()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const qsizetype before = configFiles(c.folder).size();
+        dragTo(current() + c.held, iconAt(c.icon));
+        EXPECT_EQ(configFiles(c.folder).size(), before + 1);
+    }
+    // Nothing went into the list's location on the way.
+    EXPECT_TRUE(configFiles(dir.documents.path()).isEmpty());
     // Dropped where nothing takes it: nothing is stored.
     dragTo(current(), current() + QPointF(300, 0));
-    EXPECT_EQ(configFiles(dir.documents.path()).size(), 1);
+    EXPECT_TRUE(configFiles(dir.documents.path()).isEmpty());
     EXPECT_EQ(scene().dragCopies(), 0);
 }
 
-TEST_F(HomeScreenTest, AFailingStoreSaysSoForAFewSeconds) {
+TEST_F(HomeScreenTest, AFailingStoreSaysWhyInTwoLinesForAsLongAsItTakesToRead) {
     myData().settings.activeDirectory = QDir(homeDir()).filePath("no/such/folder");
-    dragTo(current(), iconAt("localExport"));
-    frame();
-    TopMenuBar* bar = test::findIn<TopMenuBar>(app->scenes().currentScene()->view());
-    ASSERT_TRUE(bar);
-    EXPECT_TRUE(
-        bar->statusText().text().startsWith("Could not store " + instrument().Description + "-"))
-        << bar->statusText().text().toStdString();
-    EXPECT_TRUE(bar->statusText().text().endsWith(".orvexq7"));
-    step(HomeScene::kMessageMs + 100);
-    EXPECT_EQ(bar->statusText().text(), "Orvex Q7");
+    struct Case {
+        const char* label;
+        QString description;
+    };
+    const std::vector<Case> cases = {
+        {"short", "Ramp"},
+        {"long", "Protocol - Current - 2026 - after the second pilot session in room 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        instrument().Description = c.description;
+        touch->drag(current(), iconAt("localExport"));
+        frame();
+        const QString full =
+            "Could not store \"" + c.description + "\": the folder no/such/folder is not there";
+        const QString shown = statusLine();
+        // In full where it fits, else the description shortened in the middle; never cut at
+        // either end.
+        EXPECT_TRUE(shown == full || shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith("Could not store \"" + c.description.left(4)));
+        EXPECT_TRUE(shown.endsWith("\": the folder no/such/folder is not there"));
+        EXPECT_TRUE(bar().statusText().fitsIn(shown, 2));
+        // Shown for 4 s and 50 ms for each character.
+        const qint64 showMs = StatusNotices::showMsFor(full);
+        EXPECT_EQ(showMs, 4000 + 50 * full.size());
+        step(double(showMs) - 100);
+        EXPECT_EQ(statusLine(), shown);
+        step(200);
+        EXPECT_NE(statusLine(), shown);
+    }
 }
 
-TEST_F(HomeScreenTest, StagingTwiceThenCommittingKeepsTheNameAndTakesTheDescription) {
+TEST_F(HomeScreenTest, DroppingAStoredTileLoadsItAtOnceKeepingTheName) {
     connect();
     const QString name = instrument().InstrumentName;
-    const QString description = instrument().Description;
     writeConfig(dir.documents.path(), "a.orvexq7", "First");
     writeConfig(dir.documents.path(), "b.orvexq7", "Second");
     refresh();
     ASSERT_EQ(list().count(), 2);
     const int second = list().entry(1).scan.filename == "b.orvexq7" ? 1 : 2;
     dragTo(tileAt(3 - second), current());
-    dragTo(tileAt(second), current());
-    saveScreenshot("home_staged");
-    EXPECT_EQ(scene().dragCopies(), 2);
-    EXPECT_TRUE(scene().needsCommit());
-    EXPECT_EQ(scene().stagedInstrument()->Description, "Second");
-    EXPECT_EQ(instrument().Description, description);  // not yet
-    EXPECT_TRUE(sent().empty());
-
-    tap(centreOf(*scene().commitArea()));
     frame();
-    const std::vector<QString> commands = sent();
+    EXPECT_EQ(instrument().Description, "First");
+    dragTo(tileAt(second), current());
+    frame();
+    saveScreenshot("home_loaded");
+    // The screen shows the loaded settings now: no copy lies over the current tile, and the
+    // tile, the banner and the status line name the file's settings.
+    EXPECT_EQ(scene().dragCopies(), 0);
+    EXPECT_FALSE(scene().needsCommit());
     EXPECT_EQ(instrument().Description, "Second");
     EXPECT_EQ(instrument().InstrumentName, name);
     EXPECT_EQ(instrument().Train.Type, "uniform");
+    EXPECT_EQ(scene().currentTile()->caption().text(), "Second");
+    EXPECT_EQ(scene().banner()->value("Protocol")->text->text(), "Second");
+    EXPECT_EQ(scene().banner()->value("Name")->text->text(), name);
+    EXPECT_EQ(statusLine(), "Loaded \"Second\" into " + name);
     // What the file changes, sent to an output that stays stopped.
+    const std::vector<QString> commands = sent();
     ASSERT_FALSE(commands.empty());
     EXPECT_FALSE(has(commands, "s a s"));
     EXPECT_FALSE(has(commands, "s a r"));
-    EXPECT_EQ(scene().dragCopies(), 0);
-    EXPECT_FALSE(scene().needsCommit());
 }
 
 TEST_F(HomeScreenTest, APartialFileChangesOnlyWhatItNames) {
@@ -388,8 +465,6 @@ TEST_F(HomeScreenTest, APartialFileChangesOnlyWhatItNames) {
     refresh();
     ASSERT_EQ(list().count(), 1);
     dragTo(tileAt(1), current());
-    ASSERT_TRUE(scene().needsCommit());
-    tap(centreOf(*scene().commitArea()));
     frame();
     EXPECT_EQ(sent(), std::vector<QString>{"s m 7 1 4242"});
 
@@ -400,42 +475,34 @@ TEST_F(HomeScreenTest, APartialFileChangesOnlyWhatItNames) {
     EXPECT_EQ(instrument().Description, description);
 }
 
-TEST_F(HomeScreenTest, TheUploadAreaWithNothingStagedSendsNothing) {
+TEST_F(HomeScreenTest, TheUploadButtonSendsEverySettingHereAsOnEveryScreen) {
     connect();
-    tap(centreOf(*scene().commitArea()));
+    tap(centreOf(*bar().button("upload")));
     frame();
-    EXPECT_TRUE(sent().empty());
+    const std::vector<QString> commands = sent();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "s a s");
     EXPECT_EQ(sceneName(), sceneNames::home);
 }
 
-TEST_F(HomeScreenTest, LeavingCommitsOnlyWhatIsStaged) {
+TEST_F(HomeScreenTest, ALoadStopsARunningOutputAndStartsItAgainAndLeavingSendsNothingMore) {
     connect();
     leave();
     EXPECT_TRUE(sent().empty());
     goHome();
     writeConfig(dir.documents.path(), "a.orvexq7", "Loaded");
     refresh();
-    dragTo(tileAt(1), current());
     // A running output is stopped around what the file changes, and started again.
     instrument().running = true;
-    leave();
+    dragTo(tileAt(1), current());
+    frame();
     const std::vector<QString> commands = sent();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), "s a s");
     EXPECT_EQ(commands.back(), "s a r");
     EXPECT_EQ(instrument().Description, "Loaded");
-}
-
-TEST_F(HomeScreenTest, StagedSettingsGoToTheInstrumentTheyWereStagedFor) {
-    Instrument& first = instrument();
-    writeConfig(dir.documents.path(), "a.orvexq7", "For the first");
-    refresh();
-    dragTo(tileAt(1), current());
-    Instrument& second = myData().orvexMaster->addActive();
-    myData().orvexMaster->setCurrent(&second);
     leave();
-    EXPECT_EQ(first.Description, "For the first");
-    EXPECT_NE(second.Description, "For the first");
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(HomeScreenTest, AFileChangedOrRemovedAfterTheScanIsReadAgainAtTheDrop) {
@@ -443,12 +510,12 @@ TEST_F(HomeScreenTest, AFileChangedOrRemovedAfterTheScanIsReadAgainAtTheDrop) {
     refresh();
     writeConfig(dir.documents.path(), "a.orvexq7", "New");
     dragTo(tileAt(1), current());
-    EXPECT_EQ(scene().stagedInstrument()->Description, "New");
-    tap(centreOf(*scene().commitArea()));
+    EXPECT_EQ(instrument().Description, "New");
 
+    instrument().Description = "Kept";
     QFile::remove(path);
     dragTo(tileAt(1), current());  // the list has not refreshed yet
-    EXPECT_FALSE(scene().needsCommit());
+    EXPECT_EQ(instrument().Description, "Kept");
     EXPECT_EQ(scene().dragCopies(), 0);
 }
 
@@ -490,21 +557,46 @@ TEST_F(HomeScreenTest, DocumentsFoldersLeadDownAndUp) {
     for (int n = 1; n <= list().count(); ++n) EXPECT_FALSE(list().entry(n).scan.isDir);
 }
 
-TEST_F(HomeScreenTest, DeleteMovesTheFileToTheTrash) {
-    writeConfig(dir.documents.path(), "gone.orvexq7", "Gone");
+TEST_F(HomeScreenTest, DeleteMovesTheFileToTheTrashAndUndoBringsItBack) {
+    const QString path = writeConfig(dir.documents.path(), "gone.orvexq7", "Gone");
+    const QString trashed = QDir(homeDir()).filePath(".local/share/Trash/files/gone.orvexq7");
     refresh();
     ASSERT_EQ(list().count(), 1);
     tap(centreOf(*list().deleteButton(1)));
+    frame();
     EXPECT_EQ(list().count(), 0);
-    EXPECT_FALSE(QFileInfo::exists(dir.path("gone.orvexq7")));
-    EXPECT_TRUE(
-        QFileInfo::exists(QDir(homeDir()).filePath(".local/share/Trash/files/gone.orvexq7")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(trashed));
+    EXPECT_EQ(statusLine(), "Moved gone.orvexq7 to the trash");
+    EXPECT_TRUE(offersUndo());
+    saveScreenshot("home_undo");
+
+    tap(centreOf(bar().noticeAction()));
+    frame();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(trashed));
+    EXPECT_EQ(statusLine(), "gone.orvexq7 is back");
+    EXPECT_FALSE(offersUndo());
+    refresh();
+    ASSERT_EQ(list().count(), 1);
+
+    // The offer lasts 8 s, then the file stays in the trash.
+    tap(centreOf(*list().deleteButton(1)));
+    step(HomeScene::kUndoMs - 100);
+    EXPECT_TRUE(offersUndo());
+    step(200);
+    EXPECT_FALSE(offersUndo());
+    EXPECT_TRUE(QFileInfo::exists(trashed));
 }
 
-TEST_F(HomeScreenTest, WithoutATrashDeletingAsksFirstAndSaysItCannotBeUndone) {
+TEST_F(HomeScreenTest, WithoutATrashDeletingAsksFirstAndAKeptCopyCanBringItBack) {
     QDir(QDir(homeDir()).filePath(".local")).removeRecursively();
     qunsetenv("XDG_DATA_HOME");
     const QString path = writeConfig(dir.documents.path(), "gone.orvexq7", "Gone");
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
     refresh();
     for (const int answer : {0, 1}) {
         SCOPED_TRACE(answer == 0 ? "cancelled" : "agreed");
@@ -514,7 +606,7 @@ TEST_F(HomeScreenTest, WithoutATrashDeletingAsksFirstAndSaysItCannotBeUndone) {
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0]->title(), "Orvex Q7");
         EXPECT_TRUE(alerts[0]->message().contains("gone.orvexq7"));
-        EXPECT_TRUE(alerts[0]->message().contains("This cannot be undone."));
+        EXPECT_TRUE(alerts[0]->message().contains("brought back only in the next 8 seconds"));
         EXPECT_EQ(alerts[0]->buttons(), (QStringList{"Cancel", "Delete"}));
         EXPECT_TRUE(QFileInfo::exists(path)) << "deleted before the answer";
         alerts[0]->answer(answer);
@@ -524,6 +616,120 @@ TEST_F(HomeScreenTest, WithoutATrashDeletingAsksFirstAndSaysItCannotBeUndone) {
     EXPECT_EQ(list().count(), 0);
     // No stand-in trash in the working folder either.
     EXPECT_TRUE(QDir(dir.documents.path()).entryList({"files", "info", "Trash"}).isEmpty());
+    EXPECT_EQ(statusLine(), "Deleted gone.orvexq7");
+    ASSERT_TRUE(offersUndo());
+    tap(centreOf(bar().noticeAction()));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), bytes);
+    refresh();
+    EXPECT_EQ(list().count(), 1);
+}
+
+TEST_F(HomeScreenTest, AnUndoNeverReplacesAFileThatCameMeanwhile) {
+    const QString path = writeConfig(dir.documents.path(), "gone.orvexq7", "Gone");
+    refresh();
+    tap(centreOf(*list().deleteButton(1)));
+    frame();
+    writeConfig(dir.documents.path(), "gone.orvexq7", "Newer");
+    tap(centreOf(bar().noticeAction()));
+    frame();
+    EXPECT_EQ(statusLine(),
+              "Could not bring gone.orvexq7 back: a file of that name is there again");
+    EXPECT_EQ(configFile::read(path)->Description, "Newer");
+}
+
+TEST_F(HomeScreenTest, TwoStoresInOneSecondMakeTwoFilesAndDescribeTakesTheNextFreeName) {
+    instrument().Description = "Twice";
+    // However fast: the second store never replaces the first.
+    for (int i = 0; i < 3; ++i) dragTo(current(), iconAt("internalSave"));
+    dragTo(current(), iconAt("describe"));
+    const QStringList files = configFiles(dir.documents.path());
+    EXPECT_EQ(files.size(), 4) << files.join(", ").toStdString();
+    for (const QString& file : files) EXPECT_TRUE(configFile::read(dir.path(file)));
+    QStringList descriptions = QDir(dir.documents.path()).entryList({"*.txt"}, QDir::Files);
+    EXPECT_EQ(descriptions.size(), 1);
+}
+
+TEST_F(HomeScreenTest, TheDocumentsLocationSaysWhenThereIsNoDocumentsFolder) {
+    writeConfig(dir.documents.path(), "internal.orvexq7", "Internal");
+    QDir(QDir(homeDir()).filePath("Documents")).removeRecursively();
+    tap(iconAt("localExport"));
+    refresh();
+    frame();
+    // Neither an empty folder line nor the internal store's tiles.
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_TRUE(
+        scene().directoryText()->text().startsWith("No Documents folder: Documents is "
+                                                   "not there"))
+        << scene().directoryText()->text().toStdString();
+    saveScreenshot("home_no_documents");
+    dragTo(current(), scene().listArea().center());
+    frame();
+    EXPECT_TRUE(statusLine().startsWith("Could not store")) << statusLine().toStdString();
+
+    // A Documents folder that comes later gets its "Orvex Q7" folder at the next store.
+    QDir(homeDir()).mkpath("Documents");
+    dragTo(current(), scene().listArea().center());
+    frame();
+    EXPECT_EQ(statusLine(), "Stored in Documents/Orvex Q7");
+    EXPECT_EQ(configFiles(documentsFolder()).size(), 1);
+    refresh();
+    EXPECT_EQ(scene().directoryText()->text(), documentsFolder());
+}
+
+TEST_F(HomeScreenTest, FolderTilesShowAFolderAndLongDescriptionsStayOnTheirTile) {
+    QDir(documentsFolder()).mkpath("sub");
+    writeConfig(
+        documentsFolder(), "long.orvexq7",
+        QString("A very long description that goes on and on ") +
+            QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x94\xAC\xF0\x9F\xA7\xA0 and on and on"));
+    tap(iconAt("localExport"));
+    refresh();
+    ASSERT_EQ(list().count(), 3);
+    saveScreenshot("home_folders");
+    for (int n = 1; n <= 2; ++n) {
+        PulseGlyph& folder = *list().tile(n);
+        EXPECT_TRUE(list().entry(n).scan.isDir);
+        EXPECT_NE(folder.outline().fill(), Paint::none()) << "a folder tile is filled";
+        EXPECT_TRUE(folder.pulse().lastMapping().points.empty()) << "no waveform";
+    }
+    EXPECT_EQ(list().tile(1)->caption().text(), "Up: parent folder");
+    const PulseGlyph& file = *list().tile(3);
+    const QRectF caption = file.caption().contentBounds();
+    EXPECT_LE(caption.height(), file.outline().contentBounds().height() / 2);
+    EXPECT_TRUE(file.outline().contentBounds().contains(caption));
+}
+
+TEST_F(HomeScreenTest, WithFiveThousandFilesOnlyTheTilesInSightWorkEachFrame) {
+    Instrument source;
+    const QByteArray bytes = configFile::encode(source.getSettings());
+    for (int i = 0; i < 5000; ++i) {
+        QFile file(dir.path(QString("p%1.orvexq7").arg(i, 4, 10, QChar('0'))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    refresh();
+    ASSERT_EQ(list().count(), 5000);
+    frame();
+    // Two tiles a row; the rows the list shows, and one cut at either edge.
+    const int inSight = list().tilesUpdatedLastFrame();
+    EXPECT_GT(inSight, 0);
+    EXPECT_LE(inSight, 2 * 9);
+    // Only the rows around those in sight have tiles at all, wherever the list stands.
+    EXPECT_LE(list().tilesMade(), 2 * (9 + 2 * 10));
+    EXPECT_TRUE(list().tile(1));
+    EXPECT_FALSE(list().tile(5000));
+    list().scrollView().setContentOffset(QPointF(0, -500 * list().tileHeight()));
+    frame();
+    EXPECT_LE(list().tilesUpdatedLastFrame(), 2 * 9);
+    EXPECT_GT(list().tilesUpdatedLastFrame(), 0);
+    EXPECT_LE(list().tilesMade(), 2 * (9 + 2 * 10));
+    EXPECT_FALSE(list().tile(1));
+    // A tile that comes back in sight is made afresh and shows its file.
+    list().scrollView().scrollToStart();
+    frame();
+    ASSERT_TRUE(list().tile(1));
+    EXPECT_EQ(list().tile(1)->name(), list().entry(1).scan.filename);
 }
 
 TEST_F(HomeScreenTest, PipesDevicesSocketsAndLinksAreListedAsNothingAndFramesGoOn) {
@@ -565,7 +771,8 @@ TEST_F(HomeScreenTest, AFileWhoseSettingsCannotBeReadIsGreyedAndDroppingItChange
     for (int n = 1; n <= 2; ++n) {
         const QString name = list().entry(n).scan.filename;
         SCOPED_TRACE(name.toStdString());
-        EXPECT_DOUBLE_EQ(list().tile(n)->opacity(), FileView::kUnreadableOpacity);
+        EXPECT_DOUBLE_EQ(list().tile(n)->outline().opacity(), FileView::kUnreadableOpacity);
+        EXPECT_DOUBLE_EQ(list().tile(n)->caption().opacity(), 1);
         EXPECT_EQ(list().tile(n)->caption().text(), name + " cannot be read");
         for (const QPointF target : {current(), iconAt("internalSave")}) {
             StatusNotices::clear();
@@ -721,13 +928,13 @@ TEST_F(HomeScreenTest, ACodeWithoutANameShowsRedUntilACycleReplacesIt) {
     frame();
     const Text& text = *scene().banner()->value("Trigger")->text;
     EXPECT_EQ(text.text(), "#7");
-    EXPECT_EQ(text.style().color, panelStyle::kDanger);
+    EXPECT_EQ(text.style().color, panelStyle::kDangerText);
 
     tap(boxOf(*scene().banner(), "Trigger"));
     EXPECT_EQ(instrument().Config.Trigger, "rising");
     frame();
     EXPECT_EQ(text.text(), "Rising");
-    EXPECT_NE(text.style().color, panelStyle::kDanger);
+    EXPECT_NE(text.style().color, panelStyle::kDangerText);
 }
 
 }  // namespace

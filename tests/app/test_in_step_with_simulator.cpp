@@ -10,9 +10,11 @@
 #include "app/ui/top_menu_bar.h"
 #include "app_fixture.h"
 #include "core/model/instrument.h"
+#include "core/model/settings_diff.h"
 #include "core/session/instrument_master.h"
 #include "display/image.h"
 #include "display/rounded_rect.h"
+#include "display/scroll_view.h"
 #include "display/stage_fixture.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
@@ -105,21 +107,53 @@ TEST_F(InStepTest, OtherEventsOnTheInstrumentAreListedAndEachChoiceMakesThemEqua
         tapStatus();
         step(FrameClock::kFrameMs);
         ASSERT_EQ(app->scenes().overlayName(), sceneNames::inStep);
-        // Exactly the differences, one line each.
-        QStringList lines;
-        for (size_t i = 0; i < inStep.differences.size() && i < size_t(InStepScene::kMaxLines); ++i)
-            lines << differenceLine(inStep.differences[i]);
-        if (inStep.differences.size() > size_t(InStepScene::kMaxLines))
-            lines << QString("and %1 more").arg(inStep.differences.size() - InStepScene::kMaxLines);
-        auto* list = dynamic_cast<Text*>(findNamed(app->scenes().overlay()->view(), "inStepList"));
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->text(), lines.join("\n"));
+        // Exactly the differences, one row each, under their headings.
+        auto* overlay = dynamic_cast<InStepScene*>(app->scenes().overlay());
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->headings()[InStepScene::ScreenColumn]->text(), "screen");
+        EXPECT_EQ(overlay->headings()[InStepScene::InstrumentColumn]->text(), "instrument");
+        QStringList names, onScreen, onInstrument;
+        for (const SettingDifference& d : inStep.differences) {
+            names << settingName(d);
+            onScreen << d.screen;
+            onInstrument << d.instrument;
+        }
+        EXPECT_EQ(overlay->column(InStepScene::SettingColumn), names);
+        EXPECT_EQ(overlay->column(InStepScene::ScreenColumn), onScreen);
+        EXPECT_EQ(overlay->column(InStepScene::InstrumentColumn), onInstrument);
+        EXPECT_TRUE(names.contains("Event 2 Dur1"));
 
         choose(choice);
         ASSERT_TRUE(checked());
         EXPECT_EQ(instrument->inStep().state, InStep::State::InStep) << choice.toStdString();
         EXPECT_TRUE(instrument->inStep().differences.empty());
     }
+}
+
+TEST_F(InStepTest, ManyDifferencesAreAllListedAndTheListScrolls) {
+    test::SimProcess sim;
+    startOn(sim.port());
+    for (int n = 1; n <= 20; ++n) instrument->event(n).Dur1 = 1000 + n;
+    instrument->checkSettings();
+    ASSERT_TRUE(checked());
+    const size_t count = instrument->inStep().differences.size();
+    ASSERT_GE(count, 20u);
+    tapStatus();
+    step(InStepScene::kFadeMs + FrameClock::kFrameMs);
+    auto* overlay = dynamic_cast<InStepScene*>(app->scenes().overlay());
+    ASSERT_NE(overlay, nullptr);
+    saveScreenshot("in_step_list");
+    EXPECT_EQ(size_t(overlay->column(InStepScene::SettingColumn).size()), count);
+    ScrollView& list = *overlay->list();
+    ASSERT_FALSE(list.isLocked());
+    // A drag up brings the last rows into the list's view.
+    const QRectF area = list.contentBounds();
+    TouchDriver(app->stage())
+        .drag(QPointF(area.center().x(), area.bottom() - 10),
+              QPointF(area.center().x(), area.top() + 10));
+    step(ScrollView::kSpringBackMs + FrameClock::kFrameMs);
+    EXPECT_LT(list.contentOffset().y(), -10);
+    choose("Close");
 }
 
 TEST_F(InStepTest, TheTabOfAnInstrumentNotInStepCarriesAMarkThatCostsNoPaintWhileUnchanged) {

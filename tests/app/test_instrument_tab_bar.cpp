@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "app/app_data.h"
+#include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/background.h"
 #include "app/ui/instrument_tab_bar.h"
@@ -19,35 +21,35 @@
 #include "display/rounded_rect.h"
 #include "display/scroll_view.h"
 #include "display/text.h"
+#include "display/text_field.h"
 #include "display/touch_driver.h"
 #include "support/test_name.h"
+#include "support/wait_until.h"
 
 namespace orvex {
 namespace {
 
 struct NamingCase {
-    QStringList labels;
-    int n;
+    QStringList labels;  // the tabs open before the new one
     QString expected;
 };
 
 class TabNaming : public ::testing::TestWithParam<NamingCase> {};
 
-TEST_P(TabNaming, FirstFreeNumberElseTheCount) {
+TEST_P(TabNaming, TheFirstNumberNoTabCarries) {
     const NamingCase& c = GetParam();
-    EXPECT_EQ(newTabName(c.labels, c.n), c.expected);
+    EXPECT_EQ(newTabName(c.labels), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TabNaming,
-    ::testing::Values(NamingCase{{"Orvex Q7 - 1", "Orvex Q7 - 3", "Orvex Q7"}, 3, "Orvex Q7 - 2"},
-                      NamingCase{{"Orvex Q7 - 1", "Orvex Q7"}, 2, "Orvex Q7 - 2"},
-                      NamingCase{{"Bench", "Orvex Q7"}, 2, "Orvex Q7 - 1"},
-                      NamingCase{
-                          {"Orvex Q7 - 2", "Orvex Q7 - 3", "Orvex Q7 - 1"}, 3, "Orvex Q7 - 3"},
-                      NamingCase{{"Orvex Q7 - 2", "Orvex Q7 - 1"}, 2, "Orvex Q7 - 2"},
-                      // Only the first n labels count.
-                      NamingCase{{"Orvex Q7 - 2", "Orvex Q7", "Orvex Q7 - 1"}, 2, "Orvex Q7 - 1"}),
+    ::testing::Values(NamingCase{{"Orvex Q7 - 1", "Orvex Q7 - 3"}, "Orvex Q7 - 2"},
+                      NamingCase{{"Orvex Q7 - 1"}, "Orvex Q7 - 2"},
+                      NamingCase{{"Bench"}, "Orvex Q7 - 1"},
+                      // Never a name in use, however the numbers run.
+                      NamingCase{{"Orvex Q7 - 2", "Orvex Q7 - 3", "Orvex Q7 - 1"}, "Orvex Q7 - 4"},
+                      NamingCase{{"Orvex Q7 - 2", "Orvex Q7 - 1"}, "Orvex Q7 - 3"},
+                      NamingCase{{"Orvex Q7 - 3", "Orvex Q7 - 4"}, "Orvex Q7 - 1"}),
     [](const auto& info) {
         return test::testName(QString("case %1 gives %2").arg(info.index).arg(info.param.expected));
     });
@@ -104,6 +106,23 @@ protected:
     QPointF centreOf(const DisplayObject& object) const { return object.contentBounds().center(); }
     QPointF tabCentre(int tab) const { return centreOf(bar().tab(tab).face()); }
     void tap(QPointF at) { TouchDriver(app->stage()).tapAt(at.x(), at.y()); }
+    KeyboardScene* prompt() const { return dynamic_cast<KeyboardScene*>(app->scenes().overlay()); }
+    // The add button, then the address it asks for: as given, or the one it offers.
+    void add(const QString& address = {}) {
+        tap(centreOf(bar().addButton()));
+        step(KeyboardScene::kFadeMs + 50);
+        ASSERT_NE(prompt(), nullptr);
+        ASSERT_NE(prompt()->textField(), nullptr);
+        QLineEdit* line = prompt()->textField()->lineEdit();
+        ASSERT_TRUE(test::waitUntil([line] { return line->hasFocus(); }));
+        TouchDriver touch(app->stage());
+        if (!address.isEmpty()) {
+            line->selectAll();
+            touch.typeText(address);
+        }
+        touch.keyPress(Qt::Key_Return);
+        step(KeyboardScene::kFadeMs + 50);
+    }
     // As a user would: a tab beyond the strip's right edge is swiped into view first.
     void tapTab(int tab) {
         if (!bar().strip().contentBounds().contains(tabCentre(tab))) {
@@ -120,7 +139,8 @@ TEST_F(TabBarTest, TabsFollowTheOpenInstrumentsWithTheShownOneThird) {
     ASSERT_EQ(bar().tabCount(), 3);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(bar().tab(i).label().text(), instrument(i)->InstrumentName);
-        EXPECT_DOUBLE_EQ(bar().tab(i).label().style().color.a, i == 1 ? 1 : 0.4);
+        EXPECT_DOUBLE_EQ(bar().tab(i).label().style().color.a,
+                         i == 1 ? 1 : TabButton::kInactiveLabelOpacity);
     }
     // The shown tab would go to the third place, but the strip does not scroll past its ends:
     // three tabs sit from the left edge, all in view.
@@ -161,7 +181,7 @@ TEST_F(TabBarTest, TapOnATabSwitchesThroughTheTransitionAndRebuildsTheScreen) {
     EXPECT_EQ(current(), instrument(2));
     EXPECT_EQ(appData().screens.activeTab, 2);
     EXPECT_DOUBLE_EQ(bar().tab(2).label().style().color.a, 1);
-    EXPECT_DOUBLE_EQ(bar().tab(1).label().style().color.a, 0.4);
+    EXPECT_DOUBLE_EQ(bar().tab(1).label().style().color.a, TabButton::kInactiveLabelOpacity);
 }
 
 struct GestureCase {
@@ -203,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Gestures, TabGestures,
 TEST_F(TabBarTest, AddNamesTheNewInstrumentAndKeepsTheOneShown) {
     open({"Orvex Q7 - 1", "Orvex Q7 - 3"});
     Instrument* shown = current();
-    tap(centreOf(bar().addButton()));
+    add();
     ASSERT_EQ(registry().active.size(), 3u);
     EXPECT_EQ(instrument(3)->InstrumentName, "Orvex Q7 - 2");
     EXPECT_TRUE(instrument(3)->commsStarted());
@@ -220,7 +240,7 @@ TEST_F(TabBarTest, AddAppliesTheShippedSettingsForNewInstruments) {
     ASSERT_TRUE(QFile::copy(":/resources/OrvexQ7TemporarySettings.orvexq7",
                             dir.resource("OrvexQ7TemporarySettings.orvexq7")));
     open({"Orvex Q7 - 1"});
-    tap(centreOf(bar().addButton()));
+    add();
     ASSERT_EQ(registry().active.size(), 2u);
     EXPECT_EQ(instrument(2)->InstrumentName, "Orvex Q7 - 2");
     EXPECT_EQ(instrument(2)->Train.Period, 100000);
@@ -235,10 +255,49 @@ TEST_F(TabBarTest, ANameInTheShippedSettingsReplacesTheChosenOne) {
                    .toJson());
     file.close();
     open({"Orvex Q7 - 1"});
-    tap(centreOf(bar().addButton()));
+    add();
     ASSERT_EQ(registry().active.size(), 2u);
     EXPECT_EQ(instrument(2)->InstrumentName, "Bench rig");
     EXPECT_EQ(instrument(2)->Train.Delay, 12345);
+}
+
+TEST_F(TabBarTest, AddAsksForTheAddressOfferingTheShownOnesAndTakesAPort) {
+    open({"Orvex Q7 - 1"});
+    current()->connection.address = "10.0.0.5";
+    current()->connection.port = 2323;
+    tap(centreOf(bar().addButton()));
+    step(KeyboardScene::kFadeMs + 50);
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_EQ(prompt()->textField()->text(), "10.0.0.5:2323");
+    ASSERT_NE(prompt()->prompt(), nullptr);
+    EXPECT_TRUE(prompt()->prompt()->text().startsWith("Address of the new instrument"));
+    saveScreenshot("tabbar_add_prompt");
+    // Nothing is added until it is answered; a touch outside adds nothing.
+    EXPECT_EQ(registry().active.size(), 1u);
+    tap(QPointF(10, 200));
+    step(KeyboardScene::kFadeMs + 50);
+    EXPECT_EQ(prompt(), nullptr);
+    EXPECT_EQ(registry().active.size(), 1u);
+
+    struct Case {
+        QString typed;
+        Endpoint expected;
+    };
+    const std::vector<Case> cases = {
+        {"", {"10.0.0.5", 2323}},  // inherited
+        {"127.0.0.1:55830", {"127.0.0.1", 55830}},
+        {"[::1]:2324", {"::1", 2324}},
+        {"fe80::7", {"fe80::7", 23}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        add(c.typed);
+        const Instrument& added = *registry().active.back();
+        EXPECT_EQ(added.connection.address, c.expected.address);
+        EXPECT_EQ(added.connection.port, c.expected.port);
+        EXPECT_EQ(current()->connection.port, 2323) << "the shown one keeps its own";
+    }
+    EXPECT_EQ(registry().active.size(), 5u);
 }
 
 struct RemoveCase {
@@ -326,7 +385,9 @@ TEST_F(TabBarTest, TwoSwitchesAskedInOneFadeEndOnTheLastWithItsTabHighlighted) {
     EXPECT_EQ(current(), instrument(2));
     EXPECT_EQ(appData().screens.activeTab, 2);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_DOUBLE_EQ(bar().tab(i).label().style().color.a, i == 2 ? 1 : 0.4) << i;
+        EXPECT_DOUBLE_EQ(bar().tab(i).label().style().color.a,
+                         i == 2 ? 1 : TabButton::kInactiveLabelOpacity)
+            << i;
     }
 }
 

@@ -271,17 +271,27 @@ TEST_F(KeypadTest, AZeroFrequencyIsRefusedAndTheBoxFlashes) {
     EXPECT_EQ(overlay()->editBox()->fill(), Paint(Color(1, 1, 1)));
 }
 
-TEST_F(KeypadTest, AmplitudesInCurrentModesOfferAmperes) {
-    instrument().Config.Mode = QString("ext1mAperV");
-    frames(1);
-    EXPECT_EQ(shown("H/O Level"), "1.000 mV");  // shown as volts
-    open("H/O Level");
-    EXPECT_NE(overlay()->keypad()->key("mA"), nullptr);
-    EXPECT_EQ(overlay()->keypad()->key("mV"), nullptr);
-    saveScreenshot("keypad_amplitude");
-    keys({"mA", "3", "OK"});
-    letClose();
-    EXPECT_EQ(instrument().Train.Level, 3000);
+TEST_F(KeypadTest, AmplitudesInCurrentModesOfferAmperesAndInVoltageModesVolts) {
+    const struct {
+        const char* mode;
+        const char* unit;  // the keypad's middle unit key
+    } cases[] = {{"intVolt", "mV"},     {"ext20VperV", "mV"}, {"intCurrent", "mA"},
+                 {"ext10mAperV", "mA"}, {"ext1mAperV", "mA"}, {"ext100uAperV", "mA"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        instrument().Config.Mode = QString(c.mode);
+        frames(1);
+        open("H/O Level");
+        const QString other = QString(c.unit) == "mA" ? "mV" : "mA";
+        EXPECT_NE(overlay()->keypad()->key(c.unit), nullptr);
+        EXPECT_EQ(overlay()->keypad()->key(other), nullptr);
+        if (QString(c.mode) == "ext1mAperV") saveScreenshot("keypad_amplitude");
+        keys({c.unit, "3", "OK"});
+        letClose();
+        EXPECT_EQ(instrument().Train.Level, 3000);
+    }
+    // An external current mode shows volts in the banner and takes amperes on the keypad.
+    EXPECT_EQ(shown("H/O Level"), "3.000 mV");
 }
 
 TEST_F(KeypadTest, APhysicalKeyboardDrivesTheKeypad) {

@@ -68,7 +68,7 @@ TEST_F(OutputSafetyTest, EscapeHeldInTheKeypadClosesItAndStopsNothing) {
 }
 
 TEST_F(OutputSafetyTest, EachTabShowsWhetherItsOutputRuns) {
-    tapCentre(tabs().addButton());
+    tabs().addInstrument();
     frames(1);
     ASSERT_EQ(tabs().tabCount(), 2);
     Instrument& second = *myData().orvexMaster->active[1];
@@ -85,7 +85,7 @@ TEST_F(OutputSafetyTest, EachTabShowsWhetherItsOutputRuns) {
 
 TEST_F(OutputSafetyTest, ARunningInstrumentIsRemovedOnlyOnceItsStopIsConfirmed) {
     Instrument& first = instrument();
-    tapCentre(tabs().addButton());
+    tabs().addInstrument();
     frames(1);
     first.running = true;
     bool refuse = true;
@@ -133,7 +133,7 @@ TEST_F(OutputSafetyTest, StopAllWithAnotherLocalPinIsSentAndARefusalIsNamed) {
     frames(1);
     EXPECT_EQ(menu().statusText().text(),
               "Could not stop " + instrument().InstrumentName + ": BAD PIN");
-    EXPECT_EQ(menu().statusText().style().color, panelStyle::kDanger);
+    EXPECT_EQ(menu().statusText().style().color, panelStyle::kDangerText);
 }
 
 }  // namespace

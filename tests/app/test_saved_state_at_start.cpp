@@ -65,7 +65,7 @@ TEST_F(SavedStateAtStart, ASaveThatFailsIsShownInTheStatusLine) {
     }
     EXPECT_EQ(statusLine(), "Could not save settings: No space left on device");
     // Once its time is over, the instrument's own status is back.
-    step(StatusNotices::kShowMs);
+    step(StatusNotices::showMsFor("Could not save settings: No space left on device"));
     EXPECT_EQ(statusLine(), statusTextFor(myData().orvexMaster->current()));
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QKeyEvent>
 
 #include "app/app_data.h"
@@ -134,6 +135,46 @@ TEST_F(StartTest, QuitSavesAndEndsAtOnceWithASilentInstrument) {
 TEST_F(StartTest, TheWindowHasAReadableMinimumSize) {
     start();
     EXPECT_EQ(app->stage().view()->minimumSize(), Application::kMinimumWindow);
+}
+
+TEST_F(StartTest, TheWindowHasItsIcon) {
+    start();
+    EXPECT_FALSE(app->stage().view()->windowIcon().isNull());
+    EXPECT_FALSE(app->stage().view()->windowIcon().pixmap(64, 64).isNull());
+}
+
+// The window's place and size, the tab and the screen shown at the end come back at the next
+// start, through "settings.json".
+TEST_F(StartTest, TheWindowTheTabAndTheScreenComeBackAtTheNextStart) {
+    start();
+    step(2000);
+    Instrument& second = myData().orvexMaster->addActive();
+    second.InstrumentName = "Second";
+    ASSERT_TRUE(myData().orvexMaster->setCurrent(&second));
+    app->scenes().gotoScene(sceneNames::event, sceneChange("cut", 0));
+    step(FrameClock::kFrameMs);
+    QGraphicsView& window = *app->stage().view();
+    window.setGeometry(40, 60, 1000, 700);
+    const QRect placed = window.geometry();
+    app->quit();
+    app.reset();
+
+    start();
+    EXPECT_EQ(app->stage().view()->geometry(), placed);
+    EXPECT_EQ(myData().orvexMaster->current().InstrumentName, "Second");
+    step(2000);
+    EXPECT_EQ(sceneName(), sceneNames::event);
+    EXPECT_EQ(myData().settings.lastTab, 1);
+
+    // A tab that has gone since, or a screen that is no working screen, gives the first and the
+    // train screen.
+    app.reset();
+    ASSERT_TRUE(jsonStore::writeFileWhole(dir.path("settings.json"),
+                                          R"({"lastTab": 7, "lastScreen": "scene_keyboard"})"));
+    start();
+    step(2000);
+    EXPECT_EQ(sceneName(), sceneNames::train);
+    EXPECT_EQ(&myData().orvexMaster->current(), myData().orvexMaster->active.front().get());
 }
 
 TEST_F(StartTest, TransitionRebuildsThePreviousScreen) {

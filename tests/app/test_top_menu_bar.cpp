@@ -17,8 +17,10 @@
 #include "app/ui/top_menu_bar.h"
 #include "core/instrument_fixture.h"
 #include "core/session/my_data.h"
+#include "core/util/status_notices.h"
 #include "display/alert.h"
 #include "display/image.h"
+#include "display/rounded_rect.h"
 #include "display/scene.h"
 #include "display/scene_manager.h"
 #include "display/stage.h"
@@ -155,21 +157,22 @@ TEST_P(StatusTextTable, MostUrgentMessageWins) {
 constexpr double kPin = kDefaultPin;
 INSTANTIATE_TEST_SUITE_P(
     Priorities, StatusTextTable,
-    ::testing::Values(
-        StatusCase{"Unlinked", "M2,F1", false, kPin, false, false, true, true, "Orvex Q7"},
-        StatusCase{"BadPinBeatsFaults", "M2,F1", true, kPin + 1, false, false, true, true,
-                   "BAD PIN"},
-        StatusCase{"Healthy", "M2,F1", true, kPin, true, true, false, false, "Generating pulses"},
-        StatusCase{"NoPinOnOlderFirmware", "M1,F0", true, kPin + 1, true, true, false, false,
-                   "Generating pulses"},
-        StatusCase{"RelayOpen", "M2,F1", true, kPin, false, true, false, false,
-                   "Internal relay disengaged.  Toggle ENABLE button."},
-        StatusCase{"EnableOut", "M2,F1", true, kPin, false, false, false, false,
-                   "ENABLE button out."},
-        StatusCase{"OverVoltage", "M2,F1", true, kPin, false, false, true, false,
-                   "Over voltage monitor triggered."},
-        StatusCase{"OverCurrent", "M2,F1", true, kPin, false, false, true, true,
-                   "Over current monitor triggered."}),
+    ::testing::Values(StatusCase{"Unlinked", "M2,F1", false, kPin, false, false, true, true,
+                                 "No connection to Orvex Q7 (127.0.0.1:23); retrying"},
+                      StatusCase{"BadPinBeatsFaults", "M2,F1", true, kPin + 1, false, false, true,
+                                 true, "BAD PIN"},
+                      StatusCase{"Healthy", "M2,F1", true, kPin, true, true, false, false,
+                                 "Generating pulses"},
+                      StatusCase{"NoPinOnOlderFirmware", "M1,F0", true, kPin + 1, true, true, false,
+                                 false, "Generating pulses"},
+                      StatusCase{"RelayOpen", "M2,F1", true, kPin, false, true, false, false,
+                                 "Internal relay disengaged.  Toggle ENABLE button."},
+                      StatusCase{"EnableOut", "M2,F1", true, kPin, false, false, false, false,
+                                 "ENABLE button out."},
+                      StatusCase{"OverVoltage", "M2,F1", true, kPin, false, false, true, false,
+                                 "Over voltage monitor triggered."},
+                      StatusCase{"OverCurrent", "M2,F1", true, kPin, false, false, true, true,
+                                 "Over current monitor triggered."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LinkCase {
@@ -205,8 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TopMenuBarTest, StatusTextFollowsTheInstrument) {
+    // While the link is down it is named, with where it is tried.
+    instrument->InstrumentName = "Orvex Q7 - 1";
+    instrument->connection.address = "10.0.0.5";
     frames(1);
-    EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
+    EXPECT_EQ(bar().statusText().text(), "No connection to Orvex Q7 - 1 (10.0.0.5:23); retrying");
+    instrument->connection.address = "::1";
+    instrument->connection.port = 2323;
+    frames(1);
+    EXPECT_EQ(bar().statusText().text(), "No connection to Orvex Q7 - 1 ([::1]:2323); retrying");
+    EXPECT_TRUE(bar().statusText().fitsIn(bar().statusText().text(), 2));
     saveBar("topbar_disconnected");
 
     connectHealthy();
@@ -226,13 +237,43 @@ TEST_F(TopMenuBarTest, StatusTextFollowsTheInstrument) {
     saveBar("topbar_badpin");
 }
 
+TEST_F(TopMenuBarTest, ANoticeWithAnActionShowsItsButtonAndATapRunsIt) {
+    connectHealthy();
+    StatusNotices::clear();
+    int runs = 0;
+    StatusNotices::Notice notice;
+    notice.text = "Moved Protocol - Current-20260315-101010.orvexq7 to the trash";
+    notice.shortenable = "Protocol - Current-20260315-101010.orvexq7";
+    notice.action = "Undo";
+    notice.showMs = 8000;
+    notice.onAction = [&runs] { ++runs; };
+    StatusNotices::answer(notice);
+    frames(1);
+    const Text& status = bar().statusText();
+    EXPECT_TRUE(bar().noticeAction().isVisible());
+    EXPECT_EQ(bar().noticeActionText().text(), "Undo");
+    // The text makes room for the button and stays within two lines, its name shortened in
+    // the middle if it must be, never cut at an end.
+    EXPECT_LE(status.contentBounds().right(), bar().noticeAction().contentBounds().left());
+    EXPECT_TRUE(status.fitsIn(status.text(), 2));
+    EXPECT_TRUE(status.text().startsWith("Moved Protocol"));
+    EXPECT_TRUE(status.text().endsWith(".orvexq7 to the trash"));
+    saveBar("topbar_undo");
+    const QPointF at = bar().noticeAction().contentBounds().center();
+    touch.tapAt(at.x(), at.y());
+    frames(1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(bar().noticeAction().isVisible());
+    EXPECT_EQ(status.text(), "Stopped");
+}
+
 TEST_F(TopMenuBarTest, StatusFollowsTheCurrentInstrumentWithoutRedrawing) {
     connectHealthy();
     frames(1);
     Instrument other;
     shown = &other;
     frames(1);
-    EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
+    EXPECT_EQ(bar().statusText().text(), "No connection to Orvex Q7 (127.0.0.1:23); retrying");
     EXPECT_DOUBLE_EQ(button("upload").opacity(), 0.25);
     shown = instrument.get();
     frames(1);
@@ -551,7 +592,7 @@ TEST_F(TopMenuBarTest, AnUnconfirmedStopIsNamedInRedUntilAStopIsConfirmed) {
     drain();
     frames(1);
     EXPECT_EQ(bar().statusText().text(), "Could not stop Orvex Q7: BAD PIN");
-    EXPECT_EQ(bar().statusText().style().color, panelStyle::kDanger);
+    EXPECT_EQ(bar().statusText().style().color, panelStyle::kDangerText);
     refuseStops = false;
     instrument->running = true;
     tap("run");
@@ -620,7 +661,7 @@ TEST_F(TopMenuBarTest, WhileUnlinkedUploadQueuesNothingAndShowsNoProgress) {
     frames(1);
     EXPECT_EQ(instrument->connection.queuedCount(), 0u);
     EXPECT_FALSE(bar().progressText().isVisible());
-    EXPECT_EQ(bar().statusText().text(), "Orvex Q7");
+    EXPECT_TRUE(bar().statusText().text().startsWith("No connection to "));
 }
 
 TEST_F(TopMenuBarTest, IdleBarRepaintsNothing) {

@@ -440,6 +440,20 @@ TEST_F(TrainScreenTest, AutomaticModesDrawOnlyTheFirstListDelay) {
     }
 }
 
+TEST_F(TrainScreenTest, AnEmptyEventListDrawsNoStrayLine) {
+    instrument().Train.Type = QString("mixed");
+    instrument().Train.OffsetOrHold = QString("hold");
+    instrument().Train.Level = 1000;  // a level alone would lie along the tile's edge
+    setList({1});
+    frame();
+    ASSERT_FALSE(scene().trainGlyph()->pulse().lastMapping().points.empty());
+    setList({});
+    frame();
+    frame();
+    EXPECT_TRUE(scene().trainGlyph()->pulse().lastMapping().points.empty());
+    saveScreenshot("train_no_events");
+}
+
 TEST_F(TrainScreenTest, LeavingRemovesTheTilesAndSavesEveryInstrument) {
     saveScreenshot("train_empty_list");
     dragTile(library(11), slot(1));

@@ -56,7 +56,7 @@ QStringList drainNotices() {
     qint64 now = 0;
     while (const auto text = StatusNotices::showing(now)) {
         shown << *text;
-        now += StatusNotices::kShowMs;
+        now += StatusNotices::showMsFor(*text);
     }
     return shown;
 }

@@ -59,7 +59,7 @@ QStringList shownNotices() {
     qint64 now = 0;
     while (const auto text = StatusNotices::showing(now)) {
         shown << *text;
-        now += StatusNotices::kShowMs;
+        now += StatusNotices::showMsFor(*text);
     }
     return shown;
 }

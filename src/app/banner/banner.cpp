@@ -1,5 +1,7 @@
 #include "app/banner/banner.h"
 
+#include <QCoreApplication>
+
 #include "app/app_data.h"
 #include "app/banner/banner_edits.h"
 #include "app/banner/choice_list.h"
@@ -7,6 +9,7 @@
 #include "app/banner/relay_buttons.h"
 #include "app/banner/step_button.h"
 #include "app/keypad/keyboard_params.h"
+#include "app/keypad/keypad_write.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
@@ -40,6 +43,47 @@ const Color kVeilFill = Color(0.85, 0.85, 0.85);
 
 QString plain(double value) {
     return QString::number(value, 'g', 15);
+}
+
+// A row's label is its id in the user's language; the ids, for the translation tools.
+[[maybe_unused]] constexpr const char* kRowLabels[] = {
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Auto"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Type"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Uniform #"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Quantity"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Delay"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Duration"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Period"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Frequency"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Hold/Off"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "H/O Level"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Dur 1"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Amp 1"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Intr"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Dur 2"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Amp 2"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Name"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Protocol"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Per/Freq"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Mode"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Sync 1"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Sync 2"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Trigger"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Monitor"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Output"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "App. Rev."),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Firmware"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Serial #"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Local Pin"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Address"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Comms"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Freq. Step"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Time Step"),
+    QT_TRANSLATE_NOOP("orvex::BannerRows", "Amp. Step"),
+};
+
+QString rowLabel(const QString& id) {
+    return QCoreApplication::translate("orvex::BannerRows", id.toUtf8().constData());
 }
 
 }  // namespace
@@ -89,8 +133,8 @@ Banner::Banner(SceneManager& scenes, Options options)
     labelStyle.align = TextAlign::Right;
     for (int i = 0; i < n; ++i) {
         if (!rows[size_t(i)].hasBox) continue;
-        Text* label =
-            add<Text>(rows[size_t(i)].id + ": ", o.midX - 0.7 * o.w, lines[size_t(i)], labelStyle);
+        Text* label = add<Text>(rowLabel(rows[size_t(i)].id) + ": ", o.midX - 0.7 * o.w,
+                                lines[size_t(i)], labelStyle);
         values_[rows[size_t(i)].id].label = label;
     }
     o.w *= kWiden;
@@ -121,6 +165,8 @@ void Banner::drawPanel() {
     relay.openX = data.screenW - o.w / 2;
     relay.closedX = relay.openX - o.w;
     relay.y = kRelayY * data.screenH;
+    relay.font = o.font;
+    relay.fontSize = 0.7 * o.fontSize;
     relay.open = [this] {
         if (Instrument* instrument = currentInstrument()) instrument->OpenRelay();
         dprint("Open relay command sent.");
@@ -244,7 +290,7 @@ void Banner::update() {
     if (!instrument_) return;
     Instrument& instrument = *instrument_;
     updateSteps(instrument);
-    relay_->showClosed(instrument.condition.RelayClosed);
+    relay_->showClosed(instrument.condition.RelayClosed, instrument.conditionRead);
     switch (screen_) {
         case BannerScreen::Train:
             updateTrain(instrument);
@@ -398,7 +444,8 @@ void Banner::updateHelp(const Instrument& instrument) {
     const QJsonValue& serial = instrument.SerialNumber;
     setText("Serial #", serial.isDouble() ? plain(serial.toDouble()) : serial.toString());
     setText("Local Pin", plain(instrument.localPinNumber));
-    setText("Address", instrument.connection.address);
+    setText("Address",
+            keypadWrite::addressText(instrument.connection.address, instrument.connection.port));
     setText("Comms", QString::number(instrument.connection.queuedCount()));
 }
 
@@ -406,7 +453,7 @@ void Banner::setText(const QString& id, const QString& text, bool unknown) {
     auto it = values_.find(id);
     if (it == values_.end() || !it->text) return;
     it->text->setText(text);
-    it->text->setColor(unknown ? panelStyle::kDanger : options_.fontColor);
+    it->text->setColor(unknown ? panelStyle::kDangerText : options_.fontColor);
 }
 
 void Banner::setLabel(const QString& id, const LabelTable& table,
@@ -516,11 +563,12 @@ void Banner::choose(Instrument& instrument, Setting setting, int event, const QS
     if (setting == Setting::Mode && stage()) {
         const std::vector<QString> effects = modeSwitchEffects(instrument, name);
         if (!effects.empty()) {
-            QStringList lines{instrument.InstrumentName + ": switch to " +
-                              labelTables::modeLabels().labelOf(name) + "?"};
+            QStringList lines{
+                tr("%1: switch to %2?")
+                    .arg(instrument.InstrumentName, labelTables::modeLabels().labelOf(name))};
             for (const QString& effect : effects) lines << effect;
-            stage()->showAlert("Orvex Q7", lines.join("\n"), {"Cancel", "Switch"},
-                               [&instrument, name](int index) {
+            stage()->showAlert(QStringLiteral("Orvex Q7"), lines.join("\n"),
+                               {tr("Cancel"), tr("Switch")}, [&instrument, name](int index) {
                                    if (index == 1) edit(instrument, Setting::Mode, name);
                                });
             return;

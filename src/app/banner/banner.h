@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -26,6 +28,8 @@ class Text;
 // edits, and every change goes through that setting's edit; the instrument's sender sends it.
 // The banner only shows: a redraw never writes the model.
 class Banner : public Group {
+    Q_DECLARE_TR_FUNCTIONS(Banner)
+
 public:
     static constexpr double kVeilOpacity = 0.7;
     static constexpr double kValueFontScale = 0.8;  // of the size a value text was made with

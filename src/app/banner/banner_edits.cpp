@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/banner/label_table.h"
+#include "app/keypad/keypad_write.h"
 #include "core/files/user_settings.h"
 #include "core/model/instrument.h"
 
@@ -89,7 +90,8 @@ QString keypadValue(const Instrument& instrument, const BannerRow& row, int even
     if (row.id == "Freq. Step") return number(settings.freqSteps);
     if (row.id == "Time Step") return number(settings.timeSteps);
     if (row.id == "Amp. Step") return number(settings.ampSteps);
-    if (row.id == "Address") return instrument.connection.address;
+    if (row.id == "Address")
+        return keypadWrite::addressText(instrument.connection.address, instrument.connection.port);
     if (!row.setting) return "Value";
     const SettingValue held = valueOf(instrument, *row.setting, eventNumber);
     if (const QString* text = std::get_if<QString>(&held)) return *text;

@@ -1,5 +1,7 @@
 #include "app/banner/label_table.h"
 
+#include <QCoreApplication>
+
 namespace orvex {
 
 QStringList LabelTable::order() const {
@@ -19,7 +21,9 @@ bool LabelTable::contains(const std::optional<QString>& name) const {
 QString LabelTable::labelOf(const std::optional<QString>& name) const {
     if (!name) return "#?";
     for (const Entry& entry : entries_) {
-        if (entry.first == *name) return entry.second;
+        if (entry.first == *name)
+            return QCoreApplication::translate("orvex::LabelTable",
+                                               entry.second.toUtf8().constData());
     }
     return name->startsWith('#') ? *name : "#" + *name;
 }
@@ -62,74 +66,87 @@ const LabelTable* labelsFor(Setting setting) {
 }
 
 const LabelTable& modeLabels() {
-    static const LabelTable table({{"intVolt", "Voltage"},
-                                   {"intCurrent", "Current"},
-                                   {"ext20VperV", "Ext 20V/V"},
-                                   {"ext10mAperV", "Ext 10mA/V"},
-                                   {"ext1mAperV", "Ext 1mA/V"},
-                                   {"ext100uAperV", "Ext 100uA/V"}});
+    static const LabelTable table(
+        {{"intVolt", QT_TRANSLATE_NOOP("orvex::LabelTable", "Voltage")},
+         {"intCurrent", QT_TRANSLATE_NOOP("orvex::LabelTable", "Current")},
+         {"ext20VperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "Ext 20V/V")},
+         {"ext10mAperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "Ext 10mA/V")},
+         {"ext1mAperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "Ext 1mA/V")},
+         {"ext100uAperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "Ext 100uA/V")}});
     return table;
 }
 
 const LabelTable& triggerLabels() {
-    static const LabelTable table({{"rising", "Rising"}, {"falling", "Falling"}});
+    static const LabelTable table({{"rising", QT_TRANSLATE_NOOP("orvex::LabelTable", "Rising")},
+                                   {"falling", QT_TRANSLATE_NOOP("orvex::LabelTable", "Falling")}});
     return table;
 }
 
 const LabelTable& autoLabels() {
-    static const LabelTable table({{"none", "None"}, {"count", "Count"}, {"fill", "Fill"}});
+    static const LabelTable table({{"none", QT_TRANSLATE_NOOP("orvex::LabelTable", "None")},
+                                   {"count", QT_TRANSLATE_NOOP("orvex::LabelTable", "Count")},
+                                   {"fill", QT_TRANSLATE_NOOP("orvex::LabelTable", "Fill")}});
     return table;
 }
 
 // The current scales read one decade lower than their names: that is what they measure.
 const LabelTable& monitorLabels() {
-    static const LabelTable table({{"scale100mVperV", "0.1V/V"},
-                                   {"scale1VperV", "1V/V"},
-                                   {"scale10VperV", "10V/V"},
-                                   {"scale20VperV", "20V/V"},
-                                   {"scale100uAperV", "10uA/V"},
-                                   {"scale1mAperV", "100uA/V"},
-                                   {"scale10mAperV", "1mA/V"},
-                                   {"scale100mAperV", "10mA/V"}});
+    static const LabelTable table(
+        {{"scale100mVperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "0.1V/V")},
+         {"scale1VperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "1V/V")},
+         {"scale10VperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "10V/V")},
+         {"scale20VperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "20V/V")},
+         {"scale100uAperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "10uA/V")},
+         {"scale1mAperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "100uA/V")},
+         {"scale10mAperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "1mA/V")},
+         {"scale100mAperV", QT_TRANSLATE_NOOP("orvex::LabelTable", "10mA/V")}});
     return table;
 }
 
 const LabelTable& syncLabels() {
-    static const LabelTable table({{"trainDelay", "Train Del."},
-                                   {"trainDuration", "Train Dur."},
-                                   {"eventDelay", "Event Del."},
-                                   {"eventDuration1", "Event Dur1"},
-                                   {"eventDuration2", "Event Intr"},
-                                   {"eventDuration3", "Event Dur2"},
-                                   {"eventWidth", "Event Width"},
-                                   {"clockuS", "Clock uS"},
-                                   {"clockmS", "Clock mS"}});
+    static const LabelTable table(
+        {{"trainDelay", QT_TRANSLATE_NOOP("orvex::LabelTable", "Train Del.")},
+         {"trainDuration", QT_TRANSLATE_NOOP("orvex::LabelTable", "Train Dur.")},
+         {"eventDelay", QT_TRANSLATE_NOOP("orvex::LabelTable", "Event Del.")},
+         {"eventDuration1", QT_TRANSLATE_NOOP("orvex::LabelTable", "Event Dur1")},
+         {"eventDuration2", QT_TRANSLATE_NOOP("orvex::LabelTable", "Event Intr")},
+         {"eventDuration3", QT_TRANSLATE_NOOP("orvex::LabelTable", "Event Dur2")},
+         {"eventWidth", QT_TRANSLATE_NOOP("orvex::LabelTable", "Event Width")},
+         {"clockuS", QT_TRANSLATE_NOOP("orvex::LabelTable", "Clock uS")},
+         {"clockmS", QT_TRANSLATE_NOOP("orvex::LabelTable", "Clock mS")}});
     return table;
 }
 
 const LabelTable& periodOrFreqLabels() {
-    static const LabelTable table({{"period", "Period"}, {"frequency", "Frequency"}});
+    static const LabelTable table(
+        {{"period", QT_TRANSLATE_NOOP("orvex::LabelTable", "Period")},
+         {"frequency", QT_TRANSLATE_NOOP("orvex::LabelTable", "Frequency")}});
     return table;
 }
 
 const LabelTable& outputLabels() {
-    static const LabelTable table({{"on", "Enabled"}, {"off", "Disabled"}});
+    static const LabelTable table({{"on", QT_TRANSLATE_NOOP("orvex::LabelTable", "Enabled")},
+                                   {"off", QT_TRANSLATE_NOOP("orvex::LabelTable", "Disabled")}});
     return table;
 }
 
 const LabelTable& trainTypeLabels() {
-    static const LabelTable table({{"mixed", "Mixed"}, {"uniform", "Uniform"}});
+    static const LabelTable table({{"mixed", QT_TRANSLATE_NOOP("orvex::LabelTable", "Mixed")},
+                                   {"uniform", QT_TRANSLATE_NOOP("orvex::LabelTable", "Uniform")}});
     return table;
 }
 
 const LabelTable& offsetOrHoldLabels() {
-    static const LabelTable table({{"hold", "Hold"}, {"offset", "Offset"}});
+    static const LabelTable table({{"hold", QT_TRANSLATE_NOOP("orvex::LabelTable", "Hold")},
+                                   {"offset", QT_TRANSLATE_NOOP("orvex::LabelTable", "Offset")}});
     return table;
 }
 
 const LabelTable& eventTypeLabels() {
-    static const LabelTable table(
-        {{"monophasic", "Mono"}, {"biphasic", "Bi"}, {"asymm", "Asymm"}, {"ramp", "Ramp"}});
+    static const LabelTable table({{"monophasic", QT_TRANSLATE_NOOP("orvex::LabelTable", "Mono")},
+                                   {"biphasic", QT_TRANSLATE_NOOP("orvex::LabelTable", "Bi")},
+                                   {"asymm", QT_TRANSLATE_NOOP("orvex::LabelTable", "Asymm")},
+                                   {"ramp", QT_TRANSLATE_NOOP("orvex::LabelTable", "Ramp")}});
     return table;
 }
 

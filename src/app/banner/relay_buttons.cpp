@@ -5,6 +5,7 @@
 #include "display/image.h"
 #include "display/slide_off.h"
 #include "display/stage.h"
+#include "display/text.h"
 
 namespace orvex {
 
@@ -18,6 +19,12 @@ RelayButtons::RelayButtons(Options options) : options_(std::move(options)) {
     openGrey_ = image("images/relayOpenGrey.png", o.openX);
     closedColored_ = image("images/relayClosedColored.png", o.closedX);
     closedGrey_ = image("images/relayClosedGrey.png", o.closedX);
+    TextStyle style;
+    style.font = o.font;
+    style.size = o.fontSize;
+    style.color = Color(0, 0, 0);
+    state_ = add<Text>(QString(), (o.openX + o.closedX) / 2, o.y - 0.62 * o.size, style);
+    state_->setTouchEnabled(false);
     // The grey images have no listener, so a touch on them reaches the coloured one beneath.
     openColored_->addTouchListener(
         [this](const TouchEvent& event) { return onTouch(*openColored_, options_.open, event); });
@@ -26,9 +33,18 @@ RelayButtons::RelayButtons(Options options) : options_(std::move(options)) {
     });
 }
 
-void RelayButtons::showClosed(bool relayClosed) {
+void RelayButtons::showClosed(bool relayClosed, bool known) {
     closedGrey_->setVisible(!relayClosed);
     openGrey_->setVisible(relayClosed);
+    // The images keep the last report; the line says when there is none on this link.
+    state_->setText(!known        ? tr("Relay: not reported")
+                    : relayClosed ? tr("Relay: closed")
+                                  : tr("Relay: open"));
+}
+
+std::vector<MenuTooltip::Target> RelayButtons::tooltipTargets() const {
+    return {{closedColored_, tr("Close the output relay.")},
+            {openColored_, tr("Open the output relay.")}};
 }
 
 bool RelayButtons::onTouch(Image& button, const std::function<void()>& action,

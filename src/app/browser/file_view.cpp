@@ -1,9 +1,12 @@
 #include "app/browser/file_view.h"
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_data.h"
 #include "app/charts/glyph_source.h"
+#include "app/charts/line_graph.h"
 #include "app/charts/pulse_glyph.h"
 #include "core/files/directories.h"
 #include "core/files/export_functions.h"
@@ -23,6 +26,9 @@ constexpr double kTileHeight = 0.095;  // of the content height
 constexpr double kPitch = 1.1;         // tile sizes from one tile to the next
 constexpr double kDeleteSize = 0.3;    // of the tile height
 constexpr double kPressedOpacity = 0.5;
+constexpr int kRowsKept = 10;  // rows beyond those in sight whose tiles are kept made
+constexpr Color kFolderFill = Color(1, 0.97, 0.88);
+constexpr Color kFolderColor = Color(0.93, 0.78, 0.4);
 
 GlyphSource captionOnly(const QString& caption) {
     return {[](const EventCoordsOptions&) { return PointList{}; }, [] { return quint64(1); },
@@ -56,6 +62,11 @@ FileView::FileView(Options options) : options_(std::move(options)) {
 FileView::~FileView() = default;
 
 void FileView::scanDirectory() {
+    // No folder: nothing to list (never the working folder's files).
+    if (options_.directory.isEmpty()) {
+        entries_.clear();
+        return;
+    }
     const bool folders = options_.withFolders && options_.withFolders();
     auto scanned = orvex::scanDirectory(options_.directory, folders);
     if (!scanned) return;
@@ -77,7 +88,9 @@ void FileView::scanDirectory() {
 
 void FileView::generateView() {
     const int rows = (count() + 1) / 2;
-    for (int n = 1; n <= count(); ++n) tiles_.push_back(makeTile(n));
+    // Tiles are made as their rows come in sight, so a long list costs only what shows.
+    tiles_.assign(size_t(count()), nullptr);
+    deleteButtons_.assign(size_t(count()), nullptr);
     scroll_->setScrollLength(rows * kPitch * tileH_);
     if (count() < kScrollFrom) {
         scroll_->setLocked(true);
@@ -85,6 +98,7 @@ void FileView::generateView() {
     } else {
         scroll_->setLocked(false);
     }
+    updateTilesInSight();
 }
 
 void FileView::regenerateView(const std::optional<QString>& directory) {
@@ -104,6 +118,10 @@ Image* FileView::deleteButton(int number) const {
     return deleteButtons_[size_t(number - 1)];
 }
 
+int FileView::tilesMade() const {
+    return int(made_.size());
+}
+
 PulseGlyph* FileView::makeTile(int number) {
     const int row = (number + 1) / 2;
     const int column = number - 2 * (row - 1);
@@ -117,30 +135,104 @@ PulseGlyph* FileView::makeTile(int number) {
     options.r = 0.05 * h;
     options.id = number;
     const Entry& entry = entries_[size_t(number - 1)];
-    const bool unreadable = !entry.scan.isDir && !entry.scan.snapshot;
-    // A file whose settings cannot be read shows no waveform: there is none to show.
-    options.event =
-        unreadable ? captionOnly(entry.instrument->Description) : sourceFor(*entry.instrument);
+    const bool folder = entry.scan.isDir;
+    const bool unreadable = !folder && !entry.scan.snapshot;
+    const QString caption =
+        entry.scan.filename == ".."
+            ? QCoreApplication::translate("orvex::FileView", "Up: parent folder")
+            : entry.instrument->Description;
+    // A file whose settings cannot be read shows no waveform: there is none to show; nor does
+    // a folder, which shows a folder.
+    options.event = unreadable || folder ? captionOnly(caption) : sourceFor(*entry.instrument);
     options.stroke = Paint::image("images/Picture5.png");
     options.strokeWidth = 3;
-    options.text.text = entry.instrument->Description;
+    options.text.text = caption;
     options.text.width = 0.8 * w;
     options.text.align = TextAlign::Left;
     options.text.x = -0.05 * w;
     options.text.y = -h / 4;
     options.text.fontColor = Color(0, 0, 0, 0.75);
+    options.text.singleLine = true;
     options.pulse.y = h / 4;
     options.pulse.w = 0.9 * w;
     options.pulse.h = h / 2;
+    options.selfUpdating = false;
+    if (folder) options.outline.fill = kFolderFill;
     auto* tile = scroll_->add<PulseGlyph>(std::move(options));
     tile->setName(entry.scan.filename);
-    if (unreadable) tile->setOpacity(kUnreadableOpacity);
+    if (folder) drawFolderMark(*tile);
+    // Greyed, with its caption left readable: it says why.
+    if (unreadable) {
+        tile->outline().setOpacity(kUnreadableOpacity);
+        tile->pulse().setOpacity(kUnreadableOpacity);
+    }
     tile->outline().addTouchListener([this, number](const TouchEvent& event) {
         return options_.listener && options_.listener(number, event);
     });
-    deleteButtons_.push_back(nullptr);
     if (!entry.scan.isDir) addDeleteButton(number, *tile);
     return tile;
+}
+
+// A folder drawn in the tile's lower half, where a file's waveform would be.
+void FileView::drawFolderMark(PulseGlyph& tile) {
+    const double h = tileH_;
+    const double w = tileW_;
+    const double body = 0.42 * h;
+    const double x = -0.5 * w + 0.1 * w;
+    const double y = 0.2 * h;
+    auto* flap = tile.add<RoundedRect>(x - 0.2 * body, y - 0.55 * body, 0.6 * body, 0.25 * body,
+                                       0.05 * body);
+    auto* front = tile.add<RoundedRect>(x, y, 1.4 * body, body, 0.08 * body);
+    for (RoundedRect* part : {flap, front}) {
+        part->setFill(kFolderColor);
+        part->setStroke(Color(0, 0, 0, 0.6));
+        part->setStrokeWidth(1.5);
+        part->setTouchEnabled(false);
+    }
+}
+
+void FileView::attachedToStage() {
+    onEveryFrame([this] { updateTilesInSight(); });
+}
+
+void FileView::updateTilesInSight() {
+    updatedLastFrame_ = 0;
+    if (tiles_.empty()) return;
+    // Rows are laid out evenly, so the rows in sight follow from the offset alone.
+    const double pitch = kPitch * tileH_;
+    const double top = -scroll_->contentOffset().y();
+    const double bottom = top + options_.height;
+    const int rows = (count() + 1) / 2;
+    const int first = std::max(1, int(std::floor((top - 0.6 * tileH_ - tileH_ / 2) / pitch)) + 1);
+    const int last =
+        std::min(rows, int(std::ceil((bottom - 0.6 * tileH_ + tileH_ / 2) / pitch)) + 1);
+    // Tiles well out of sight go, unless a touch holds one; they are made again on return.
+    const int keepFirst = first - kRowsKept;
+    const int keepLast = last + kRowsKept;
+    const DisplayObject* held = stage() ? stage()->focus() : nullptr;
+    std::erase_if(made_, [&](int n) {
+        const int row = (n + 1) / 2;
+        if (row >= keepFirst && row <= keepLast) return false;
+        PulseGlyph*& tile = tiles_[size_t(n - 1)];
+        Image*& button = deleteButtons_[size_t(n - 1)];
+        if (held && (held == &tile->outline() || held == button)) return false;
+        tile->removeSelf();
+        tile = nullptr;
+        if (button) button->removeSelf();
+        button = nullptr;
+        return true;
+    });
+    for (int row = first; row <= last; ++row) {
+        for (int n = 2 * row - 1; n <= 2 * row && n <= count(); ++n) {
+            PulseGlyph*& made = tiles_[size_t(n - 1)];
+            if (!made) {
+                made = makeTile(n);
+                made_.push_back(n);
+            }
+            made->update();
+            ++updatedLastFrame_;
+        }
+    }
 }
 
 void FileView::addDeleteButton(int number, PulseGlyph& tile) {
@@ -151,7 +243,7 @@ void FileView::addDeleteButton(int number, PulseGlyph& tile) {
     button->addTouchListener([this, button, number](const TouchEvent& event) {
         return onDeleteTouch(*button, number, event);
     });
-    deleteButtons_.back() = button;
+    deleteButtons_[size_t(number - 1)] = button;
 }
 
 bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event) {
@@ -178,8 +270,10 @@ bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event)
                 options_.remove(scan.folder, scan.filename);
             else
                 exportFunctions::removeFile(scan.folder, scan.filename);
-            // The button goes with the tiles; it is released once this touch is over.
+            // The button goes with the tiles; it is released once this touch is over. The next
+            // listing is compared afresh: the file may come back before it.
             regenerateView();
+            oldListing.clear();
             return true;
         }
     }
@@ -187,12 +281,15 @@ bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event)
 }
 
 void FileView::removeTiles() {
-    for (PulseGlyph* tile : tiles_) tile->removeSelf();
+    for (PulseGlyph* tile : tiles_) {
+        if (tile) tile->removeSelf();
+    }
     for (Image* button : deleteButtons_) {
         if (button) button->removeSelf();
     }
     tiles_.clear();
     deleteButtons_.clear();
+    made_.clear();
 }
 
 }  // namespace orvex

@@ -22,13 +22,16 @@ struct TouchEvent;
 // The home screen's list: the configuration files of one directory as waveform tiles, two a
 // row, and in the Documents location the folders around them. Every file that passes the
 // header test becomes an instrument of the view's own, never connected, which draws its tile;
-// one whose settings cannot be read is listed greyed, without a waveform.
+// one whose settings cannot be read is listed greyed, without a waveform. A folder tile shows a
+// folder, not a waveform. Only the rows in sight and a few around them have tiles, and only the
+// tiles in sight are brought up to date, once per frame.
 class FileView : public Group {
 public:
     static constexpr const char* kDeleteImage = "images/entypo-5-3486.png";
     // With fewer entries than this the list does not scroll.
     static constexpr int kScrollFrom = 11;
-    // A file whose settings cannot be read is listed greyed, under this caption.
+    // A file whose settings cannot be read is listed greyed (its outline at this opacity), under
+    // this caption.
     static constexpr double kUnreadableOpacity = 0.4;
     static QString unreadableCaption(const QString& filename);
 
@@ -68,14 +71,24 @@ public:
     const QString& directory() const { return options_.directory; }
     int count() const { return int(entries_.size()); }
     const Entry& entry(int number) const { return entries_.at(size_t(number - 1)); }
+    // Null while the tile's row is far out of sight: tiles are made as they come in sight.
     PulseGlyph* tile(int number) const;
     Image* deleteButton(int number) const;
+    // How many tiles exist now.
+    int tilesMade() const;
     ScrollView& scrollView() const { return *scroll_; }
     double tileWidth() const { return tileW_; }
     double tileHeight() const { return tileH_; }
+    // How many tiles the last frame brought up to date: only those in sight do any work.
+    int tilesUpdatedLastFrame() const { return updatedLastFrame_; }
+
+protected:
+    void attachedToStage() override;
 
 private:
     PulseGlyph* makeTile(int number);
+    void drawFolderMark(PulseGlyph& tile);
+    void updateTilesInSight();
     void addDeleteButton(int number, PulseGlyph& tile);
     bool onDeleteTouch(Image& button, int number, const TouchEvent& event);
     void removeTiles();
@@ -87,6 +100,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<PulseGlyph*> tiles_;
     std::vector<Image*> deleteButtons_;  // null for folders
+    std::vector<int> made_;              // the numbers of the tiles that exist
+    int updatedLastFrame_ = 0;
 };
 
 }  // namespace orvex

@@ -18,8 +18,10 @@ struct StorageRows {
     std::vector<StorageOption> send;
 };
 
+// The table's row, its tooltip untranslated.
 const StorageOption& storageOption(const QString& id);
-// The icons offered on a platform, in order.
+// The icons offered on a platform, in order, their tooltips translated and naming that
+// platform's file manager.
 StorageRows storageRowsFor(const QString& platform);
 
 }  // namespace orvex

@@ -66,4 +66,57 @@ QString ampLabel(int i, int n, double height, double ampScale, bool currentMode)
     return currentMode ? calcDisplayAmps(value) : calcDisplayVolts(value);
 }
 
+namespace {
+
+bool allDistinct(const std::vector<QString>& texts) {
+    for (size_t i = 1; i < texts.size(); ++i) {
+        if (texts[i] == texts[i - 1]) return false;
+    }
+    return true;
+}
+
+// The texts as given, or, where two would read alike, each value of the smallest unit with the
+// decimals that tell them apart and, up to three, write them exactly ("0.25 µs"); the smallest
+// unit is where texts repeat.
+std::vector<QString> distinct(std::vector<QString> texts, const std::vector<double>& values,
+                              const QString& unit) {
+    if (allDistinct(texts)) return texts;
+    for (int decimals = 1; decimals <= 6; ++decimals) {
+        bool exact = true;
+        for (size_t i = 0; i < values.size(); ++i) {
+            QString number = QString::number(values[i] + 0.0, 'f', decimals);
+            exact = exact && std::abs(number.toDouble() - values[i]) <= 1e-9;
+            // Trailing zeros say nothing: "0.50" reads "0.5", "0.00" reads "0".
+            while (number.contains('.') && (number.endsWith('0') || number.endsWith('.')))
+                number.chop(1);
+            texts[i] = number + ' ' + unit;
+        }
+        if (allDistinct(texts) && (exact || decimals >= 3)) break;
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::vector<QString> timeLabels(int n, double span) {
+    std::vector<QString> texts;
+    std::vector<double> values;
+    for (int i = 1; i <= n; ++i) {
+        values.push_back(n > 1 ? span * (i - 1) / (n - 1) : 0);
+        texts.push_back(timeLabel(i, n, span));
+    }
+    return distinct(std::move(texts), values, QString::fromUtf8("\u00b5s"));
+}
+
+std::vector<QString> ampLabels(int n, double height, double ampScale, bool currentMode) {
+    std::vector<QString> texts;
+    std::vector<double> values;
+    for (int i = 1; i <= n; ++i) {
+        values.push_back(n > 1 ? ((n + 1) / 2.0 - i) * height / ampScale / (n - 1) : 0);
+        texts.push_back(ampLabel(i, n, height, ampScale, currentMode));
+    }
+    return distinct(std::move(texts), values,
+                    QString::fromUtf8(currentMode ? "\u00b5A" : "\u00b5V"));
+}
+
 }  // namespace orvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 #include "core/model/event.h"
 
@@ -44,5 +45,9 @@ double fittedAmpScale(double largest, double height, double ampScale);
 // -H/2 in stored units, in volts or in amperes.
 QString timeLabel(int i, int n, double span);
 QString ampLabel(int i, int n, double height, double ampScale, bool currentMode);
+// All n labels of an axis, never two alike: where the usual texts would repeat (a span of a
+// few µs), the values are written with as many decimals as tell them apart.
+std::vector<QString> timeLabels(int n, double span);
+std::vector<QString> ampLabels(int n, double height, double ampScale, bool currentMode);
 
 }  // namespace orvex

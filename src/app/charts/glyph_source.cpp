@@ -9,6 +9,15 @@ namespace {
 // A whole stimulus never draws more than this, whatever the outline gave.
 constexpr size_t kMaxTrainPoints = 2000;
 
+// A train that plays no event has nothing to draw: a level alone, fitted to the tile, would lie
+// along its edge as a stray line.
+PointList trainOutline(const Instrument& instrument) {
+    if (instrument.playedEventNumbers().empty()) return {};
+    PointList coords = instrument.getCoords();
+    coords.truncate(kMaxTrainPoints);
+    return coords;
+}
+
 }  // namespace
 
 // Events and instruments outlive every screen that shows them, so the source refers to them.
@@ -25,11 +34,7 @@ GlyphSource sourceFor(const Event& event) {
 GlyphSource sourceFor(const Instrument& instrument) {
     const Instrument* source = &instrument;
     return {
-        [source](const EventCoordsOptions&) {
-            PointList coords = source->getCoords();
-            coords.truncate(kMaxTrainPoints);
-            return coords;
-        },
+        [source](const EventCoordsOptions&) { return trainOutline(*source); },
         [source] { return source->settingsRevision(); },
         [source] { return source->Description; },
         [] { return false; },
@@ -37,8 +42,7 @@ GlyphSource sourceFor(const Instrument& instrument) {
 }
 
 GlyphSource frozenSourceFor(const Instrument& instrument) {
-    PointList coords = instrument.getCoords();
-    coords.truncate(kMaxTrainPoints);
+    const PointList coords = trainOutline(instrument);
     const QString description = instrument.Description;
     return {
         [coords](const EventCoordsOptions&) { return coords; },

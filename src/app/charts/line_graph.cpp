@@ -121,6 +121,7 @@ LineGraph::LineGraph(LineGraphOptions options) : options_(std::move(options)) {
 }
 
 void LineGraph::attachedToStage() {
+    if (!options_.selfUpdating) return;
     onEveryFrame([this] {
         if (options_.line.visible) updateLine();
         if (options_.label.visible) updateAxisLabels();

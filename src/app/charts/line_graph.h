@@ -49,6 +49,9 @@ struct LineGraphOptions {
     double yScale = 1;
     bool autoscale = true;
     bool ySymmetry = true;
+    // Off for a graph whose owner calls updateLine() itself, only when it matters (a tile out of
+    // sight does no work at all).
+    bool selfUpdating = true;
     struct {
         int numX = 3;
         int numY = 3;

@@ -56,6 +56,7 @@ PulseGlyph::PulseGlyph(PulseGlyphOptions options) : options_(std::move(options))
     style.width = t.width;
     style.align = t.align;
     text_ = add<Text>(t.text, t.x, t.y, style);
+    text_->setSingleLine(t.singleLine);
     text_->setVisible(t.visible);
 
     LineGraphOptions graph;
@@ -69,6 +70,7 @@ PulseGlyph::PulseGlyph(PulseGlyphOptions options) : options_(std::move(options))
     graph.grid.numY = 1;
     graph.outline.visible = false;
     graph.label.visible = false;
+    graph.selfUpdating = options_.selfUpdating;
     graph.line.alpha = options_.alpha;
     graph.line.stroke = options_.stroke;
     graph.line.strokeWidth = options_.strokeWidth;
@@ -84,7 +86,7 @@ PulseGlyph::PulseGlyph(PulseGlyphOptions options) : options_(std::move(options))
 void PulseGlyph::attachedToStage() {
     // Registered before the graph's own callback, so a frame's new coordinates and colour
     // reach the graph in that same frame.
-    onEveryFrame([this] { update(); });
+    if (options_.selfUpdating) onEveryFrame([this] { update(); });
 }
 
 void PulseGlyph::setSource(GlyphSource source, int id) {
@@ -102,6 +104,8 @@ PulseGlyph* PulseGlyph::copy() {
     copied.stroke = defaults.stroke;
     copied.strokeWidth = defaults.strokeWidth;
     copied.text.text = text_->text();
+    // A copy follows a finger on its own.
+    copied.selfUpdating = true;
     return add<PulseGlyph>(std::move(copied));
 }
 
@@ -122,6 +126,7 @@ void PulseGlyph::update() {
     }
     // Shows with the next redraw that changed coordinates or opacity cause.
     line.strokeColor = lineColor(source);
+    if (!options_.selfUpdating) pulse_->updateLine();
 }
 
 }  // namespace orvex

@@ -47,9 +47,13 @@ struct PulseGlyphOptions {
         QString text;
         QString font;
         std::optional<double> fontSize;  // the application's default size
-        Color fontColor = Color::gray(0.5);
+        Color fontColor = Color::gray(0.4);
         bool visible = true;
+        // One line, cut with "…" where it would be wider than `width`.
+        bool singleLine = false;
     } text;
+    // Off for a glyph whose owner runs update() itself, only while it can be seen.
+    bool selfUpdating = true;
     struct {
         double x = 0, y = 0;
         std::optional<double> w, h;  // the glyph's size
@@ -76,7 +80,7 @@ public:
     // paint, width and opacity), made inside this glyph's group at its origin; the owner moves
     // it where it belongs.
     PulseGlyph* copy();
-    // One frame's work; the glyph runs it on every frame itself.
+    // One frame's work; the glyph runs it on every frame itself unless its owner does.
     void update();
 
 protected:

@@ -114,8 +114,11 @@ void StimulusChart::drawPulse() {
     const PulseValues pulse = PulseValues::of(event);
     ScreenState& state = appData().screens;
     if (!state.scalingAmplitude.value_or(false)) {
-        state.ampScale = fittedAmpScale(largestAmplitude(pulse), options_.h, state.ampScale);
+        // A scale kept from another instrument says nothing about this one's pulses.
+        const double kept = state.ampScaleFor == shown ? state.ampScale : 0;
+        state.ampScale = fittedAmpScale(largestAmplitude(pulse), options_.h, kept);
     }
+    state.ampScaleFor = shown;
     state.timeScale = timeScaleFor(pulse, options_.w);
     type_ = pulse.type;
     handles_ = placeHandles(pulse, frame());
@@ -175,6 +178,10 @@ bool StimulusChart::onHandleTouch(int n, const TouchEvent& event) {
             if (dragAxes(type_, n).fixed()) return false;
             dprint(QString("chartRect%1 touch event detected.").arg(n));
             atPress_ = handles_;
+            if (Instrument* held = instrument()) {
+                pressedEvent_ = std::clamp(held->LibID, 1, 20);
+                atPressValues_ = PulseValues::of(held->event(pressedEvent_));
+            }
             onStage->setFocus(rect);
             grabOffset_ = handles_[size_t(n - 1)].centre - local;
             holding_ = true;
@@ -205,10 +212,23 @@ void StimulusChart::dragTo(int n, QPointF wanted) {
     moveHandle(type_, n, wanted, atPress_, handles_, chart);
     fitHandles(type_, handles_, chart.side);
     showHandles();
-    const int number = std::clamp(shown->LibID, 1, 20);
-    const Event& event = shown->event(number);
-    editPulse(*shown, number,
-              readBack(handles_, PulseValues::of(event), shown->Config.isCurrentMode(), frame()));
+    // The event pressed on, whatever an edit meanwhile does to the event shown.
+    const int number = pressedEvent_;
+    const bool current = shown->Config.isCurrentMode();
+    // Read back from where the handles stood at the press and from where they stand now: a
+    // value whose handles have not moved keeps exactly what it held (a typed 2.5 µs stays),
+    // one that moved goes in whole steps.
+    const PulseValues before = readBack(atPress_, atPressValues_, current, chart);
+    PulseValues now = readBack(handles_, atPressValues_, current, chart);
+    const auto keep = [](double& value, double readBefore, double held) {
+        if (value == readBefore) value = held;
+    };
+    keep(now.Dur1, before.Dur1, atPressValues_.Dur1);
+    keep(now.Intr, before.Intr, atPressValues_.Intr);
+    keep(now.Dur2, before.Dur2, atPressValues_.Dur2);
+    keep(now.Amp1, before.Amp1, atPressValues_.Amp1);
+    keep(now.Amp2, before.Amp2, atPressValues_.Amp2);
+    editPulse(*shown, number, now);
 }
 
 std::vector<QString> StimulusChart::xLabelTexts() const {
@@ -233,15 +253,14 @@ void StimulusChart::updateChart() {
     const Event& event = shown->event(std::clamp(shown->LibID, 1, 20));
     const double span = shownSpan(PulseValues::of(event));
     const int nx = xLabels_->numChildren();
-    for (int i = 1; i <= nx; ++i) {
-        static_cast<Text*>(xLabels_->child(i - 1))->setText(timeLabel(i, nx, span));
-    }
+    const std::vector<QString> times = timeLabels(nx, span);
+    for (int i = 1; i <= nx; ++i)
+        static_cast<Text*>(xLabels_->child(i - 1))->setText(times[size_t(i - 1)]);
     const int ny = yLabels_->numChildren();
-    const bool current = shown->Config.isCurrentMode();
-    const double ampScale = appData().screens.ampScale;
+    const std::vector<QString> amplitudes =
+        ampLabels(ny, options_.h, appData().screens.ampScale, shown->Config.isCurrentMode());
     for (int i = 1; i <= ny; ++i) {
-        static_cast<Text*>(yLabels_->child(i - 1))
-            ->setText(ampLabel(i, ny, options_.h, ampScale, current));
+        static_cast<Text*>(yLabels_->child(i - 1))->setText(amplitudes[size_t(i - 1)]);
     }
     const double alpha = appData().screens.eventRectAlpha;
     if (!rectItems_.empty() && rectItems_.front()->opacity() != alpha) {

@@ -85,6 +85,8 @@ private:
     std::vector<Rect*> rectItems_;
     HandleSet handles_;
     HandleSet atPress_;
+    PulseValues atPressValues_;  // the event's values when the handle was pressed
+    int pressedEvent_ = 1;
     PulseType type_ = PulseType::Biphasic;
     QPointF grabOffset_;
     // What the last drawing showed.

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <functional>
 
 #include "app/banner/banner_rows.h"
 
@@ -15,6 +16,9 @@ struct KeyboardParams {
     QString value;                              // the value in model units (text fields start so)
     QString shownText;                          // what the row's box showed
     QRectF box;                                 // the row's value box, in content units
+    QString prompt;                             // a line above the edit box, when given
+    // Takes a text row's entry instead of the current instrument's setting; false refuses it.
+    std::function<bool(const QString& text)> submitText;
 };
 
 }  // namespace orvex

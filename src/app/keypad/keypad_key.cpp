@@ -1,5 +1,7 @@
 #include "app/keypad/keypad_key.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 #include "display/rounded_rect.h"
@@ -21,7 +23,9 @@ KeypadKey::KeypadKey(Options options) : options_(std::move(options)) {
     style.font = o.font;
     style.size = o.fontSize;
     style.color = o.fontColor;
-    add<Text>(o.label, o.x, o.y, style);
+    // The key's label is its name; the words among them ("Back", "OK") in the user's language.
+    add<Text>(QCoreApplication::translate("orvex::KeypadKey", o.label.toUtf8().constData()), o.x,
+              o.y, style);
 }
 
 bool KeypadKey::onTouch(const TouchEvent& event) {

@@ -1,6 +1,16 @@
 #include "app/keypad/keypad_layout.h"
 
+#include <QCoreApplication>
+
 namespace orvex {
+
+// The words among the keys' names, for the translation tools: the keys show them translated.
+[[maybe_unused]] constexpr const char* kKeyWords[] = {
+    QT_TRANSLATE_NOOP("orvex::KeypadKey", "Back"),
+    QT_TRANSLATE_NOOP("orvex::KeypadKey", "OK"),
+    QT_TRANSLATE_NOOP("orvex::KeypadKey", "Cancel"),
+    QT_TRANSLATE_NOOP("orvex::KeypadKey", "Clear"),
+};
 
 const KeypadGrid& keypadGrid(KeypadType type) {
     const QString micro = QStringLiteral("\u00b5");

@@ -4,8 +4,10 @@
 
 #include "core/files/settings_file.h"
 #include "core/link/connection.h"
+#include "core/link/endpoint.h"
 #include "core/model/instrument.h"
 #include "core/model/setting_edit.h"
+#include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
 
 namespace orvex::keypadWrite {
@@ -39,7 +41,7 @@ bool writeNumber(Instrument& instrument, const BannerRow& row, int eventNumber, 
     return edit(instrument, *row.setting, value, eventNumber) != EditOutcome::Refused;
 }
 
-QString limitText(const QString& text) {
+QString limitText(const QString& text, int limit) {
     QString kept;
     qsizetype bytes = 0;
     // By whole code points, so a character is never cut in half.
@@ -47,29 +49,42 @@ QString limitText(const QString& text) {
         const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString piece = text.mid(i, length);
         bytes += piece.toUtf8().size();
-        if (bytes > kTextLimitBytes) break;
+        if (bytes > limit) break;
         kept += piece;
         i += length;
     }
     return kept;
 }
 
+int textLimitOf(const BannerRow& row) {
+    return row.id == "Address" ? kAddressLimitBytes : kTextLimitBytes;
+}
+
 bool isValidAddress(const QString& text) {
     // The link's own rule, so that an address taken here is one it connects to.
-    return isValidInstrumentAddress(text);
+    return parseEndpoint(text.trimmed()).has_value();
+}
+
+QString addressText(const QString& address, int port) {
+    const Endpoint usual;
+    return port == usual.port ? address : endpointText(address, port);
 }
 
 bool writeText(Instrument& instrument, const BannerRow& row, const QString& text,
                UserSettings& settings) {
-    const QString kept = limitText(text);
+    const QString kept = limitText(text, textLimitOf(row));
     if (row.id == "Address") {
-        if (!isValidAddress(kept)) return false;
-        instrument.connection.address = kept;
+        const std::optional<Endpoint> endpoint = parseEndpoint(kept.trimmed());
+        if (!endpoint) return false;
+        instrument.connection.address = endpoint->address;
+        instrument.connection.port = endpoint->port;
         // A new address: the link drops the old connection and connects to this one.
         instrument.connection.reconnect();
         instrument.connection.connected = false;
-        settings.ipaddress = kept;
+        // The host for an older layout's reader; the port is saved with the instrument.
+        settings.ipaddress = endpoint->address;
         storeUserSettings(settings);
+        if (myData().orvexMaster) myData().orvexMaster->storeSettings();
         return true;
     }
     if (!row.setting) return true;

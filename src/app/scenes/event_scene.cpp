@@ -5,6 +5,7 @@
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/charts/chart_scales.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
@@ -52,7 +53,6 @@ constexpr double kPressedOpacity = 0.5;
 constexpr double kChargeY = 0.8;
 constexpr double kDensityY = 0.825;
 constexpr double kChargeText = 0.7;  // of the default font size
-const Color kAmber(0.8, 0.5, 0);
 
 bool inMixedList(const Instrument& instrument, int n) {
     const auto& mixed = instrument.EventList.Mixed;
@@ -92,6 +92,9 @@ void EventScene::create(const SceneParams&) {
         toggleHandles();
         return true;
     });
+    drawHandleSwitchLabel();
+    menuBar_->addTooltipTargets(banner_->relayButtons().tooltipTargets());
+    menuBar_->addTooltipTargets({{handleSwitch_, tr("Show or hide the chart's handles.")}});
     drawMarks();
     drawCharge();
 
@@ -211,7 +214,7 @@ void EventScene::drawCharge() {
     chargeText_ = view().add<Text>(QString(), left, kChargeY * data.screenH, style);
     chargeText_->setAnchor(0, 0.5);
     chargeText_->setTouchEnabled(false);
-    style.color = kAmber;
+    style.color = panelStyle::kWarningText;
     chargeNote_ = view().add<Text>(QString::fromUtf8(kChargeImbalanceNote), right,
                                    kChargeY * data.screenH, style);
     chargeNote_->setAnchor(1, 0.5);
@@ -364,6 +367,27 @@ void EventScene::toggleHandles() {
     double& alpha = appData().screens.eventRectAlpha;
     alpha = alpha < 0.2 ? 0.3 : 0;
     handleSwitch_->setOpacity(alpha + 0.4);
+    showHandleState();
+}
+
+// Beside the switch, what it does and what it is at.
+void EventScene::drawHandleSwitchLabel() {
+    const AppData& data = appData();
+    TextStyle style;
+    style.font = data.defaultFont;
+    style.size = kChargeText * data.defaultFontSize;
+    style.color = Color(0, 0, 0);
+    // On its left, inside the chart: on the right it would run over the banner.
+    handleState_ = view().add<Text>(QString(), handleSwitch_->x() - 0.7 * handleSwitch_->width(),
+                                    handleSwitch_->y(), style);
+    handleState_->setAnchor(1, 0.5);
+    handleState_->setTouchEnabled(false);
+    showHandleState();
+}
+
+void EventScene::showHandleState() {
+    const bool shown = appData().screens.eventRectAlpha >= 0.2;
+    handleState_->setText(shown ? tr("Handles: shown") : tr("Handles: hidden"));
 }
 
 void EventScene::show(Phase phase, const SceneParams&) {

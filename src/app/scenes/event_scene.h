@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include "display/frame_clock.h"
 #include "display/scene.h"
 
@@ -24,6 +26,8 @@ struct TouchEvent;
 // that tell whether the train uses the event. A change is sent on the next frame, with the
 // output stopped and started again only when the train plays the event.
 class EventScene final : public Scene {
+    Q_DECLARE_TR_FUNCTIONS(EventScene)
+
 public:
     // Null until built.
     Banner* banner() const { return banner_; }
@@ -35,6 +39,8 @@ public:
     Rect* periodStrip() const { return periodStrip_; }
     Rect* ampStrip() const { return ampStrip_; }
     Rect* handleSwitch() const { return handleSwitch_; }
+    // Beside the switch: "Handles: shown" or "Handles: hidden".
+    Text* handleState() const { return handleState_; }
     Group* mixedMark() const { return mixedMark_; }
     Group* uniformMark() const { return uniformMark_; }
     // Under the chart: the shown event's charge figures, and the amber imbalance note.
@@ -61,6 +67,8 @@ private:
     bool onTimeStripTouch(Rect& strip, double Event::*field, const TouchEvent& event);
     bool onAmpTouch(const TouchEvent& event);
     void toggleHandles();
+    void drawHandleSwitchLabel();
+    void showHandleState();
     // The parameter banner's place: drawn with the screen, refreshed every frame.
     void drawBanner();
     void updateBanner();
@@ -80,6 +88,7 @@ private:
     Rect* periodStrip_ = nullptr;
     Rect* ampStrip_ = nullptr;
     Rect* handleSwitch_ = nullptr;
+    Text* handleState_ = nullptr;
     Group* mixedMark_ = nullptr;
     Group* uniformMark_ = nullptr;
     Text* chargeText_ = nullptr;

@@ -5,9 +5,11 @@
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/ui/background.h"
 #include "app/ui/envelope_row.h"
 #include "app/ui/instrument_tab_bar.h"
+#include "app/ui/panel_style.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
 #include "core/files/directories.h"
@@ -18,7 +20,9 @@
 #include "core/model/setting_edit.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
+#include "core/util/status_notices.h"
 #include "display/rect.h"
+#include "display/rounded_rect.h"
 #include "display/stage.h"
 #include "display/text.h"
 #include "display/touch_event.h"
@@ -35,22 +39,23 @@ constexpr double kChargeText = 0.65;
 constexpr double kChargeRateY = 0.115;
 constexpr double kChargeEventsY = 0.14;
 constexpr double kChargeWidth = 0.72;
-const Color kAmber(0.8, 0.5, 0);
 
 QString eventFigures(const EventCharge& charge) {
-    QString text = QStringLiteral("Event %1: ").arg(charge.number) + chargeSummary(charge);
-    if (charge.imbalanced) text += QStringLiteral(" (imbalanced)");
+    QString text = HelpScene::tr("Event %1: ").arg(charge.number) + chargeSummary(charge);
+    if (charge.imbalanced) text += HelpScene::tr(" (imbalanced)");
     return text;
 }
 
-const QString kAboutInstrument =
+const char* const kAboutInstrument = QT_TRANSLATE_NOOP(
+    "HelpScene",
     "The Orvex Q7 is a single-channel, isolated, high-power laboratory pulse stimulator. For "
     "help, read the README that comes with this application, or run orvexq7ctl --help and "
-    "orvexq7sim --help.";
-const QString kCredits =
+    "orvexq7sim --help.");
+const char* const kCredits = QT_TRANSLATE_NOOP(
+    "HelpScene",
     "The icons, buttons and logo were drawn for this application and are part of it. Text is "
     "set in Open Sans (digitized data copyright 2010-2011 Google Corporation), used under the "
-    "Apache License, Version 2.0.";
+    "Apache License, Version 2.0.");
 
 Instrument* currentInstrument() {
     return myData().orvexMaster ? &myData().orvexMaster->current() : nullptr;
@@ -92,6 +97,7 @@ void HelpScene::create(const SceneParams&) {
     if (!currentInstrument()) return;
     drawBanner();
     menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
+    menuBar_->addTooltipTargets(banner_->relayButtons().tooltipTargets());
     drawSummary();
     drawLoadDefaults();
     drawParagraphs();
@@ -131,8 +137,9 @@ void HelpScene::drawSummary() {
             box->setFill(Color(1, 1, 1));
             box->setStroke(Color(0, 0, 0, 0.6));
             box->setStrokeWidth(2);
-            auto* name =
-                view().add<Text>(label + ": ", x - boxW / 2 - 0.005 * data.screenW, rowY(r), style);
+            auto* name = view().add<Text>(
+                QCoreApplication::translate("orvex::HelpTables", label.toUtf8().constData()) + ": ",
+                x - boxW / 2 - 0.005 * data.screenW, rowY(r), style);
             name->setAnchor(1, 0.5);
             auto* value = view().add<Text>(QString(), x, rowY(r), style);
             labels_[size_t(c)][size_t(r)] = name;
@@ -147,15 +154,33 @@ void HelpScene::drawLoadDefaults() {
     style.font = data.defaultFont;
     style.size = data.defaultFontSize;
     style.color = Color(0, 0, 0);
-    // Left of the summary's lower end: under the configuration column.
-    loadDefaults_ = view().add<Text>("Load Default Settings", 0.15 * data.screenW, rowY(8), style);
+    // Left of the summary's lower end: under the configuration column, boxed as a button.
+    const double x = 0.15 * data.screenW;
+    loadDefaults_ = view().add<Text>(tr("Load Default Settings"), x, rowY(8), style);
     loadDefaults_->setName("loadDefaults");
-    loadDefaults_->addTapListener([this](const TapEvent&) {
-        stage().showAlert("Orvex Q7", "Load default settings into Current config?",
-                          {"Cancel", "OK"}, [](int index) {
-                              Instrument* instrument = currentInstrument();
-                              if (index == 1 && instrument) loadDefaultSettings(*instrument);
-                          });
+    loadDefaults_->setTouchEnabled(false);
+    const double padding = 0.6 * data.defaultFontSize;
+    loadDefaultsButton_ = view().add<RoundedRect>(x, rowY(8), loadDefaults_->width() + 2 * padding,
+                                                  loadDefaults_->height() + padding, 6);
+    loadDefaultsButton_->setName("loadDefaultsButton");
+    loadDefaultsButton_->setFill(Color(1, 1, 1));
+    loadDefaultsButton_->setStroke(panelStyle::kBorder);
+    loadDefaultsButton_->setStrokeWidth(2);
+    loadDefaults_->toFront();
+    loadDefaultsButton_->addTapListener([this](const TapEvent&) {
+        stage().showAlert(
+            tr("Orvex Q7"), tr("Load default settings into Current config?"),
+            {tr("Cancel"), tr("OK")}, [](int index) {
+                Instrument* instrument = currentInstrument();
+                if (index != 1 || !instrument) return;
+                // Either way the user is told what became of the press.
+                StatusNotices::answer(
+                    loadDefaultSettings(*instrument)
+                        ? tr("Loaded the default settings into %1").arg(instrument->InstrumentName)
+                        : tr("Could not load the default settings: %1 is missing "
+                             "or unreadable")
+                              .arg(QString(kDefaultsFile)));
+            });
         return true;
     });
 }
@@ -169,8 +194,8 @@ void HelpScene::drawParagraphs() {
     style.width = 0.7 * data.screenW;
     style.align = TextAlign::Center;
     const double x = 0.375 * data.screenW;
-    paragraphs_[0] = view().add<Text>(kAboutInstrument, x, 0.835 * data.screenH, style);
-    paragraphs_[1] = view().add<Text>(kCredits, x, 0.905 * data.screenH, style);
+    paragraphs_[0] = view().add<Text>(tr(kAboutInstrument), x, 0.835 * data.screenH, style);
+    paragraphs_[1] = view().add<Text>(tr(kCredits), x, 0.905 * data.screenH, style);
 }
 
 void HelpScene::drawCharge() {
@@ -198,14 +223,14 @@ void HelpScene::fillCharge(const Instrument& instrument) {
         chargeEventsFull_.clear();
         return;
     }
-    chargeRate_->setText(QStringLiteral("Charge per second: ") + chargeRateSummary(figures));
+    chargeRate_->setText(tr("Charge per second: ") + chargeRateSummary(figures));
     QStringList parts;
     bool imbalanced = false;
     for (const EventCharge& charge : figures.events) {
         parts << eventFigures(charge);
         imbalanced = imbalanced || charge.imbalanced;
     }
-    if (parts.isEmpty()) parts << QStringLiteral("No event is played");
+    if (parts.isEmpty()) parts << tr("No event is played");
     const QString full = parts.join(QStringLiteral("; "));
     if (full == chargeEventsFull_) return;
     chargeEventsFull_ = full;
@@ -216,7 +241,7 @@ void HelpScene::fillCharge(const Instrument& instrument) {
         chargeEvents_->setText(text);
         if (chargeEvents_->width() <= room) break;
     }
-    chargeEvents_->setColor(imbalanced ? kAmber : defaultTextColor());
+    chargeEvents_->setColor(imbalanced ? panelStyle::kWarningText : defaultTextColor());
 }
 
 void HelpScene::show(Phase phase, const SceneParams&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <array>
 #include <optional>
@@ -13,6 +14,7 @@ namespace orvex {
 class Banner;
 class EnvelopeRow;
 class InstrumentTabBar;
+class RoundedRect;
 class Instrument;
 class Text;
 class TopMenuBar;
@@ -22,6 +24,8 @@ class TopMenuBar;
 // configuration, train and edited event; a command that loads the shipped defaults; and a few
 // words about the instrument and the artwork.
 class HelpScene final : public Scene {
+    Q_DECLARE_TR_FUNCTIONS(HelpScene)
+
 public:
     static constexpr const char* kDefaultsFile = "instrumentSettings.json";
     static constexpr int kColumns = 3;
@@ -30,6 +34,8 @@ public:
     Text* valueText(int column, int row) const;
     Text* labelText(int column, int row) const;
     Text* loadDefaultsText() const { return loadDefaults_; }
+    // The box around it that takes the tap.
+    RoundedRect* loadDefaultsButton() const { return loadDefaultsButton_; }
     Banner* banner() const { return banner_; }
     const std::array<Text*, 2>& paragraphs() const { return paragraphs_; }
     // Above the summary: the train's charge per second, then the played events' figures.
@@ -65,6 +71,7 @@ private:
     std::array<std::array<Text*, kHelpRows>, kColumns> values_{};
     std::array<std::array<Text*, kHelpRows>, kColumns> labels_{};
     Text* loadDefaults_ = nullptr;
+    RoundedRect* loadDefaultsButton_ = nullptr;
     std::array<Text*, 2> paragraphs_{};
     Text* chargeRate_ = nullptr;
     Text* chargeEvents_ = nullptr;

@@ -5,7 +5,9 @@
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/browser/describe_export.h"
+#include "app/browser/file_notices.h"
 #include "app/browser/file_view.h"
 #include "app/browser/storage_locations.h"
 #include "app/charts/glyph_source.h"
@@ -15,9 +17,12 @@
 #include "app/ui/menu_tooltip.h"
 #include "app/ui/screen_text.h"
 #include "app/ui/top_menu_bar.h"
+#include "core/files/config_file.h"
 #include "core/files/directories.h"
 #include "core/files/directory_scan.h"
 #include "core/files/file_ops.h"
+#include "core/files/json_store.h"
+#include "core/files/user_folders.h"
 #include "core/format/dprint.h"
 #include "core/model/action_log.h"
 #include "core/model/instrument.h"
@@ -84,7 +89,10 @@ QRectF HomeScene::listArea() const {
 
 QString HomeScene::locationDirectory() const {
     const QString location = appData().screens.fileview.value_or("internalSave");
-    if (location == "localExport") return myData().settings.activeDirectory;
+    if (location == "localExport") {
+        const QString& active = myData().settings.activeDirectory;
+        return QFileInfo(active).isDir() ? active : QString();
+    }
     if (location == "dropbox") return dropboxDir_;
     return documentsDir_;
 }
@@ -101,7 +109,7 @@ void HomeScene::create(const SceneParams&) {
 
     drawBanner();
     menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
-    drawCommitArea();
+    menuBar_->addTooltipTargets(banner_->relayButtons().tooltipTargets());
     drawIcons();
     drawCurrentTile();
     drawList();
@@ -229,6 +237,7 @@ void HomeScene::drawCurrentTile() {
     options.text.x = -0.05 * w;
     options.text.y = -h / 4;
     options.text.fontColor = Color(0, 0, 0, 0.75);
+    options.text.singleLine = true;
     options.pulse.y = h / 4;
     options.pulse.w = 0.9 * w;
     options.pulse.h = h / 2;
@@ -266,7 +275,7 @@ void HomeScene::drawDropboxControls() {
     style.size = data.defaultFontSize;
     style.color = Color(0, 0, 0);
     cancelSignInText_ =
-        view().add<Text>("Cancel sign-in", cancelSignIn_->x(), cancelSignIn_->y(), style);
+        view().add<Text>(tr("Cancel sign-in"), cancelSignIn_->x(), cancelSignIn_->y(), style);
     cancelSignInText_->setTouchEnabled(false);
     cancelSignIn_->setVisible(false);
     cancelSignInText_->setVisible(false);
@@ -282,7 +291,7 @@ void HomeScene::drawDropboxControls() {
         return true;
     });
     style.size = 0.8 * data.defaultFontSize;
-    signOutText_ = view().add<Text>("Sign out", signOut_->x(), signOut_->y(), style);
+    signOutText_ = view().add<Text>(tr("Sign out"), signOut_->x(), signOut_->y(), style);
     signOutText_->setTouchEnabled(false);
     signOut_->setVisible(false);
     signOutText_->setVisible(false);
@@ -301,29 +310,6 @@ void HomeScene::drawDropboxControls() {
     uploadBar_->setTouchEnabled(false);
     uploadTrack_->setVisible(false);
     uploadBar_->setVisible(false);
-}
-
-void HomeScene::drawCommitArea() {
-    const double H = appData().screenH;
-    commitArea_ = view().add<Rect>(0.075 * H, 0.05 * H, 0.1 * H, 0.1 * H);
-    commitArea_->setName("commitArea");
-    commitArea_->setOpacity(0);
-    commitArea_->setHitWhenTransparent(true);
-    commitArea_->addTouchListener([this](const TouchEvent& event) {
-        Stage& onStage = stage();
-        switch (event.phase) {
-            case TouchPhase::Began:
-                onStage.setFocus(commitArea_);
-                return true;
-            case TouchPhase::Ended:
-                if (onStage.focus() != commitArea_) return false;
-                onStage.setFocus(nullptr);
-                commit();
-                return true;
-            default:
-                return onStage.focus() == commitArea_;
-        }
-    });
 }
 
 // ---- Icons --------------------------------------------------------------------------------
@@ -348,7 +334,10 @@ bool HomeScene::onIconTouch(Icon& icon, const TouchEvent& event) {
             if (!holding) return false;
             image.setOpacity(1);
             onStage.setFocus(nullptr);
-            if (icon.option.isLocation) selectLocation(icon.option.id);
+            if (icon.option.isLocation)
+                selectLocation(icon.option.id);
+            else
+                StatusNotices::answer(fileNotices::dragHint(icon.option.id));
             fileView_->scrollView().scrollToStart();
             return true;
         case TouchPhase::Cancelled:
@@ -422,7 +411,7 @@ bool HomeScene::onCopyTouch(PulseGlyph* copy, const TouchEvent& event) {
             return true;
         case TouchPhase::Ended:
             if (drag_.fromCurrent)
-                releaseCurrent(copy);
+                releaseCurrent(copy, QPointF(event.x, event.y));
             else
                 releaseStored(copy, QPointF(event.x, event.y));
             return true;
@@ -434,15 +423,15 @@ bool HomeScene::onCopyTouch(PulseGlyph* copy, const TouchEvent& event) {
     return false;
 }
 
-void HomeScene::releaseCurrent(PulseGlyph* copy) {
+void HomeScene::releaseCurrent(PulseGlyph* copy, QPointF finger) {
     drag_ = Drag{};
     const SettingsSnapshot snapshot = instrument_->getSettings();
-    const QPointF centre = copy->localToContent(QPointF(0, 0));
     copy->removeSelf();
-    if (listArea().contains(centre)) {
+    // Where the finger lifts, wherever on the copy it held it.
+    if (listArea().contains(finger)) {
         storeInLocation(snapshot);
     } else {
-        dropOnIcons(centre, snapshot);
+        dropOnIcons(finger, snapshot);
     }
 }
 
@@ -470,14 +459,16 @@ void HomeScene::releaseStored(PulseGlyph* copy, QPointF finger) {
     staged_->setMenuVals(snapshot);
     needsCommit_ = true;
     stagedFor_ = instrument_;
-    // It lies on the current tile until the commit; touches go to the tile beneath.
-    copy->setTouchEnabled(false);
-    const QPointF target = dragLayer_->contentToLocal(currentTile_->localToContent({0, 0}));
-    TweenOptions glide;
-    glide.x = target.x();
-    glide.y = target.y();
-    glide.timeMs = kGlideMs;
-    copy->transitionTo(glide);
+    copy->removeSelf();
+    // Loaded at once: the current tile and the banner show the file's settings from this frame.
+    commit();
+    StatusNotices::answer(
+        {tr("Loaded \"%1\" into %2")
+             .arg(snapshot.Description.value_or(drag.filename), instrument_->InstrumentName),
+         snapshot.Description.value_or(drag.filename),
+         {},
+         {},
+         0});
 }
 
 bool HomeScene::onFolderTouch(int number, const TouchEvent& event) {
@@ -509,14 +500,17 @@ void HomeScene::enterFolder(const QString& name) {
     QString& active = myData().settings.activeDirectory;
     if (active.isEmpty()) return;
     QDir dir(active);
+    const auto couldNotOpen = [&name] {
+        StatusNotices::answer({tr("Could not open the folder %1").arg(name), name, {}, {}, 0});
+    };
     if (name == "..") {
         // Never above the root.
-        if (dir.isRoot() || !dir.cdUp()) return;
+        if (dir.isRoot() || !dir.cdUp()) return couldNotOpen();
     } else {
         // A name from the listing, never a path.
         if (name.isEmpty() || name == "." || name.contains('/') || name.contains('\\') ||
             !dir.cd(name)) {
-            return;
+            return couldNotOpen();
         }
     }
     active = dir.absolutePath();
@@ -524,18 +518,62 @@ void HomeScene::enterFolder(const QString& name) {
 
 // ---- Storing and committing ---------------------------------------------------------------
 
+QString HomeScene::documentsFolderForStore() {
+    QString& active = myData().settings.activeDirectory;
+    // The folder of the start, or one removed since: made again where the Documents folder is.
+    if (active.isEmpty() || (!QFileInfo(active).exists() && active == myDocumentsFolderPath())) {
+        if (const QString made = getMyDocumentsDirectory(); !made.isEmpty()) active = made;
+    }
+    return active;
+}
+
+void HomeScene::mailSnapshot(const SettingsSnapshot& snapshot) {
+    // The mail program answers later, perhaps once this screen has gone.
+    struct Mail {
+        exportFunctions::StoreResult result;
+        std::optional<bool> opened;
+        bool returned = false;
+    };
+    auto mail = std::make_shared<Mail>();
+    mail->result = exportFunctions::emailExport(snapshot, [mail](bool opened) {
+        mail->opened = opened;
+        if (mail->returned) StatusNotices::answer(fileNotices::mailed(mail->result, opened));
+    });
+    mail->returned = true;
+    if (!mail->result.stored) {
+        StatusNotices::answer(
+            fileNotices::stored(mail->result, snapshot.Description.value_or(QString())));
+    } else if (mail->opened) {
+        StatusNotices::answer(fileNotices::mailed(mail->result, *mail->opened));
+    } else {
+        StatusNotices::answer({tr("Opening a new e-mail with %1").arg(mail->result.filename),
+                               mail->result.filename,
+                               {},
+                               {},
+                               0});
+    }
+}
+
+void HomeScene::storeLocally(const exportFunctions::StoreResult& result,
+                             const QString& description) {
+    StatusNotices::answer(fileNotices::stored(result, description));
+}
+
 void HomeScene::storeInLocation(const SettingsSnapshot& snapshot) {
     const QString location = appData().screens.fileview.value_or("internalSave");
+    const QString description = snapshot.Description.value_or(QString());
     if (location == "dropbox") {
         storeInDropbox(snapshot);
     } else if (location == "localExport") {
-        report(exportFunctions::localExport(snapshot, myData().settings.activeDirectory));
+        storeLocally(exportFunctions::localExport(snapshot, documentsFolderForStore()),
+                     description);
     } else {
-        report(exportFunctions::internalSave(snapshot));
+        storeLocally(exportFunctions::internalSave(snapshot), description);
     }
 }
 
 void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
+    const QString description = snapshot.Description.value_or(QString());
     for (const Icon& icon : icons_) {
         if (!icon.image->contentBounds().contains(point)) continue;
         const QString& id = icon.option.id;
@@ -543,13 +581,16 @@ void HomeScene::dropOnIcons(QPointF point, const SettingsSnapshot& snapshot) {
         if (id == "dropbox") {
             storeInDropbox(snapshot);
         } else if (id == "localExport") {
-            report(exportFunctions::localExport(snapshot, myData().settings.activeDirectory));
+            storeLocally(exportFunctions::localExport(snapshot, documentsFolderForStore()),
+                         description);
         } else if (id == "openNative") {
-            report(exportFunctions::openNative(snapshot));
+            bool opened = false;
+            const auto result = exportFunctions::openNative(snapshot, &opened);
+            StatusNotices::answer(fileNotices::openedCopy(result, description, opened));
         } else if (id == "email") {
-            report(exportFunctions::emailExport(snapshot));
+            mailSnapshot(snapshot);
         } else if (id == "internalSave") {
-            report(exportFunctions::internalSave(snapshot));
+            storeLocally(exportFunctions::internalSave(snapshot), description);
         } else if (id == "describe") {
             describeInLocation(snapshot);
         }
@@ -586,12 +627,20 @@ void HomeScene::uploadStarted() {
 }
 
 CloudListener HomeScene::uploadEnded() {
-    return dropboxListener([](HomeScene& scene, const CloudResult&) {
-        if (--scene.uploads_ == 0) {
-            scene.uploadTrack_->setVisible(false);
-            scene.uploadBar_->setVisible(false);
+    return [alive = std::weak_ptr<HomeScene*>(alive_)](const CloudResult& result) {
+        // Failures say why; a finished upload says where the file is now.
+        if (!result.message.isEmpty())
+            StatusNotices::post(result.message);
+        else if (result.done)
+            StatusNotices::post(tr("Uploaded to Dropbox"));
+        const auto scene = alive.lock();
+        if (!scene) return;
+        HomeScene& home = **scene;
+        if (--home.uploads_ == 0) {
+            home.uploadTrack_->setVisible(false);
+            home.uploadBar_->setVisible(false);
         }
-    });
+    };
 }
 
 CloudProgress HomeScene::uploadProgressListener() {
@@ -605,14 +654,19 @@ void HomeScene::storeInDropbox(const SettingsSnapshot& snapshot) {
     const auto stored =
         storageLocations::cloudExport(snapshot, uploadEnded(), uploadProgressListener());
     if (stored.uploads) uploadStarted();
-    report(stored.result);
+    StatusNotices::Notice notice =
+        fileNotices::stored(stored.result, snapshot.Description.value_or(QString()));
+    if (stored.uploads) notice.text = tr("Stored in Dropbox; uploading");
+    StatusNotices::answer(notice);
 }
 
 void HomeScene::describeInLocation(const SettingsSnapshot& snapshot) {
     // Beside the files of the location the list shows; in the Dropbox copy its configuration
     // file goes up with the others.
-    const exportFunctions::StoreResult result = describeExport(locationDirectory(), snapshot);
-    report(result);
+    const QString folder = appData().screens.fileview == "localExport" ? documentsFolderForStore()
+                                                                       : locationDirectory();
+    const exportFunctions::StoreResult result = describeExport(folder, snapshot);
+    StatusNotices::answer(fileNotices::described(result, snapshot.Description.value_or(QString())));
     if (!result.stored || !storageLocations::throughStore() ||
         QDir::cleanPath(result.folder) != QDir::cleanPath(dropboxDir_)) {
         return;
@@ -631,37 +685,101 @@ void HomeScene::showUploadProgress(qint64 sent, qint64 total) {
     uploadBar_->setVisible(true);
 }
 
-void HomeScene::removeStored(const QString& folder, const QString& filename) {
-    // The local copy of the cloud folder: the file goes from the cloud as well.
-    if (storageLocations::throughStore() &&
-        QDir::cleanPath(folder) == QDir::cleanPath(storageLocations::cloudDirectory())) {
-        storageLocations::removeFile(folder, filename,
-                                     dropboxListener([](HomeScene&, const CloudResult&) {}));
-        return;
-    }
-    if (filename.isEmpty() || filename == "." || filename == ".." || filename.contains('/')) return;
-    const QString path = QDir(folder).filePath(filename);
-    const TrashResult trashed = moveToTrash(path);
-    if (trashed.outcome == TrashOutcome::Trashed) return;
-    const auto couldNot = [filename](const QString& why) {
-        StatusNotices::post("Could not delete " + filename + ": " + why);
+namespace {
+
+// Offers to bring a deleted file back for a while; `restore` does it and says why not.
+void offerUndo(const QString& text, const QString& filename,
+               std::function<bool(QString* error)> restore) {
+    StatusNotices::Notice notice;
+    notice.text = text;
+    notice.shortenable = filename;
+    notice.action = HomeScene::tr("Undo");
+    notice.showMs = HomeScene::kUndoMs;
+    notice.onAction = [filename, restore = std::move(restore)] {
+        QString error;
+        if (restore(&error)) {
+            StatusNotices::answer({HomeScene::tr("%1 is back").arg(filename), filename, {}, {}, 0});
+        } else {
+            StatusNotices::answer(
+                {HomeScene::tr("Could not bring %1 back: %2").arg(filename, error),
+                 filename,
+                 {},
+                 {},
+                 0});
+        }
     };
-    if (trashed.outcome == TrashOutcome::Failed) return couldNot(trashed.error);
-    // Without a trash the file goes for good, and only once the operator has agreed to that.
-    stage().showAlert("Orvex Q7",
-                      QString("There is no trash for %1 (%2). Delete it for good? This cannot be "
-                              "undone.")
-                          .arg(filename, trashed.error),
-                      {"Cancel", "Delete"}, [path, couldNot](int index) {
-                          QString error;
-                          if (index == 1 && !deleteForGood(path, &error)) couldNot(error);
-                      });
+    StatusNotices::answer(std::move(notice));
 }
 
-void HomeScene::report(const exportFunctions::StoreResult& result) {
-    if (result.stored) return;
-    message_ = "Could not store " + result.filename;
-    messageUntil_ = stage().clock().now() + kMessageMs;
+// Writes a kept copy back, never over a file that came there meanwhile.
+bool writeBack(const QString& path, const QByteArray& kept, QString* error) {
+    if (QFileInfo::exists(path)) {
+        *error = HomeScene::tr("a file of that name is there again");
+        return false;
+    }
+    const jsonStore::WriteResult written = jsonStore::writeFileWhole(path, kept);
+    if (!written.ok()) *error = written.error;
+    return written.ok();
+}
+
+}  // namespace
+
+void HomeScene::removeStored(const QString& folder, const QString& filename) {
+    if (filename.isEmpty() || filename == "." || filename == ".." || filename.contains('/')) return;
+    const QString path = QDir(folder).filePath(filename);
+    // What the file held, for an undo that no trash keeps.
+    const auto kept = jsonStore::readFile(path, configFile::kMaxFileBytes);
+    // The local copy of the cloud folder: the file goes from the cloud as well, and an undo
+    // puts it back in both.
+    if (storageLocations::throughStore() &&
+        QDir::cleanPath(folder) == QDir::cleanPath(storageLocations::cloudDirectory())) {
+        storageLocations::removeFile(
+            folder, filename, [filename, folder, path, kept](const CloudResult& result) {
+                if (!result.message.isEmpty()) return StatusNotices::post(result.message);
+                if (!kept)
+                    return StatusNotices::answer(tr("Deleted %1 from Dropbox").arg(filename));
+                offerUndo(tr("Deleted %1 from Dropbox").arg(filename), filename,
+                          [folder, filename, path, kept](QString* error) {
+                              if (!writeBack(path, *kept, error)) return false;
+                              storageLocations::uploadWritten(
+                                  folder, filename,
+                                  [](const CloudResult& r) {
+                                      if (!r.message.isEmpty()) StatusNotices::post(r.message);
+                                  },
+                                  {});
+                              return true;
+                          });
+            });
+        return;
+    }
+    const TrashResult trashed = moveToTrash(path);
+    if (trashed.outcome == TrashOutcome::Trashed) {
+        offerUndo(
+            tr("Moved %1 to the trash").arg(filename), filename,
+            [trashed, path](QString* error) { return restoreFromTrash(trashed, path, error); });
+        return;
+    }
+    const auto couldNot = [filename](const QString& why) {
+        StatusNotices::answer(
+            {tr("Could not delete %1: %2").arg(filename, why), filename, {}, {}, 0});
+    };
+    if (trashed.outcome == TrashOutcome::Failed) return couldNot(trashed.error);
+    // Without a trash the file goes for good, and only once the operator has agreed to that;
+    // for a few seconds a copy kept here can still bring it back.
+    stage().showAlert(
+        tr("Orvex Q7"),
+        tr("There is no trash for %1 (%2). Delete it for good? It can be brought back only in the "
+           "next %3 seconds.")
+            .arg(filename, trashed.error)
+            .arg(kUndoMs / 1000),
+        {tr("Cancel"), tr("Delete")}, [path, filename, kept, couldNot](int index) {
+            if (index != 1) return;
+            QString error;
+            if (!deleteForGood(path, &error)) return couldNot(error);
+            if (!kept) return StatusNotices::answer(tr("Deleted %1").arg(filename));
+            offerUndo(tr("Deleted %1").arg(filename), filename,
+                      [path, kept](QString* why) { return writeBack(path, *kept, why); });
+        });
 }
 
 void HomeScene::commit() {
@@ -755,25 +873,45 @@ void HomeScene::hide(Phase phase) {
 
 void HomeScene::refresh() {
     const QString directory = locationDirectory();
+    if (directory.isEmpty()) {
+        // No folder behind the location: an empty list, never another location's files.
+        if (!fileView_->directory().isEmpty() || fileView_->count() > 0) {
+            fileView_->oldListing.clear();
+            fileView_->regenerateView(QString());
+        }
+        return;
+    }
+    // A folder whose names cannot have changed is not listed again: its modification time is
+    // as it was, and old enough that a change within the file system's time step would show.
+    const QDateTime modified = QFileInfo(directory).lastModified();
+    const bool settled =
+        modified.isValid() && modified.msecsTo(QDateTime::currentDateTime()) > kSettledMs;
+    if (directory == fileView_->directory() && settled && modified == listedModified_) return;
     const auto listing = directoryListing(directory);
     if (!listing) return;
+    listedModified_ = modified;
     // A new folder is listed anew even when its names happen to be the old folder's.
     if (*listing == fileView_->oldListing && directory == fileView_->directory()) return;
     fileView_->oldListing = *listing;
     fileView_->regenerateView(directory);
 }
 
+QString HomeScene::locationCaption() const {
+    const QString directory = locationDirectory();
+    if (!directory.isEmpty()) return directory;
+    const QString& active = myData().settings.activeDirectory;
+    if (active.isEmpty() || active == myDocumentsFolderPath()) {
+        const QString documents = QFileInfo(myDocumentsFolderPath()).path();
+        return tr("No Documents folder: %1 is not there")
+            .arg(exportFunctions::shownFolder(documents.isEmpty() ? "Documents" : documents));
+    }
+    return tr("The folder %1 is not there").arg(exportFunctions::shownFolder(active));
+}
+
 void HomeScene::onFrame() {
     updateBanner();
     tabBar_->update();
     menuBar_->update();
-    if (!message_.isEmpty()) {
-        if (stage().clock().now() < messageUntil_) {
-            menuBar_->statusText().setText(message_);
-        } else {
-            message_.clear();
-        }
-    }
     tooltip_->update(QPointF(appData().mouse.x, appData().mouse.y), stage().clock().now(), [this] {
         std::vector<MenuTooltip::Target> targets;
         for (const Icon& icon : icons_) {
@@ -789,7 +927,7 @@ void HomeScene::onFrame() {
     signOut_->setVisible(signedIn);
     signOutText_->setVisible(signedIn);
     nameLabel_->setText(instrument_->InstrumentName + ":");
-    directoryText_->setText(locationDirectory());
+    directoryText_->setText(locationCaption());
     placeThumb();
 }
 

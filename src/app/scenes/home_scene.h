@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -30,17 +32,22 @@ struct SettingsSnapshot;
 struct TouchEvent;
 
 // Where settings are stored and loaded. Dragging the current tile into the list or onto a
-// storage icon stores the current settings; dragging a stored tile onto the current tile
-// stages it, and the staged settings are loaded when the upload area is pressed or the screen
-// is left. The list follows the selected location's folder, rebuilt only when its listing
-// changes.
+// storage icon stores the current settings; dragging a stored tile onto the current tile loads
+// it into the current instrument at once. Where a drop lands is where the finger lifts. Every
+// action answers in the status line. The list follows the selected location's folder, rebuilt
+// only when its listing changes.
 class HomeScene final : public Scene {
+    Q_DECLARE_TR_FUNCTIONS(HomeScene)
+
 public:
     static constexpr double kRefreshMs = 500;
     static constexpr double kGlideMs = 200;
     static constexpr double kKeyScrollMs = 100;
     static constexpr double kBounceMs = 200;
-    static constexpr double kMessageMs = 4000;
+    // How long a delete can be undone.
+    static constexpr qint64 kUndoMs = 8000;
+    // A folder unchanged for this long is not listed again while its modification time stays.
+    static constexpr qint64 kSettledMs = 2000;
     static constexpr double kPressedOpacity = 0.5;
     static constexpr double kCopyFillOpacity = 0.75;
 
@@ -50,7 +57,6 @@ public:
     PulseGlyph* currentTile() const { return currentTile_; }
     Image* icon(const QString& id) const;
     Rect* mark(const QString& id) const;
-    Rect* commitArea() const { return commitArea_; }
     Rect* thumb() const { return thumb_; }
     Rect* track() const { return track_; }
     Text* directoryText() const { return directoryText_; }
@@ -68,8 +74,11 @@ public:
     bool needsCommit() const { return needsCommit_; }
     // The list with its thumb, track and folder line.
     QRectF listArea() const;
-    // The folder the selected location lists and stores into.
+    // The folder the selected location lists and stores into; empty when there is none (no
+    // Documents folder).
     QString locationDirectory() const;
+    // The folder line: the folder listed, or why there is none.
+    QString locationCaption() const;
 
 protected:
     void create(const SceneParams& params) override;
@@ -97,7 +106,6 @@ private:
     void drawIcons();
     void drawList();
     void drawCurrentTile();
-    void drawCommitArea();
     void drawDropboxControls();
 
     bool onIconTouch(Icon& icon, const TouchEvent& event);
@@ -109,7 +117,7 @@ private:
     bool onTrackTouch(const TouchEvent& event);
     bool onKey(const KeyEvent& event);
     PulseGlyph* makeCopy(PulseGlyph& tile);
-    void releaseCurrent(PulseGlyph* copy);
+    void releaseCurrent(PulseGlyph* copy, QPointF finger);
     void releaseStored(PulseGlyph* copy, QPointF finger);
     void enterFolder(const QString& name);
 
@@ -129,7 +137,10 @@ private:
     // screen still exists: Dropbox answers may come after it was left.
     CloudListener dropboxListener(std::function<void(HomeScene&, const CloudResult&)> then);
     void dropOnIcons(QPointF point, const SettingsSnapshot& snapshot);
-    void report(const exportFunctions::StoreResult& result);
+    void mailSnapshot(const SettingsSnapshot& snapshot);
+    void storeLocally(const exportFunctions::StoreResult& result, const QString& description);
+    // The Documents folder, made when it can be and a store needs it.
+    QString documentsFolderForStore();
     void commit();
     void clearDragLayer();
     void bounceList();
@@ -148,7 +159,6 @@ private:
     Text* directoryText_ = nullptr;
     PulseGlyph* currentTile_ = nullptr;
     Text* nameLabel_ = nullptr;
-    Rect* commitArea_ = nullptr;
     Group* dragLayer_ = nullptr;
     MenuTooltip* tooltip_ = nullptr;
     Rect* cancelSignIn_ = nullptr;
@@ -169,11 +179,10 @@ private:
     int holdingFolder_ = 0;
 
     QString documentsDir_, dropboxDir_;
+    QDateTime listedModified_;
     bool refreshingDropbox_ = false;
     int uploads_ = 0;
     std::shared_ptr<HomeScene*> alive_ = std::make_shared<HomeScene*>(this);
-    QString message_;
-    double messageUntil_ = 0;
 
     FrameClock::Id frameCallback_ = 0;
     FrameClock::Id refreshTimer_ = 0;

@@ -26,6 +26,12 @@ constexpr double kKeySize = 0.1;    // of the content height
 constexpr double kKeyRadius = 0.2;  // of the key size
 constexpr double kKeyFont = 1.25;   // of the default font size
 
+// The modes whose amplitudes are currents: the internal one and the external ones that
+// take a current per volt; every other mode, "ext20VperV" among them, takes volts.
+bool takesCurrent(const QString& mode) {
+    return mode == "intCurrent" || mode.endsWith("AperV");
+}
+
 std::optional<KeypadType> keypadTypeOf(RowKind kind, const Instrument& instrument) {
     switch (kind) {
         case RowKind::Time:
@@ -33,8 +39,8 @@ std::optional<KeypadType> keypadTypeOf(RowKind kind, const Instrument& instrumen
         case RowKind::Frequency:
             return KeypadType::Frequency;
         case RowKind::Amplitude:
-            return instrument.Config.Mode.value_or("") == "intVolt" ? KeypadType::Voltage
-                                                                    : KeypadType::Current;
+            return takesCurrent(instrument.Config.Mode.value_or("")) ? KeypadType::Current
+                                                                     : KeypadType::Voltage;
         case RowKind::Unitless:
         case RowKind::Fixed:
             return KeypadType::Unitless;
@@ -49,6 +55,7 @@ std::optional<KeypadType> keypadTypeOf(RowKind kind, const Instrument& instrumen
 void KeyboardScene::create(const SceneParams& params) {
     if (const auto* given = params.get<KeyboardParams>()) params_ = *given;
     instrument_ = myData().orvexMaster ? &myData().orvexMaster->current() : nullptr;
+
     const AppData& data = appData();
 
     // A touch that ends outside the keys closes the overlay, as Cancel does.
@@ -77,6 +84,14 @@ void KeyboardScene::create(const SceneParams& params) {
     style.size = data.defaultFontSize;
     style.color = defaultTextColor();
     editText_ = view().add<Text>(QString(), box.center().x(), box.center().y(), style);
+    if (!params_.prompt.isEmpty()) {
+        TextStyle above = style;
+        above.size = 0.8 * style.size;
+        above.color = Color(0, 0, 0);
+        prompt_ = view().add<Text>(params_.prompt, box.center().x(), box.top() - above.size, above);
+        prompt_->setAnchor(0.5, 1);
+        prompt_->setTouchEnabled(false);
+    }
 
     keyHandler_ = stage().addKeyHandler([this](const KeyEvent& key) {
         if (closing_) return false;
@@ -131,11 +146,32 @@ void KeyboardScene::buildTextField() {
         view().add<TextField>(box.center().x(), box.center().y(), box.width(), box.height());
     textField_->setName("textField");
     if (params_.row.id == "Address") textField_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-    textField_->setText(keypadWrite::limitText(params_.value));
+    textField_->setText(
+        keypadWrite::limitText(params_.value, keypadWrite::textLimitOf(params_.row)));
     textField_->setFont(data.defaultFont, data.defaultFontSize);
     textField_->setHasBackground(true);
     textField_->addListener([this](const TextFieldEvent& event) { onTextField(event); });
     stage().setKeyboardFocus(textField_);
+    // The instrument keeps 16 bytes of a name or a description: how many are left shows.
+    if (params_.row.id != "Address") {
+        TextStyle style;
+        style.font = data.defaultFont;
+        style.size = 0.7 * data.defaultFontSize;
+        style.color = Color(0, 0, 0);
+        bytesLeft_ =
+            view().add<Text>(QString(), box.right(), box.bottom() + 0.8 * style.size, style);
+        bytesLeft_->setAnchor(1, 0.5);
+        bytesLeft_->setTouchEnabled(false);
+        showBytesLeft(textField_->text());
+    }
+}
+
+void KeyboardScene::showBytesLeft(const QString& text) {
+    if (!bytesLeft_) return;
+    const int left = keypadWrite::kTextLimitBytes - int(text.toUtf8().size());
+    bytesLeft_->setText(left > 0
+                            ? tr("%1 of %2 bytes left").arg(left).arg(keypadWrite::kTextLimitBytes)
+                            : tr("Full: %1 bytes at most").arg(keypadWrite::kTextLimitBytes));
 }
 
 void KeyboardScene::onKey(const QString& label) {
@@ -157,17 +193,23 @@ void KeyboardScene::onTextField(const TextFieldEvent& event) {
         case TextFieldPhase::Began:
             return;
         case TextFieldPhase::Editing: {
-            const QString kept = keypadWrite::limitText(event.text);
+            const int limit = keypadWrite::textLimitOf(params_.row);
+            const QString kept = keypadWrite::limitText(event.text, limit);
             if (kept != event.text) textField_->setText(kept);
-            editBox_->setFill(kWhite);
+            // What does not fit is not taken, and the box says so.
+            editBox_->setFill(kept != event.text ? kRefused : kWhite);
+            showBytesLeft(kept);
             return;
         }
         case TextFieldPhase::Submitted:
         case TextFieldPhase::Ended:
             break;
     }
-    if (keypadWrite::writeText(*instrument_, params_.row, textField_->text(), myData().settings))
-        return close();
+    const QString text = textField_->text();
+    const bool taken = params_.submitText ? params_.submitText(text)
+                                          : keypadWrite::writeText(*instrument_, params_.row, text,
+                                                                   myData().settings);
+    if (taken) return close();
     // Refused: the old value stays, and the field stays open to be put right.
     editBox_->setFill(kRefused);
     if (event.phase == TextFieldPhase::Ended) close();

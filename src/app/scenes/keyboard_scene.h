@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,8 @@ struct TextFieldEvent;
 // row's kind, or a native text field for the text rows. OK writes the entry into the model;
 // however the overlay closes, the screen beneath gets its flags and sends what changed.
 class KeyboardScene final : public Scene {
+    Q_DECLARE_TR_FUNCTIONS(KeyboardScene)
+
 public:
     static constexpr double kFadeMs = 200;
     static constexpr double kRefusedFlashMs = 400;
@@ -29,6 +32,10 @@ public:
     TextField* textField() const { return textField_; }
     Text* editText() const { return editText_; }
     RoundedRect* editBox() const { return editBox_; }
+    // Under a name's or description's field: how many of its bytes are left.
+    Text* bytesLeft() const { return bytesLeft_; }
+    // Above the edit box when the overlay was opened with a prompt.
+    Text* prompt() const { return prompt_; }
 
 protected:
     void create(const SceneParams& params) override;
@@ -40,6 +47,7 @@ private:
     void onKey(const QString& label);
     void onTextField(const TextFieldEvent& event);
     void flashRefused();
+    void showBytesLeft(const QString& text);
     void close();
 
     KeyboardParams params_;
@@ -49,6 +57,8 @@ private:
     TextField* textField_ = nullptr;
     Text* editText_ = nullptr;
     RoundedRect* editBox_ = nullptr;
+    Text* bytesLeft_ = nullptr;
+    Text* prompt_ = nullptr;
     int keyHandler_ = 0;
     bool closing_ = false;
 };

@@ -16,6 +16,11 @@ inline const QString transition = "scene_transition";
 inline const QString inStep = "scene_inStep";
 inline const QString envelope = "scene_envelope";
 
+// The working screens, which a start may come back to.
+inline bool isWorkingScreen(const QString& name) {
+    return name == train || name == event || name == home || name == help;
+}
+
 }  // namespace orvex::sceneNames
 
 namespace orvex {

@@ -3,6 +3,7 @@
 #include "app/app_data.h"
 #include "app/scenes/scene_names.h"
 #include "app/ui/background.h"
+#include "core/session/my_data.h"
 #include "display/group.h"
 #include "display/scene_manager.h"
 
@@ -19,8 +20,10 @@ void SplashScene::create(const SceneParams&) {
 
 void SplashScene::show(Phase phase, const SceneParams&) {
     if (phase != Phase::Did) return;
+    const std::optional<QString>& last = myData().settings.lastScreen;
+    const QString next = last && sceneNames::isWorkingScreen(*last) ? *last : sceneNames::train;
     view().after(kShowMs,
-                 [this] { manager().gotoScene(sceneNames::train, sceneChange("fade", kFadeMs)); });
+                 [this, next] { manager().gotoScene(next, sceneChange("fade", kFadeMs)); });
 }
 
 }  // namespace orvex

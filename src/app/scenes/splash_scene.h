@@ -4,7 +4,8 @@
 
 namespace orvex {
 
-// The logo on white for a moment after start-up, then the train screen.
+// The logo on white for a moment after start-up, then the working screen shown when the
+// application last ended, or the train screen.
 class SplashScene final : public Scene {
 public:
     static constexpr double kShowMs = 1500;

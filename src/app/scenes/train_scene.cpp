@@ -2,6 +2,7 @@
 
 #include "app/app_data.h"
 #include "app/banner/banner.h"
+#include "app/banner/relay_buttons.h"
 #include "app/charts/glyph_source.h"
 #include "app/charts/pulse_glyph.h"
 #include "app/scenes/train_layout.h"
@@ -27,13 +28,14 @@ void TrainScene::create(const SceneParams&) {
     if (!instrument_) return;
     banner_ = view().add<Banner>(manager(), Banner::Options::fromLayout());
     menuBar_ = view().add<TopMenuBar>(manager(), TopMenuBar::Options::fromLayout());
+    menuBar_->addTooltipTargets(banner_->relayButtons().tooltipTargets());
 
     const TrainLayout layout =
         TrainLayout::forScreen(data.screenW, data.screenH, data.gui, data.defaultFontSize);
     const QPointF library = layout.libraryCaption();
     const QPointF list = layout.listCaption();
-    addCaption(view(), "Library", library.x(), library.y());
-    addCaption(view(), "Event List", list.x(), list.y());
+    addCaption(view(), tr("Library"), library.x(), library.y());
+    addCaption(view(), tr("Event List"), list.x(), list.y());
 
     // Under the tiles, so that a tile dragged across it stays in sight.
     drawTrainGlyph();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include "display/frame_clock.h"
 #include "display/scene.h"
 
@@ -16,6 +18,8 @@ class TrainTiles;
 // the train along the bottom. Every change made here is sent on the next frame: the output is
 // stopped, the train, configuration and event list go out, and the output starts again.
 class TrainScene final : public Scene {
+    Q_DECLARE_TR_FUNCTIONS(TrainScene)
+
 public:
     // Null until built.
     TrainTiles* tiles() const { return tiles_; }

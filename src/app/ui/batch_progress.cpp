@@ -1,5 +1,7 @@
 #include "app/ui/batch_progress.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 #include "core/link/connection.h"
@@ -36,7 +38,11 @@ QString BatchProgress::text(const Connection& link) {
     }
     // Shown from the first finished exchange on, never as a count that has not moved yet.
     if (count == 0) return {};
-    return QString("%1 %2/%3").arg(label_).arg(count).arg(total_);
+    // The label is the transfer's name ("Upload", "Download"), shown in the user's language.
+    return QString("%1 %2/%3")
+        .arg(QCoreApplication::translate("orvex::BatchProgress", label_.toUtf8().constData()))
+        .arg(count)
+        .arg(total_);
 }
 
 }  // namespace orvex

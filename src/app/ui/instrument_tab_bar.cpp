@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "app/app_data.h"
+#include "app/keypad/keyboard_params.h"
+#include "app/keypad/keypad_write.h"
+#include "app/scenes/keyboard_scene.h"
 #include "app/scenes/scene_names.h"
 #include "app/scenes/transition_scene.h"
 #include "app/ui/output_state.h"
@@ -140,7 +143,7 @@ InstrumentTabBar::InstrumentTabBar(SceneManager& scenes, Options options)
     removeButton_ = add<Image>(kRemoveImage, left_ + 0.975 * w, options_.midY, side, side);
     removeButton_->setName("removeTab");
     for (Image* button : {addButton_, removeButton_}) button->setTint(panelStyle::kResting);
-    actOnRelease(*addButton_, [this] { addInstrument(); });
+    actOnRelease(*addButton_, [this] { askForNewInstrument(); });
     actOnRelease(*removeButton_, [this] { removeShownInstrument(); });
 
     buildStrip();
@@ -232,14 +235,45 @@ void InstrumentTabBar::goThroughTransition(SceneManager& scenes, const Instrumen
     scenes.gotoScene(sceneNames::transition, change);
 }
 
-void InstrumentTabBar::addInstrument() {
+void InstrumentTabBar::askForNewInstrument() {
     InstrumentMaster* master = registry();
     if (!master) return;
-    Instrument& added = master->addActive();
-    const int n = openCount();
+    const Instrument& shown = master->current();
+    const AppData& data = appData();
+    const double w = 0.3 * data.screenW;
+    const double h = options_.menuHeight;
+    // Above the add button, as far in as the box stays on the screen.
+    const double x = std::min(addButton_->x(), data.screenW - w / 2 - 0.01 * data.screenW);
+    KeyboardParams params;
+    params.row = BannerRow{"Address", true, false, std::nullopt};
+    params.value = keypadWrite::addressText(shown.connection.address, shown.connection.port);
+    params.box = QRectF(x - w / 2, options_.midY - 2.5 * h, w, h);
+    params.prompt = tr("Address of the new instrument: host, host:port or [v6]:port");
+    params.submitText = [this](const QString& text) {
+        const std::optional<Endpoint> endpoint = parseEndpoint(text.trimmed());
+        if (!endpoint) return false;
+        const Instrument& added = addInstrument(endpoint);
+        StatusNotices::answer(
+            tr("Added %1 at %2")
+                .arg(added.InstrumentName, endpointText(endpoint->address, endpoint->port)));
+        return true;
+    };
+    SceneOptions options;
+    options.effect = "fade";
+    options.timeMs = KeyboardScene::kFadeMs;
+    options.isModal = true;
+    options.params = SceneParams(params);
+    scenes_.showOverlay(sceneNames::keyboard, std::move(options));
+}
+
+Instrument& InstrumentTabBar::addInstrument(std::optional<Endpoint> endpoint) {
+    InstrumentMaster* master = registry();
+    const Instrument& shown = master->current();
+    if (!endpoint) endpoint = Endpoint{shown.connection.address, shown.connection.port};
     QStringList labels;
     for (const auto& instrument : master->active) labels << instrument->InstrumentName;
-    added.InstrumentName = newTabName(labels, n);
+    Instrument& added = master->addActive(endpoint);
+    added.InstrumentName = newTabName(labels);
 
     const QString resource =
         QDir(resourceDirectory()).filePath(InstrumentMaster::kNewInstrumentResource);
@@ -250,6 +284,7 @@ void InstrumentTabBar::addInstrument() {
     }
     // The user stays on the instrument shown.
     rebuildStrip();
+    return added;
 }
 
 namespace {
@@ -268,8 +303,8 @@ void InstrumentTabBar::removeShownInstrument() {
     // gone with its screen, so it holds on to nothing of the bar.
     SceneManager* scenes = &scenes_;
     if (!removed->running) {
-        onStage->showAlert(kAlertTitle, QString("Remove %1?").arg(removed->InstrumentName),
-                           {"Cancel", "Remove"}, [scenes, removed](int index) {
+        onStage->showAlert(kAlertTitle, tr("Remove %1?").arg(removed->InstrumentName),
+                           {tr("Cancel"), tr("Remove")}, [scenes, removed](int index) {
                                if (index == 1) removeInstrument(*scenes, removed);
                            });
         return;
@@ -277,15 +312,15 @@ void InstrumentTabBar::removeShownInstrument() {
     // A running instrument would keep running out of reach: it goes only once stopped.
     onStage->showAlert(
         kAlertTitle,
-        QString("%1 is running. Stop its output and remove it?").arg(removed->InstrumentName),
-        {"Cancel", "Stop and remove"}, [scenes, removed](int index) {
+        tr("%1 is running. Stop its output and remove it?").arg(removed->InstrumentName),
+        {tr("Cancel"), tr("Stop and remove")}, [scenes, removed](int index) {
             if (index != 1 || !isOpen(removed)) return;
             const QString name = removed->InstrumentName;
             removed->StopNow([scenes, removed, name](bool stopped) {
                 if (!isOpen(removed)) return;
                 if (stopped) return removeInstrument(*scenes, removed);
-                StatusNotices::post("Could not stop " + name + ": " + removed->stopFailure +
-                                    "; it was not removed.");
+                StatusNotices::post(tr("Could not stop %1: %2; it was not removed.")
+                                        .arg(name, removed->stopFailure));
             });
         });
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+#include <optional>
 #include <vector>
 
+#include "core/link/endpoint.h"
 #include "display/color.h"
 #include "display/group.h"
 
@@ -18,6 +21,8 @@ class TabButton;
 // buttons that add an instrument and remove the one shown. A tab switch goes through the
 // transition screen, which builds the screen anew for the chosen instrument.
 class InstrumentTabBar : public Group {
+    Q_DECLARE_TR_FUNCTIONS(InstrumentTabBar)
+
 public:
     struct Options {
         // Centre and size of the bar; a size of 0 means the screen's, and a centre of 0 the
@@ -43,9 +48,13 @@ public:
     // an instrument that is not in step carries a mark.
     void update();
 
-    // What the buttons do. Remove asks first ("Remove <name>?"); the instrument goes once the
-    // screen showing it has gone.
-    void addInstrument();
+    // What the buttons do. Add asks for the new instrument's address, the shown one's to begin
+    // with; remove asks first ("Remove <name>?"), and the instrument goes once the screen
+    // showing it has gone.
+    void askForNewInstrument();
+    // A new tab at `endpoint` (the shown instrument's when none is given), named with a name no
+    // tab has; the shown instrument stays shown.
+    Instrument& addInstrument(std::optional<Endpoint> endpoint = std::nullopt);
     void removeShownInstrument();
     void switchToTab(int tab);
     // Removes an open instrument through the transition screen, showing the tab before it.

@@ -103,10 +103,18 @@ void MenuTooltip::show(const Target& target) {
 
     // Under its button, its top at the options' y, pulled in so that the box stays on the
     // screen.
-    const double x = target.object->localToContent(QPointF(0, 0)).x();
+    const QRectF bounds = target.object->contentBounds();
+    const double x = bounds.center().x();
     const double half = background_->width() / 2 + kEdgeMargin;
     const double right = stage() ? stage()->contentWidth() - half : x;
-    setPosition(std::max(half, std::min(x, right)), options_.y + background_->height() / 2);
+    // Beside its object: above it, or below where there is no room above.
+    const double height = background_->height();
+    double y = options_.y + height / 2;
+    if (target.besideObject) {
+        y = bounds.top() - kEdgeMargin - height / 2;
+        if (y - height / 2 < 0) y = bounds.bottom() + kEdgeMargin + height / 2;
+    }
+    setPosition(std::max(half, std::min(x, right)), y);
     shownFor_ = target.object;
     setOpacity(1);
     if (parent() && parent()->indexOf(this) != parent()->numChildren() - 1) toFront();

@@ -35,6 +35,9 @@ public:
     struct Target {
         const DisplayObject* object = nullptr;
         QString text;
+        // Shown just above the object rather than under the menu bar: for controls elsewhere
+        // on the screen.
+        bool besideObject = false;
     };
 
     // The stage's tooltip, made on first use.

@@ -1,5 +1,7 @@
 #include "app/ui/stop_all_control.h"
 
+#include <QCoreApplication>
+
 #include "core/model/instrument.h"
 #include "core/model/stop_all.h"
 #include "core/session/instrument_master.h"
@@ -95,10 +97,13 @@ QString StopAllControl::text(double nowMs) const {
     if (round.failed > 0 && round.doneAtMs >= 0) return {};
     if (round.doneAtMs >= 0) {
         if (nowMs - round.doneAtMs >= kShownMs) return {};
-        return round.total == 0 ? QStringLiteral("No instrument to stop")
-                                : QStringLiteral("All stopped");
+        return round.total == 0
+                   ? QCoreApplication::translate("orvex::StopAllControl", "No instrument to stop")
+                   : QCoreApplication::translate("orvex::StopAllControl", "All stopped");
     }
-    return QString("Stopped %1 of %2").arg(round.answered).arg(round.total);
+    return QCoreApplication::translate("orvex::StopAllControl", "Stopped %1 of %2")
+        .arg(round.answered)
+        .arg(round.total);
 }
 
 }  // namespace orvex

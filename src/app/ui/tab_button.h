@@ -19,7 +19,8 @@ class TabButton : public Group {
 public:
     static constexpr double kHandOverDistance = 10;  // content units, sideways from the start
     static constexpr double kPressedOpacity = 0.5;
-    static constexpr double kInactiveLabelOpacity = 0.4;
+    // The other tabs' labels, still 4.5:1 against the panel.
+    static constexpr double kInactiveLabelOpacity = 0.6;
     static constexpr double kCornerRadius = 2;
     static constexpr double kOutlineWidth = 4;
     static constexpr double kMarkSize = 0.3;  // of the button's height

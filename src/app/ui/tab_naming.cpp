@@ -10,12 +10,11 @@ QString numbered(int number) {
 
 }  // namespace
 
-QString newTabName(const QStringList& labels, int n) {
-    const QStringList considered = labels.mid(0, n);
-    for (int number = 1; number <= n; ++number) {
-        if (!considered.contains(numbered(number))) return numbered(number);
+QString newTabName(const QStringList& labels) {
+    // One more number than there are labels is always free.
+    for (int number = 1;; ++number) {
+        if (!labels.contains(numbered(number))) return numbered(number);
     }
-    return numbered(n);
 }
 
 double tabLabelFontSize(double fontSize, const QString& name, double buttonWidth) {

@@ -1,5 +1,7 @@
 #include "app/ui/timing_alert.h"
 
+#include <QCoreApplication>
+
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -27,10 +29,12 @@ void sendUnlessTimingRefused(DisplayObject& owner, const Instrument& instrument,
     // The answer comes later: it is only noted, and the owner's frame acts on it, so that
     // nothing runs for an owner that went with its screen meanwhile.
     auto answer = std::make_shared<std::optional<bool>>();
-    stage->showAlert(
-        "Orvex Q7",
-        heading + u'\n' + problems.join(u'\n') + QStringLiteral("\n\nSend them anyway?"),
-        {"Cancel", "Send"}, [answer](int index) { *answer = index == 1; });
+    stage->showAlert(QStringLiteral("Orvex Q7"),
+                     heading + u'\n' + problems.join(u'\n') + QStringLiteral("\n\n") +
+                         QCoreApplication::translate("orvex::TimingAlert", "Send them anyway?"),
+                     {QCoreApplication::translate("orvex::TimingAlert", "Cancel"),
+                      QCoreApplication::translate("orvex::TimingAlert", "Send")},
+                     [answer](int index) { *answer = index == 1; });
     auto frame = std::make_shared<FrameClock::Id>(0);
     *frame = owner.onEveryFrame([answer, frame, stage, send = std::move(send)] {
         if (!answer->has_value()) return;

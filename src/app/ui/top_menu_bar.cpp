@@ -22,6 +22,7 @@
 #include "display/image.h"
 #include "display/polyline.h"
 #include "display/rect.h"
+#include "display/rounded_rect.h"
 #include "display/scene_manager.h"
 #include "display/slide_off.h"
 #include "display/stage.h"
@@ -32,16 +33,31 @@ namespace orvex {
 
 namespace {
 
-const QString kProductName = "Orvex Q7";
-const QString kNoAnswer = "The instrument does not answer.";
-
 constexpr double kStatusWidth = 0.21;  // of the bar's width
 constexpr double kStatusGap = 0.01;    // of the bar's width, after the first divider
 constexpr double kStatusFontScale = 0.85;
 constexpr double kTriggerPitch = 1.2;  // button widths from one trigger button to the next
 constexpr double kTooltipWidth = 4;    // button widths: every tooltip fits on two lines
 constexpr double kTooltipFontScale = 0.9;
-constexpr double kTooltipGap = 0.1;  // button heights between the bar and the tooltip
+constexpr double kTooltipGap = 0.1;    // button heights between the bar and the tooltip
+constexpr double kActionWidth = 1.2;   // button widths: the notice's action button
+constexpr double kActionHeight = 0.6;  // button heights
+constexpr int kStatusLines = 2;
+constexpr double kShortenAtScale = 0.75;
+constexpr double kSmallestStatusScale = 0.6;
+
+// `name` with its middle cut out, `keep` characters of it kept around "…".
+QString shortenedInTheMiddle(const QString& name, qsizetype keep) {
+    if (keep >= name.size()) return name;
+    const qsizetype right = keep / 2;
+    const qsizetype left = keep - right;
+    return name.left(left) + QStringLiteral("\u2026") + name.right(right);
+}
+
+// The product's name, which the status line shows when it has nothing else to say.
+QString productName() {
+    return QStringLiteral("Orvex Q7");
+}
 
 Color lit(bool on) {
     return on ? panelStyle::kActive : panelStyle::kResting;
@@ -55,51 +71,58 @@ QString stopFailureText(const std::vector<const Instrument*>& instruments) {
         if (instrument && !instrument->stopFailure.isEmpty())
             failed << instrument->InstrumentName + ": " + instrument->stopFailure;
     }
-    return failed.isEmpty() ? QString() : "Could not stop " + failed.join(", ");
+    return failed.isEmpty() ? QString()
+                            : TopMenuBar::tr("Could not stop %1").arg(failed.join(", "));
 }
 
 QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
-    if (!instrument.connection.connected) return kProductName;
-    if (instrument.connection.timeout) return kNoAnswer;
+    // While the link is down it is named, with where it tries to reach.
+    if (!instrument.connection.connected) {
+        return TopMenuBar::tr("No connection to %1 (%2); retrying")
+            .arg(instrument.InstrumentName,
+                 endpointText(instrument.connection.address, instrument.connection.port));
+    }
+    if (instrument.connection.timeout) return TopMenuBar::tr("The instrument does not answer.");
     // Only instruments that check the PIN can refuse one; others never report theirs.
-    if (instrument.pinMismatch()) return "BAD PIN";
+    if (instrument.pinMismatch()) return TopMenuBar::tr("BAD PIN");
     if (!instrument.linkDropNotice.isEmpty()) return instrument.linkDropNotice;
     // What the instrument refused or garbled since the last transfer began.
     if (const int refused = instrument.refusedCommands(); refused > 0) {
-        if (refused == 1) return "1 command refused (Bad Pin).";
-        return QString("%1 commands refused (Bad Pin).").arg(refused);
+        if (refused == 1) return TopMenuBar::tr("1 command refused (Bad Pin).");
+        return TopMenuBar::tr("%1 commands refused (Bad Pin).").arg(refused);
     }
     if (const int questioned = instrument.questionedCommands(); questioned > 0) {
-        if (questioned == 1) return "1 command not taken (?).";
-        return QString("%1 commands not taken (?).").arg(questioned);
+        if (questioned == 1) return TopMenuBar::tr("1 command not taken (?).");
+        return TopMenuBar::tr("%1 commands not taken (?).").arg(questioned);
     }
     if (const int unreadable = instrument.unreadableValues(); unreadable > 0) {
-        if (unreadable == 1) return "1 value could not be read.";
-        return QString("%1 values could not be read.").arg(unreadable);
+        if (unreadable == 1) return TopMenuBar::tr("1 value could not be read.");
+        return TopMenuBar::tr("%1 values could not be read.").arg(unreadable);
     }
     if (!instrument.restartNotice.isEmpty()) return instrument.restartNotice;
     if (!instrument.envelopeNotice.isEmpty()) return instrument.envelopeNotice;
     // What the instrument does is never hidden by the notice that it holds other settings.
     const InStep& inStep = instrument.inStep();
     if (inStep.state == InStep::State::NotInStep) {
-        const QString notice =
-            QString("Not in step: %1 settings differ. Tap to see.").arg(inStep.differences.size());
+        const QString notice = TopMenuBar::tr("Not in step: %1 settings differ. Tap to see.")
+                                   .arg(inStep.differences.size());
         const QString activity = instrument.activityRead ? instrument.Active : QString();
         return activity.isEmpty() ? notice : notice + "\n" + activity;
     }
     if (inStep.state == InStep::State::InStep && inStep.afterUpload && inStep.checkedAtMs >= 0 &&
         nowMs - inStep.checkedAtMs < TopMenuBar::kVerifiedShownMs) {
-        return "Verified";
+        return TopMenuBar::tr("Verified");
     }
     // Flags and activity never read on this connection say nothing yet.
     QString text = instrument.activityRead ? instrument.Active : QString();
     if (!instrument.conditionRead) return text;
     // The last that holds is shown: the most urgent fault comes last.
     const ConditionFlags& condition = instrument.condition;
-    if (!condition.RelayClosed) text = "Internal relay disengaged.  Toggle ENABLE button.";
-    if (!condition.Enable) text = "ENABLE button out.";
-    if (condition.Vmon) text = "Over voltage monitor triggered.";
-    if (condition.Imon) text = "Over current monitor triggered.";
+    if (!condition.RelayClosed)
+        text = TopMenuBar::tr("Internal relay disengaged.  Toggle ENABLE button.");
+    if (!condition.Enable) text = TopMenuBar::tr("ENABLE button out.");
+    if (condition.Vmon) text = TopMenuBar::tr("Over voltage monitor triggered.");
+    if (condition.Imon) text = TopMenuBar::tr("Over current monitor triggered.");
     return text;
 }
 
@@ -144,22 +167,22 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     // second divider, trigger group packed against that divider so that the status text and
     // the batch progress fit between.
     static const ButtonInfo kLink[] = {
-        {"upload", "images/upload.png", "Send settings to instrument and start."},
-        {"download", "images/download.png", "Retrieve settings from instrument."},
-        {"run", "images/start-stop.png", "Start or stop the output."},
-        {"refresh", "images/refresh57.png", "Connection status."},
-        {"status", "images/warning9.png", "Dangerous outputs."},
+        {"upload", "images/upload.png", QT_TR_NOOP("Send settings to instrument and start.")},
+        {"download", "images/download.png", QT_TR_NOOP("Retrieve settings from instrument.")},
+        {"run", "images/start-stop.png", QT_TR_NOOP("Start or stop the output.")},
+        {"refresh", "images/refresh57.png", QT_TR_NOOP("Connection status.")},
+        {"status", "images/warning9.png", QT_TR_NOOP("Dangerous outputs.")},
     };
     static const ButtonInfo kTrigger[] = {
-        {"triggerNone", "images/bnc.png", "External trigger."},
-        {"triggerOnce", "images/loop-arrow-1.png", "Single trigger."},
-        {"triggerFreeRun", "images/repeat.png", "Free run."},
-        {"triggerStop", "images/delete-button.png", "Stop all triggering."},
+        {"triggerNone", "images/bnc.png", QT_TR_NOOP("External trigger.")},
+        {"triggerOnce", "images/loop-arrow-1.png", QT_TR_NOOP("Single trigger.")},
+        {"triggerFreeRun", "images/repeat.png", QT_TR_NOOP("Free run.")},
+        {"triggerStop", "images/delete-button.png", QT_TR_NOOP("Stop all triggering.")},
     };
     static const ButtonInfo kNavigation[] = {
-        {"home", "images/home4.png", "Home/config screen."},
-        {"train", "images/train4.png", "Train screen."},
-        {"event", "images/ecg2.png", "Event screen."},
+        {"home", "images/home4.png", QT_TR_NOOP("Home/config screen.")},
+        {"train", "images/train4.png", QT_TR_NOOP("Train screen.")},
+        {"event", "images/ecg2.png", QT_TR_NOOP("Event screen.")},
     };
     constexpr int kLinkButtons = int(std::size(kLink));
     const double linkPitch = (linkEnd - left) / kLinkButtons;
@@ -173,7 +196,7 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
     statusStyle.color = o.fontColor;
     statusStyle.width = statusWidth;
     statusStyle.align = TextAlign::Center;
-    statusText_ = add<Text>(kProductName, statusLeft + statusWidth / 2, o.midY, statusStyle);
+    statusText_ = add<Text>(productName(), statusLeft + statusWidth / 2, o.midY, statusStyle);
     // A tap on the status shows what the instrument holds differently.
     statusText_->addTouchListener([this](const TouchEvent& event) {
         if (event.phase != TouchPhase::Ended) return event.phase == TouchPhase::Began;
@@ -186,11 +209,15 @@ TopMenuBar::TopMenuBar(SceneManager& scenes, Options options)
 
     // Red, alone in the gap between the status text and the trigger group.
     static const ButtonInfo kStopAll = {"stopAll", "images/stop-all.png",
-                                        "Stop every instrument (or hold Escape)."};
+                                        QT_TR_NOOP("Stop every instrument (or hold Escape).")};
     addButton(kStopAll, (statusLeft + statusWidth + triggerStart) / 2)
         ->setTint(panelStyle::kDanger);
 
+    statusWidth_ = statusWidth;
+    statusCentre_ = statusText_->x();
+    statusFontSize_ = statusStyle.size;
     drawProgressText(statusStyle);
+    drawNoticeAction(statusStyle);
 
     const double navPitch = (right - navStart) / 3;
     for (int i = 0; i < 3; ++i) addButton(kNavigation[i], navStart + (i + 0.5) * navPitch);
@@ -208,6 +235,65 @@ void TopMenuBar::drawProgressText(const TextStyle& statusStyle) {
     // One line where the status text stands, which makes way for it while a transfer runs.
     progressText_ = add<Text>(QString(), statusText_->x(), statusText_->y(), statusStyle);
     progressText_->setVisible(false);
+}
+
+void TopMenuBar::drawNoticeAction(const TextStyle& statusStyle) {
+    const Options& o = options_;
+    const double w = kActionWidth * o.bWidth;
+    const double h = kActionHeight * o.bHeight;
+    const double x = statusText_->x() + statusWidth_ / 2 - w / 2;
+    noticeAction_ = add<RoundedRect>(x, o.midY, w, h, 4);
+    noticeAction_->setName("noticeAction");
+    noticeAction_->setFill(Color(1, 1, 1));
+    noticeAction_->setStroke(panelStyle::kBorder);
+    noticeAction_->setStrokeWidth(2);
+    TextStyle style = statusStyle;
+    style.width = 0;
+    style.size = 0.8 * statusStyle.size;
+    noticeActionText_ = add<Text>(QString(), x, o.midY, style);
+    noticeActionText_->setTouchEnabled(false);
+    noticeAction_->addTapListener([this](const TapEvent&) {
+        if (Stage* onStage = stage()) StatusNotices::act(qint64(onStage->clock().now()));
+        return true;
+    });
+    noticeAction_->setVisible(false);
+    noticeActionText_->setVisible(false);
+}
+
+void TopMenuBar::showStatus(const QString& text, const QString& shortenable, bool withAction) {
+    if (text == fittedFrom_ && withAction == fittedWithAction_) return;
+    fittedFrom_ = text;
+    fittedWithAction_ = withAction;
+    // Room is made for the action's button at the right end of the status.
+    const double width =
+        withAction ? statusWidth_ - noticeAction_->width() - 0.01 * options_.mWidth : statusWidth_;
+    statusText_->setWidth(width);
+    statusText_->setX(statusCentre_ - (statusWidth_ - width) / 2);
+    // Set a little smaller first, then with the file name shortened in the middle, then smaller
+    // still, down to a size that is still read.
+    const auto fits = [this](const QString& candidate) {
+        return statusText_->fitsIn(candidate, kStatusLines);
+    };
+    QString fitted = text;
+    double size = statusFontSize_;
+    statusText_->setFontSize(size);
+    while (!fits(fitted) && size > kShortenAtScale * statusFontSize_) {
+        size *= 0.95;
+        statusText_->setFontSize(size);
+    }
+    const qsizetype at = shortenable.isEmpty() ? -1 : text.indexOf(shortenable);
+    if (at >= 0 && !fits(fitted)) {
+        for (qsizetype keep = shortenable.size() - 1; keep >= 2; --keep) {
+            fitted = text.left(at) + shortenedInTheMiddle(shortenable, keep) +
+                     text.mid(at + shortenable.size());
+            if (fits(fitted)) break;
+        }
+    }
+    while (!fits(fitted) && size > kSmallestStatusScale * statusFontSize_) {
+        size *= 0.95;
+        statusText_->setFontSize(size);
+    }
+    statusText_->setText(fitted);
 }
 
 void TopMenuBar::drawPanel() {
@@ -240,7 +326,7 @@ Image* TopMenuBar::addButton(const ButtonInfo& info, double x) {
     image->addTouchListener(
         [this, image, id](const TouchEvent& event) { return onButtonTouch(*image, id, event); });
     buttons_.insert(id, image);
-    tooltipTargets_.push_back({image, info.toolTip});
+    tooltipTargets_.push_back({image, tr(info.toolTip)});
     return image;
 }
 
@@ -323,7 +409,7 @@ void TopMenuBar::upload(Instrument& asked) {
         if (!instrument || instrument != wanted || instrument->transferBusy()) return;
         // The output stops while every setting is sent anew, then starts again; then the
         // settings are read back.
-        progress_.start(instrument->connection, "Upload",
+        progress_.start(instrument->connection, QT_TRANSLATE_NOOP("orvex::BatchProgress", "Upload"),
                         [instrument] { instrument->uploadSettings(); });
         progressFor_ = instrument;
     });
@@ -342,7 +428,7 @@ void TopMenuBar::startOrStop(Instrument& instrument) {
 
 void TopMenuBar::download(Instrument& instrument) {
     if (instrument.transferBusy()) return;
-    progress_.start(instrument.connection, "Download",
+    progress_.start(instrument.connection, QT_TRANSLATE_NOOP("orvex::BatchProgress", "Download"),
                     [&instrument] { instrument.downloadSettings(); });
     progressFor_ = &instrument;
 }
@@ -395,7 +481,7 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     // ("Could not save settings: …").
     const double now = stage()->clock().now();
     const QString stopped = stopAll_ ? stopAll_->text(now) : QString();
-    const auto notice = StatusNotices::showing(qint64(now));
+    const StatusNotices::Notice* notice = StatusNotices::showingNotice(qint64(now));
     showingStopAll_ = !stopped.isEmpty();
     // A stop that an instrument did not confirm stays named until it does, whichever tab is
     // shown.
@@ -405,13 +491,19 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     }
     if (std::find(open.begin(), open.end(), instrument) == open.end()) open.push_back(instrument);
     const QString unstopped = stopFailureText(open);
-    statusText_->setText(!stopped.isEmpty()     ? stopped
-                         : !unstopped.isEmpty() ? unstopped
-                         : notice               ? *notice
-                         : instrument           ? statusTextFor(*instrument, appClockMs())
-                                                : kProductName);
+    const bool noticeShown = stopped.isEmpty() && unstopped.isEmpty() && notice;
+    const bool withAction = noticeShown && !notice->action.isEmpty() && notice->onAction;
+    showStatus(!stopped.isEmpty()     ? stopped
+               : !unstopped.isEmpty() ? unstopped
+               : noticeShown          ? notice->text
+               : instrument           ? statusTextFor(*instrument, appClockMs())
+                                      : productName(),
+               noticeShown ? notice->shortenable : QString(), withAction);
+    noticeAction_->setVisible(withAction);
+    noticeActionText_->setVisible(withAction);
+    if (withAction) noticeActionText_->setText(notice->action);
     statusText_->setColor(!stopped.isEmpty() || unstopped.isEmpty() ? options_.fontColor
-                                                                    : panelStyle::kDanger);
+                                                                    : panelStyle::kDangerText);
 
     Image* danger = button("status");
     if (instrument && isDangerousActivity(instrument->Active)) {
@@ -468,6 +560,13 @@ void TopMenuBar::updateNavigation() {
     button("home")->setTint(lit(showing == sceneNames::home || showing == sceneNames::help));
     button("train")->setTint(lit(showing == sceneNames::train));
     button("event")->setTint(lit(showing == sceneNames::event));
+}
+
+void TopMenuBar::addTooltipTargets(const std::vector<MenuTooltip::Target>& targets) {
+    for (MenuTooltip::Target target : targets) {
+        target.besideObject = true;
+        tooltipTargets_.push_back(std::move(target));
+    }
 }
 
 void TopMenuBar::updateTooltip() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -15,6 +16,7 @@ namespace orvex {
 
 class Image;
 class Instrument;
+class RoundedRect;
 class SceneManager;
 class StopAllControl;
 class Text;
@@ -25,6 +27,8 @@ struct TouchEvent;
 // indicators, the status text, stop all, the trigger buttons and the navigation buttons. It always
 // acts on the current instrument, which it fetches again at every update.
 class TopMenuBar : public Group {
+    Q_DECLARE_TR_FUNCTIONS(TopMenuBar)
+
 public:
     static constexpr double kPressedOpacity = 0.5;
     static constexpr double kSingleTriggerLitMs = 500;
@@ -55,10 +59,16 @@ public:
     // Once per frame: status text and indicators, trigger and navigation highlights, tooltip.
     void update();
 
+    // Controls of the screen that name themselves in the bar's tooltip too, beside themselves.
+    void addTooltipTargets(const std::vector<MenuTooltip::Target>& targets);
+
     Image* button(const QString& id) const { return buttons_.value(id); }
     Text& statusText() const { return *statusText_; }
     // "Upload 120/216" in the status text's place while a batch is under way, else "".
     Text& progressText() const { return *progressText_; }
+    // Beside the status text while a notice offers an action ("Undo"); a tap runs it.
+    RoundedRect& noticeAction() const { return *noticeAction_; }
+    Text& noticeActionText() const { return *noticeActionText_; }
     const Options& options() const { return options_; }
 
 private:
@@ -70,6 +80,9 @@ private:
 
     void drawPanel();
     void drawProgressText(const TextStyle& statusStyle);
+    void drawNoticeAction(const TextStyle& statusStyle);
+    // The status text, a notice's file name shortened in the middle until it fits two lines.
+    void showStatus(const QString& text, const QString& shortenable, bool withAction);
     void lightSingleTrigger();
     Image* addButton(const ButtonInfo& info, double x);
     bool onButtonTouch(Image& button, const QString& id, const TouchEvent& event);
@@ -94,6 +107,14 @@ private:
     std::vector<MenuTooltip::Target> tooltipTargets_;
     Text* statusText_ = nullptr;
     Text* progressText_ = nullptr;
+    RoundedRect* noticeAction_ = nullptr;
+    Text* noticeActionText_ = nullptr;
+    double statusWidth_ = 0;
+    double statusCentre_ = 0;
+    double statusFontSize_ = 0;
+    // What showStatus last fitted, so that an unchanged line is not laid out again.
+    QString fittedFrom_;
+    bool fittedWithAction_ = false;
     MenuTooltip* tooltip_ = nullptr;
     StopAllControl* stopAll_ = nullptr;
     bool showingStopAll_ = false;

@@ -69,6 +69,13 @@ QString trashedName(const QString& name, int n) {
     return stem + u'.' + QString::number(n) + (suffix.isEmpty() ? QString() : u'.' + suffix);
 }
 
+TrashResult notTrashed(TrashOutcome outcome, const QString& why) {
+    TrashResult result;
+    result.outcome = outcome;
+    result.error = why;
+    return result;
+}
+
 }  // namespace
 
 std::optional<QString> homeTrashDirectory() {
@@ -85,17 +92,18 @@ std::optional<QString> homeTrashDirectory() {
 TrashResult moveToTrash(const QString& path) {
     const QByteArray source = QFile::encodeName(path);
     struct stat file;
-    if (::lstat(source.constData(), &file) != 0) return {TrashOutcome::Failed, systemError(errno)};
-    if (!S_ISREG(file.st_mode)) return {TrashOutcome::Failed, "not a regular file"};
+    if (::lstat(source.constData(), &file) != 0)
+        return notTrashed(TrashOutcome::Failed, systemError(errno));
+    if (!S_ISREG(file.st_mode)) return notTrashed(TrashOutcome::Failed, "not a regular file");
     const auto trash = homeTrashDirectory();
-    if (!trash) return {TrashOutcome::NoTrash, "no data folder to keep one in"};
+    if (!trash) return notTrashed(TrashOutcome::NoTrash, "no data folder to keep one in");
     const QByteArray files = QFile::encodeName(*trash + "/files");
     const QByteArray notes = QFile::encodeName(*trash + "/info");
     if (!makeFolder(QFile::encodeName(*trash)) || !makeFolder(files) || !makeFolder(notes))
-        return {TrashOutcome::NoTrash, "the trash cannot be made"};
+        return notTrashed(TrashOutcome::NoTrash, "the trash cannot be made");
     struct stat filesFolder;
     if (::stat(files.constData(), &filesFolder) != 0 || filesFolder.st_dev != file.st_dev)
-        return {TrashOutcome::NoTrash, "it is on another file system"};
+        return notTrashed(TrashOutcome::NoTrash, "it is on another file system");
 
     // The note is made first and exclusively: it claims the name in the trash.
     const QString name = QFileInfo(path).fileName();
@@ -107,7 +115,7 @@ TrashResult moveToTrash(const QString& path) {
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return {TrashOutcome::Failed, systemError(errno)};
+            return notTrashed(TrashOutcome::Failed, systemError(errno));
         }
         const QByteArray into = files + '/' + QFile::encodeName(candidate);
         struct stat taken;
@@ -124,19 +132,49 @@ TrashResult moveToTrash(const QString& path) {
         if (::close(fd) != 0 || !written) {
             const int error = errno;
             ::unlink(notePath.constData());
-            return {TrashOutcome::Failed, systemError(error)};
+            return notTrashed(TrashOutcome::Failed, systemError(error));
         }
         note = notePath;
         target = into;
     }
-    if (note.isEmpty()) return {TrashOutcome::Failed, "the trash holds too many of that name"};
+    if (note.isEmpty())
+        return notTrashed(TrashOutcome::Failed, "the trash holds too many of that name");
     if (::rename(source.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(note.constData());
-        if (error == EXDEV) return {TrashOutcome::NoTrash, "it is on another file system"};
-        return {TrashOutcome::Failed, systemError(error)};
+        if (error == EXDEV)
+            return notTrashed(TrashOutcome::NoTrash, "it is on another file system");
+        return notTrashed(TrashOutcome::Failed, systemError(error));
     }
-    return {TrashOutcome::Trashed, {}};
+    TrashResult trashed;
+    trashed.outcome = TrashOutcome::Trashed;
+    trashed.trashedFile = QFile::decodeName(target);
+    trashed.note = QFile::decodeName(note);
+    return trashed;
+}
+
+bool restoreFromTrash(const TrashResult& trashed, const QString& original, QString* error) {
+    const auto failed = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (trashed.outcome != TrashOutcome::Trashed || trashed.trashedFile.isEmpty())
+        return failed("it is not in the trash");
+    const QByteArray from = QFile::encodeName(trashed.trashedFile);
+    const QByteArray to = QFile::encodeName(original);
+    struct stat info;
+    if (::lstat(to.constData(), &info) == 0) return failed("a file of that name is there again");
+    if (::lstat(from.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return failed("it is no longer in the trash");
+    // A link never replaces a file that came there meanwhile; the trash is on the same file
+    // system as the place the file came from.
+    if (::link(from.constData(), to.constData()) != 0) {
+        if (errno == EEXIST) return failed("a file of that name is there again");
+        return failed(systemError(errno));
+    }
+    ::unlink(from.constData());
+    if (!trashed.note.isEmpty()) ::unlink(QFile::encodeName(trashed.note).constData());
+    return true;
 }
 
 bool deleteForGood(const QString& path, QString* error) {

@@ -32,11 +32,18 @@ enum class TrashOutcome { Trashed, NoTrash, Failed };
 struct TrashResult {
     TrashOutcome outcome = TrashOutcome::Failed;
     QString error;  // why, when not trashed
+    // Where a trashed file went, and its note: what restoreFromTrash puts back.
+    QString trashedFile;
+    QString note;
 };
 // Moves a regular file into the trash, with the note the desktop needs to put it back; the
 // error says why not ("no data folder to keep one in", ...). There is no trash for a file on
 // another file system than the trash's: a rename cannot take it there.
 TrashResult moveToTrash(const QString& path);
+// Puts a file trashed by moveToTrash back where it was, unless a file of that name has come
+// there since; the note goes. False, with why in `error`, when it cannot.
+bool restoreFromTrash(const TrashResult& trashed, const QString& original,
+                      QString* error = nullptr);
 // Deletes a regular file for good: never a folder, a device, or what a symbolic link names.
 bool deleteForGood(const QString& path, QString* error = nullptr);
 

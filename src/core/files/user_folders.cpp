@@ -20,15 +20,26 @@ std::optional<QString> getUserDirectory() {
     return home;
 }
 
-QString getMyDocumentsDirectory() {
-    QString documents;
+namespace {
+
+QString platformDocuments() {
     if (platformName() == "Win") {
         const auto user = getUserDirectory();
-        if (user) documents = *user + "Documents";
-    } else {
-        // The platform's own answer, which on Linux follows the XDG user folders.
-        documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return user ? *user + "Documents" : QString();
     }
+    // The platform's own answer, which on Linux follows the XDG user folders.
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+}  // namespace
+
+QString myDocumentsFolderPath() {
+    const QString documents = platformDocuments();
+    return documents.isEmpty() ? QString() : QDir(documents).filePath("Orvex Q7");
+}
+
+QString getMyDocumentsDirectory() {
+    const QString documents = platformDocuments();
     // A folder that is not there is never kept: the next start looks again.
     if (documents.isEmpty() || !QFileInfo(documents).isDir()) return "";
     if (!QDir(documents).mkpath("Orvex Q7")) return "";

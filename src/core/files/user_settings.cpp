@@ -3,6 +3,7 @@
 #include <QJsonValue>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace orvex {
 
@@ -24,8 +25,9 @@ void readNumber(const QJsonObject& record, const char* key, double& into) {
 }
 
 const QStringList& knownKeys() {
-    static const QStringList keys{"language", "muted",     "startTime",       "freqSteps",
-                                  "ampSteps", "timeSteps", "activeDirectory", "ipaddress"};
+    static const QStringList keys{"language",       "muted",      "startTime",       "freqSteps",
+                                  "ampSteps",       "timeSteps",  "activeDirectory", "ipaddress",
+                                  "windowGeometry", "lastScreen", "lastTab"};
     return keys;
 }
 
@@ -49,6 +51,14 @@ void UserSettings::merge(const QJsonObject& record) {
     readNumber(record, "timeSteps", timeSteps);
     readString(record, "activeDirectory", activeDirectory);
     readString(record, "ipaddress", ipaddress);
+    readString(record, "windowGeometry", windowGeometry);
+    readString(record, "lastScreen", lastScreen);
+    // A tab is a small whole number; anything else is no tab.
+    if (const QJsonValue tab = record.value("lastTab");
+        tab.isDouble() && tab.toDouble() >= 0 && tab.toDouble() < 1000 &&
+        tab.toDouble() == std::floor(tab.toDouble())) {
+        lastTab = int(tab.toDouble());
+    }
     for (auto it = record.begin(); it != record.end(); ++it) {
         if (knownKeys().contains(it.key())) continue;
         if (isSecretKey(it.key())) {
@@ -69,6 +79,9 @@ QJsonObject UserSettings::toJson() const {
     record.insert("timeSteps", timeSteps);
     record.insert("activeDirectory", activeDirectory);
     if (ipaddress) record.insert("ipaddress", *ipaddress);
+    if (windowGeometry) record.insert("windowGeometry", *windowGeometry);
+    if (lastScreen) record.insert("lastScreen", *lastScreen);
+    if (lastTab) record.insert("lastTab", *lastTab);
     return record;
 }
 

@@ -18,6 +18,11 @@ struct UserSettings {
     double timeSteps = 10;
     QString activeDirectory;
     std::optional<QString> ipaddress;
+    // Where the window was and what it showed when the application last ended: the window's
+    // geometry as the toolkit saves it (Base64), the screen's scene name and the tab (from 0).
+    std::optional<QString> windowGeometry;
+    std::optional<QString> lastScreen;
+    std::optional<int> lastTab;
     QJsonObject otherKeys;
     QJsonObject secrets;
 

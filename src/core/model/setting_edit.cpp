@@ -1,6 +1,7 @@
 #include "core/model/setting_edit.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "core/format/value_format.h"
 #include "core/model/envelope_edit.h"
@@ -121,8 +122,15 @@ bool apply(Instrument& instrument, Setting setting, const SettingValue& value, i
 template <class Change>
 EditOutcome editWith(Instrument& instrument, Change change) {
     const SettingsSnapshot before = instrument.getSettings();
+    // The event the train starts with; an edit of anything else (an event's amplitude on the
+    // event screen) leaves the event shown where it is.
+    const auto library = [&instrument] {
+        return std::tuple(textOf(instrument.Train.Type), instrument.EventList.Uniform,
+                          instrument.EventList.Mixed[0]);
+    };
+    const auto libraryBefore = library();
     if (!change()) return EditOutcome::Refused;
-    followLibraryEvent(instrument);
+    if (library() != libraryBefore) followLibraryEvent(instrument);
     applyDerivedTrain(instrument);
     return instrument.noteEdit(before) ? EditOutcome::Changed : EditOutcome::Unchanged;
 }
