@@ -85,6 +85,9 @@ ListingPage readListingPage(const QJsonDocument& answer) {
             page.value("has_more").toBool() && !cursor.isEmpty()};
 }
 
+// 2^53: every whole number up to it is exact in a JSON number, and it fits a qint64.
+constexpr double kLargestSize = 9007199254740992.0;
+
 std::vector<CloudEntry> listedEntries(const QJsonArray& entries) {
     std::vector<CloudEntry> listed;
     for (const QJsonValue value : entries) {
@@ -92,10 +95,13 @@ std::vector<CloudEntry> listedEntries(const QJsonArray& entries) {
         CloudEntry entry;
         entry.name = record.value("name").toString();
         const QJsonValue size = record.value("size");
-        // Folders and deleted entries carry no size; files always do.
+        // Folders and deleted entries carry no size; files always do. A size beyond what a
+        // file can have is taken as the largest, which no copy fetches.
         const QString tag = record.value(".tag").toString();
-        entry.isFile = (tag.isEmpty() || tag == "file") && size.isDouble();
-        entry.size = size.isDouble() ? qint64(size.toDouble()) : -1;
+        const double bytes = size.toDouble(-1);
+        const bool sized = size.isDouble() && bytes >= 0;
+        entry.isFile = (tag.isEmpty() || tag == "file") && sized;
+        entry.size = !sized ? -1 : bytes < kLargestSize ? qint64(bytes) : qint64(kLargestSize);
         entry.revision = record.value("rev").toString();
         if (entry.revision.isEmpty()) entry.revision = record.value("content_hash").toString();
         listed.push_back(entry);

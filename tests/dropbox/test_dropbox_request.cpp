@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
 
@@ -164,6 +166,27 @@ TEST(DropboxAnswer, FailureIsOneLineWithDropboxSummary) {
     EXPECT_EQ(failureMessage(400, R"({"error":"invalid_grant","error_description":"bad\ncode"})"),
               "Dropbox: bad code");
     EXPECT_EQ(failureMessage(503, "<html>"), "Dropbox: HTTP status 503");
+}
+
+TEST(DropboxAnswer, ListedSizesAreWhatAFileCanHave) {
+    const auto listed = listedEntries(QJsonDocument::fromJson(R"([
+        {".tag": "file", "name": "a", "size": 7251},
+        {".tag": "file", "name": "b", "size": 7233333333333333333333333333333333333351},
+        {".tag": "file", "name": "c", "size": -4},
+        {".tag": "file", "name": "d", "size": "12"},
+        {".tag": "folder", "name": "e"}
+    ])")
+                                          .array());
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_TRUE(listed[0].isFile);
+    EXPECT_EQ(listed[0].size, 7251);
+    // Too large to be a file's size: the largest, which nothing fetches.
+    EXPECT_TRUE(listed[1].isFile);
+    EXPECT_GT(listed[1].size, qint64(1) << 52);
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_FALSE(listed[i].isFile) << listed[i].name.toStdString();
+        EXPECT_EQ(listed[i].size, -1);
+    }
 }
 
 struct TokenCase {
