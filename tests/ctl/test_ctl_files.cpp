@@ -69,8 +69,9 @@ TEST_F(CtlFiles, AFileSizeLimitFailsTheDownloadAndKeepsTheOldFile) {
     const QString file = path("kept.orvexq7");
     const QByteArray old = configFile::encode(SettingsSnapshot{});
     ASSERT_TRUE(jsonStore::writeFileWhole(file, old));
-    // 4 blocks of 512 bytes: far less than a downloaded configuration file.
-    const CtlResult run = ctl({"download", file}, "ulimit -f 4");
+    // 4 blocks of 512 bytes: far less than a downloaded configuration file. Without the
+    // operator log, which earlier tests of this run may have grown past the limit too.
+    const CtlResult run = ctl({"--no-log", "download", file}, "ulimit -f 4");
     EXPECT_EQ(run.exitCode, 8);
     EXPECT_EQ(run.err, "cannot write " + file + ": File too large\n");
     QFile kept(file);
