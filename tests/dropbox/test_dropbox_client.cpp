@@ -86,6 +86,20 @@ TEST_F(DropboxClientTest, ARefreshThatFailsClearsTheTokensAndAsksForASignIn) {
     EXPECT_EQ(got->message, "Dropbox: sign-in cancelled");
 }
 
+TEST_F(DropboxClientTest, ATokenStillExpiredAfterItsRefreshAsksForASignIn) {
+    store.tokens.access = "sl.old";
+    // Every token the stand-in hands out is expired at once.
+    standIn.expiredTokens = {"sl.old"};
+    for (int n = 1; n <= 10; ++n) standIn.expiredTokens << QString("sl.standin-access-%1").arg(n);
+    std::optional<DropboxResult> got;
+    client().deleteFile("A.orvexq7", [&got](const DropboxResult& r) { got = r; });
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(paths(), QStringList({"/2/files/delete", "/oauth2/token", "/2/files/delete"}));
+    client().cancelSignIn();
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->done);
+}
+
 TEST_F(DropboxClientTest, ARevokedTokenLeadsToAFreshSignInAndTheCallGoesOn) {
     store.tokens.access = "sl.revoked";
     standIn.files = {{"A.orvexq7", "x"}};
@@ -123,6 +137,16 @@ TEST_F(DropboxClientTest, APathErrorIsAOneLineMessage) {
     const DropboxResult r = result([&](auto l) { client().deleteFile("missing.orvexq7", l); });
     EXPECT_FALSE(r.done);
     EXPECT_EQ(r.message, "Dropbox: path/not_found");
+}
+
+TEST_F(DropboxClientTest, ADownloadWhoseAnswerIsCutOffIsNotDone) {
+    standIn.files = {{"A.orvexq7", QByteArray(2000, '{')}};
+    standIn.cutDownloads = {"A.orvexq7"};
+    const DropboxResult r = result([&](auto l) { client().download("A.orvexq7", l); });
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.message, "Dropbox: the answer was cut short");
+    EXPECT_TRUE(r.body.isEmpty());
 }
 
 TEST_F(DropboxClientTest, ADownloadOverTenThousandBytesIsRefused) {
