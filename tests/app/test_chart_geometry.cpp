@@ -76,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(EachType, ChartReadBack, ::testing::ValuesIn(kReadBackC
 TEST(EventDrags, DelayFromZeroGrowsByOneStepToTheRightOnly) {
     EXPECT_EQ(draggedDelay(0, 400, 450, 10), 10);
     EXPECT_EQ(draggedDelay(0, 400, 350, 10), 0);
+    EXPECT_EQ(draggedDelay(0, 400, 400, 10), 0);  // not moved
     EXPECT_EQ(draggedDelay(1000, 400, 600, 10), 1500);
     EXPECT_EQ(draggedDelay(1000, 400, 401, 10), 1000);  // 1002.5 rounds to the step
+    EXPECT_EQ(draggedDelay(1000, 400, 407, 10), 1020);  // 1017.5 to the nearest one
 }
 
 TEST(EventDrags, PeriodNeverBelowThePulseSpan) {
