@@ -472,6 +472,26 @@ TEST_F(EventScreenTest, StripDragsSendOnceOnRelease) {
     EXPECT_EQ(chart().xLabelTexts().back(), "250 µs");
 }
 
+TEST_F(EventScreenTest, ATouchOnAFixedHandleGoesToTheStripBeneath) {
+    // 220 units high, the rising edge's bar (handle 4, which does not move) reaches into the
+    // left end of the delay strip.
+    shape("monophasic");
+    event().Amp1 = 220000;
+    event().Delay = 0;
+    open();
+    const QRectF both =
+        chart().handle(4)->contentBounds().intersected(scene().delayStrip()->contentBounds());
+    ASSERT_FALSE(both.isEmpty());
+    const QPointF at = both.center();
+    touch->pressAt(at.x(), at.y());
+    touch->moveTo(at.x() + 40, at.y());
+    frame();
+    touch->releaseAt(at.x() + 40, at.y());
+    frame();
+    EXPECT_EQ(event().Delay, kTimeStep);
+    EXPECT_EQ(event().Amp1, 220000);
+}
+
 TEST_F(EventScreenTest, AmplitudeStripZoomsNoFurtherThanTheEventsAmplitude) {
     // Its larger amplitude, 2 V, is the second.
     shape("asymm");

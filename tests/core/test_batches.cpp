@@ -53,6 +53,30 @@ TEST_F(BatchTest, UploadCutByALostConnectionIsSentAgainWholeWithoutItsStart) {
     EXPECT_TRUE(instrument->inStep().afterUpload);
 }
 
+TEST_F(BatchTest, ABatchSentAgainAfterADropLeavesItsStartOut) {
+    connect();
+    // A batch that ends by starting the output, cut while its write is answered.
+    instrument->runBatch(BatchKind::Edit,
+                         [this] {
+                             instrument->setInfo(7, 1, 5000.0, {});
+                             instrument->Run();
+                         },
+                         {});
+    instrument->connection.runPass();
+    peer->closedByPeer = true;
+    instrument->connection.runPass();
+    ASSERT_FALSE(instrument->connection.connected);
+    peer->closedByPeer = false;
+    peer->commands.clear();
+    instrument->connection.runPass();  // connects again
+    ASSERT_TRUE(instrument->connection.connected);
+    drain();
+    const std::vector<QString> sent = commands();
+    EXPECT_EQ(countOf(sent, "s m 7 1 5000"), 1u);
+    EXPECT_EQ(countOf(sent, "s a r"), 0u);
+    EXPECT_FALSE(instrument->batchesPending());
+}
+
 // A setting the instrument did not take, or answered with a value that cannot be read.
 struct NotTakenCase {
     const char* name;
