@@ -149,8 +149,12 @@ TEST_F(DropboxClientTest, ADownloadWhoseAnswerIsCutOffIsNotDone) {
     EXPECT_TRUE(r.body.isEmpty());
 }
 
-TEST_F(DropboxClientTest, ADownloadOverTenThousandBytesIsRefused) {
-    standIn.files = {{"big.orvexq7", QByteArray(10001, '{')}};
+TEST_F(DropboxClientTest, ADownloadOfTenThousandBytesIsTakenAndOneMoreIsRefused) {
+    standIn.files = {{"full.orvexq7", QByteArray(10000, '{')},
+                     {"big.orvexq7", QByteArray(10001, '{')}};
+    const DropboxResult full = result([&](auto l) { client().download("full.orvexq7", l); });
+    EXPECT_TRUE(full.done) << full.message.toStdString();
+    EXPECT_EQ(full.body.size(), 10000);
     const DropboxResult r = result([&](auto l) { client().download("big.orvexq7", l); });
     EXPECT_FALSE(r.done);
     EXPECT_EQ(r.message, "Dropbox: big.orvexq7 is larger than 10000 bytes");
@@ -233,6 +237,18 @@ TEST_F(DropboxSignInTest, ARedirectWithAnotherStateIsNotTakenForTheSignIn) {
     client().cancelSignIn();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(client().signingIn());
+}
+
+TEST_F(DropboxSignInTest, ATokenAnswerWithAnErrorStatusSignsNothingIn) {
+    standIn.tokenStatus = 400;
+    std::optional<DropboxResult> got;
+    client().getToken([&got](const DropboxResult& r) { got = r; });
+    visit(redirect("code=" + standIn.approve(opened[0]) + "&state=" + state()));
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_FALSE(got->done);
+    EXPECT_EQ(got->message, "Dropbox: HTTP status 400");
+    EXPECT_TRUE(store.tokens.empty());
+    EXPECT_FALSE(client().hasToken());
 }
 
 TEST_F(DropboxSignInTest, ARefusalInTheBrowserEndsTheSignInWithAMessage) {

@@ -175,9 +175,39 @@ TEST_F(DropboxLocalCopyTest, AHostileListingWritesNothingOutsideTheLocalCopy) {
     EXPECT_EQ(r.message, "Dropbox: liar.orvexq7 is larger than 10000 bytes");
     EXPECT_EQ(everyFile(),
               QStringList({"dropboxTemp/Ramp... fast.orvexq7", "dropboxTemp/fine.orvexq7"}));
+    QStringList fetched;
     for (const auto& request : standIn.requests) {
         EXPECT_FALSE(request.header("dropbox-api-arg").contains("/.."))
             << request.path.toStdString();
+        if (request.path == "/2/files/download") {
+            fetched << QJsonDocument::fromJson(request.header("dropbox-api-arg"))
+                           .object()
+                           .value("path")
+                           .toString();
+        }
+    }
+    // Neither the file listed far too large nor the folder is asked for.
+    EXPECT_EQ(sorted(fetched),
+              QStringList({"/Ramp... fast.orvexq7", "/fine.orvexq7", "/liar.orvexq7"}));
+}
+
+TEST_F(DropboxLocalCopyTest, AFileListedNoLongerAsAFileIsGoneHereToo) {
+    // Deleted entries and folders, and anything listed without a size, are no files.
+    const std::vector<QJsonObject> notFiles = {
+        {{".tag", "deleted"}, {"name", "a.orvexq7"}},
+        {{".tag", "folder"}, {"name", "a.orvexq7"}},
+        {{"name", "a.orvexq7"}},
+    };
+    for (const QJsonObject& entry : notFiles) {
+        SCOPED_TRACE(QJsonDocument(entry).toJson(QJsonDocument::Compact).toStdString());
+        standIn.files = {{"a.orvexq7", configuration("a")}};
+        standIn.extraEntries = {};
+        ASSERT_TRUE(refresh().done);
+        ASSERT_EQ(localCopy(), QStringList({"a.orvexq7"}));
+        standIn.files.clear();
+        standIn.extraEntries = {entry};
+        EXPECT_TRUE(refresh().done);
+        EXPECT_TRUE(localCopy().isEmpty());
     }
 }
 
@@ -217,6 +247,20 @@ TEST_F(DropboxLocalCopyTest, RemovingAFileDeletesItInDropboxTooAndAWaitingOneOnl
     }
     EXPECT_TRUE(QFileInfo(tempDirectory()).isDir());
     EXPECT_TRUE(paths(before).isEmpty());
+}
+
+TEST_F(DropboxLocalCopyTest, OnlyDropboxSayingTheFileIsGoneCountsAsRemoved) {
+    standIn.files = {{"a.orvexq7", configuration("a")}, {"b.orvexq7", configuration("b")}};
+    ASSERT_TRUE(refresh().done);
+    // Gone from Dropbox already: what was asked for.
+    standIn.files.remove("a.orvexq7");
+    EXPECT_TRUE(result([&](auto l) { copy().remove("a.orvexq7", l); }).done);
+    // A server that does not know the address says nothing about the file.
+    standIn.deleteStatus = 404;
+    const CloudResult r = result([&](auto l) { copy().remove("b.orvexq7", l); });
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(r.message, "Dropbox: not_found");
+    EXPECT_TRUE(standIn.files.contains("b.orvexq7"));
 }
 
 TEST_F(DropboxLocalCopyTest, WithoutATrashOnlyAFileDropboxHoldsIsDeleted) {
@@ -369,6 +413,17 @@ TEST_F(DropboxLocalCopyTest, ADownloadCutOffIsNotRefreshedRatherThanTakenForAnot
     standIn.claimedSizes.clear();
     EXPECT_TRUE(refresh().done);
     EXPECT_EQ(localCopy(), QStringList({"halved.orvexq7", "short.orvexq7", "whole.orvexq7"}));
+}
+
+TEST_F(DropboxLocalCopyTest, AFileWrittenHereWhileItsNamesakeDownloadsIsKept) {
+    standIn.files = {{"both.orvexq7", configuration("theirs")}};
+    standIn.onRequest = [this](const DropboxStandIn::Request& request) {
+        if (request.path == "/2/files/download") writeHere("both.orvexq7", configuration("mine"));
+    };
+    EXPECT_TRUE(refresh().done);
+    EXPECT_EQ(configFile::read(QDir(tempDirectory()).filePath("both.orvexq7"))->Description,
+              "mine");
+    EXPECT_FALSE(copy().isKnown("both.orvexq7"));
 }
 
 TEST_F(DropboxLocalCopyTest, AnOlderCopyWithoutItsStateIsMatchedNotUploadedAgain) {

@@ -121,6 +121,7 @@ void DropboxStandIn::onConnection() {
                 request.body = buffer.mid(end + 4, length);
                 buffer.remove(0, end + 4 + length);
                 requests.push_back(request);
+                if (onRequest) onRequest(request);
                 const Answer answer = handle(request);
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
                 for (const auto& [name, value] : answer.headers)
@@ -209,6 +210,7 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
                 {{"Content-Type", "application/json"}}};
     }
     if (path == "/2/files/delete") {
+        if (deleteStatus != 0) return {deleteStatus, json({{"error", "not_found"}}), {}};
         const QString name = pathOf(request.body).mid(1);
         if (!files.remove(name))
             return {409, pathError("not_found"), {{"Content-Type", "application/json"}}};
@@ -243,6 +245,12 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
 }
 
 DropboxStandIn::Answer DropboxStandIn::tokenEndpoint(const Request& request) {
+    Answer answer = tokenAnswer(request);
+    if (tokenStatus != 0) answer.status = tokenStatus;
+    return answer;
+}
+
+DropboxStandIn::Answer DropboxStandIn::tokenAnswer(const Request& request) {
     expect(request.method == "POST", "token method");
     expect(request.header("content-type") == "application/x-www-form-urlencoded",
            "token content type");

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QUrl>
+#include <functional>
 #include <vector>
 
 class QTcpSocket;
@@ -49,6 +50,10 @@ public:
     QJsonArray extraEntries;          // listed as they are, after the files
     QMap<QString, qint64> claimedSizes;
     int uploadStatus = 0;  // when set, every upload is answered with this status
+    // When set, every delete is answered with this status and an error naming "not_found" (a
+    // server that has no such address, not Dropbox's answer about the file).
+    int deleteStatus = 0;
+    int tokenStatus = 0;   // when set, token answers carry this status and their usual body
     bool offline = false;  // every connection is dropped before it is answered
     // The listing page (0 for the first) that is never finished: its headers and first byte
     // are sent, then nothing, or one more byte every `trickleMs` when that is set.
@@ -56,6 +61,8 @@ public:
     int trickleMs = 0;
     // Downloads of these files stop halfway and the connection closes.
     QSet<QString> cutDownloads;
+    // Runs as each request arrives, before it is answered.
+    std::function<void(const Request&)> onRequest;
 
     // A file's revision as listed: it changes with the file's contents.
     static QString revisionOf(const QByteArray& bytes);
@@ -76,6 +83,7 @@ private:
     void hold(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
     Answer handle(const Request& request);
     Answer tokenEndpoint(const Request& request);
+    Answer tokenAnswer(const Request& request);
     Answer listing(int page);
     Answer held(Answer answer, int page) const;
     bool expect(bool ok, const QString& what);
