@@ -73,6 +73,22 @@ TEST_P(ChartReadBack, APlainRedrawChangesNoValue) {
 INSTANTIATE_TEST_SUITE_P(EachType, ChartReadBack, ::testing::ValuesIn(kReadBackCases),
                          [](const auto& info) { return test::testName(info.param.label); });
 
+TEST(ChartHandles, ABiphasicSecondPhaseReadsAsTheFirstAfterADrag) {
+    resetMyData();
+    myData().settings.timeSteps = 10;
+    myData().settings.ampSteps = 10000;
+    // One µs and one step of 10000 µV are one unit and 10 units.
+    const PulseValues pulse{PulseType::Biphasic, 720, 100, 50, 100, 100000, -100000};
+    const ChartFrame frame{720, 480, 1, 0.001, 20, 10, 10000};
+    const HandleSet atPress = placeHandles(pulse, frame);
+    HandleSet handles = atPress;
+    // The first phase's corner, one step right and one up.
+    moveHandle(pulse.type, 7, atPress[6].centre + QPointF(10, -10), atPress, handles, frame);
+    fitHandles(pulse.type, handles, frame.side);
+    EXPECT_EQ(readBack(handles, pulse, false, frame),
+              (PulseValues{PulseType::Biphasic, 720, 110, 30, 110, 110000, -110000}));
+}
+
 TEST(EventDrags, DelayFromZeroGrowsByOneStepToTheRightOnly) {
     EXPECT_EQ(draggedDelay(0, 400, 450, 10), 10);
     EXPECT_EQ(draggedDelay(0, 400, 350, 10), 0);
