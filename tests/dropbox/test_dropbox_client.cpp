@@ -117,6 +117,35 @@ TEST_F(DropboxClientTest, ARevokedTokenLeadsToAFreshSignInAndTheCallGoesOn) {
     EXPECT_EQ(store.tokens.access, standIn.accessToken);
 }
 
+TEST_F(DropboxClientTest, ACallRefusedWithTheOldTokenAfterASignInKeepsTheNewOne) {
+    store.tokens.access = "sl.revoked";
+    standIn.files = {{"A.orvexq7", "x"}};
+    // Both calls go out with the revoked token; the listing's refusal comes back last.
+    standIn.waitingPaths = {"/2/files/list_folder"};
+    std::optional<DropboxResult> deleted, listed;
+    client().deleteFile("A.orvexq7", [&deleted](const DropboxResult& r) { deleted = r; });
+    client().listFolder([&listed](const DropboxResult& r) { listed = r; });
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty() && standIn.requests.size() >= 2; }));
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(standIn.requests[i].header("authorization"), "Bearer sl.revoked");
+    const QUrlQuery query(opened[0]);
+    QUrl back(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+    back.setQuery("code=" + standIn.approve(opened[0]) + "&state=" + query.queryItemValue("state"));
+    EXPECT_EQ(visit(back), 200);
+    ASSERT_TRUE(waitUntil([&] { return deleted.has_value(); }));
+    EXPECT_TRUE(deleted->done) << deleted->message.toStdString();
+    const QString fresh = store.tokens.access;
+    ASSERT_EQ(fresh, standIn.accessToken);
+
+    standIn.waitingPaths.clear();
+    standIn.releaseWaiting();
+    ASSERT_TRUE(waitUntil([&] { return listed.has_value() || opened.size() > 1; }));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(store.tokens.access, fresh);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->done) << listed->message.toStdString();
+}
+
 TEST_F(DropboxClientTest, NoConnectionReportsNothingAsDone) {
     quint16 closedPort = 0;
     {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
+#include <utility>
 
 namespace orvex::test {
 
@@ -127,6 +128,10 @@ void DropboxStandIn::onConnection() {
                 for (const auto& [name, value] : answer.headers)
                     out += name + ": " + value + "\r\n";
                 out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
+                if (waitingPaths.contains(request.path)) {
+                    waiting_.emplace_back(socket, out + answer.body);
+                    break;
+                }
                 if (answer.held) {
                     hold(socket, out, answer.body);
                     break;
@@ -140,6 +145,12 @@ void DropboxStandIn::onConnection() {
             }
             socket->setProperty("buffer", buffer);
         });
+    }
+}
+
+void DropboxStandIn::releaseWaiting() {
+    for (auto& [socket, bytes] : std::exchange(waiting_, {})) {
+        if (socket) socket->write(bytes);
     }
 }
 

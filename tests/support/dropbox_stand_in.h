@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTcpServer>
@@ -63,6 +64,9 @@ public:
     QSet<QString> cutDownloads;
     // Runs as each request arrives, before it is answered.
     std::function<void(const Request&)> onRequest;
+    // Answers to requests for these paths are made at once but sent only by `releaseWaiting`.
+    QSet<QString> waitingPaths;
+    void releaseWaiting();
 
     // A file's revision as listed: it changes with the file's contents.
     static QString revisionOf(const QByteArray& bytes);
@@ -90,6 +94,7 @@ private:
     QString issueToken();
 
     QTcpServer server;
+    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> waiting_;
     QString code;
     QString challenge;
     QString redirect;
