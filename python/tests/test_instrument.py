@@ -242,13 +242,17 @@ def test_an_instrument_that_keeps_other_values_differs(simulator):
         settings.train.delay = 7000
         with pytest.raises(orvexq7.SettingsDiffer, match="Train Delay: "):
             inst.upload(settings)
+        # Every command was answered: the connection stays open for the next call.
+        assert not inst.closed
+        assert inst.download().train.delay == 6000
 
 
 def test_connect_checks_its_arguments():
     with pytest.raises(ValueError, match="port takes 1 to 65535"):
         orvexq7.connect("127.0.0.1", port=0)
-    with pytest.raises(ValueError, match="timeout takes"):
-        orvexq7.connect("127.0.0.1", timeout=0)
+    for timeout in (0, 86401):
+        with pytest.raises(ValueError, match="timeout takes"):
+            orvexq7.connect("127.0.0.1", timeout=timeout)
 
 
 def dangerous_settings():
@@ -272,6 +276,9 @@ SAFETY = [
     ("held_differently", ["--clamp-train-delay", "1000"],
      lambda inst: inst.upload(orvexq7.Settings(), full=True), orvexq7.SettingsDiffer,
      "the instrument holds other settings; the output was not started"),
+    ("unreadable_values", ["--nan-values"],
+     lambda inst: inst.upload(orvexq7.Settings()), orvexq7.SettingsDiffer,
+     "settings not read back; the output was not started"),
 ]
 
 

@@ -67,8 +67,9 @@ def test_assignment_refuses_what_the_setting_cannot_hold():
     with pytest.raises(ValueError, match="type takes one of: .*monophasic"):
         s.events[1].type = "triphasic"
     assert s.events[1].type == "biphasic"
-    with pytest.raises(TypeError, match="delay takes a number"):
-        s.train.delay = "soon"
+    for value in ("soon", True):
+        with pytest.raises(TypeError, match="delay takes a number"):
+            s.train.delay = value
     with pytest.raises(AttributeError):
         s.train.nonsense = 1
 

@@ -73,11 +73,29 @@ TEST_P(ChartReadBack, APlainRedrawChangesNoValue) {
 INSTANTIATE_TEST_SUITE_P(EachType, ChartReadBack, ::testing::ValuesIn(kReadBackCases),
                          [](const auto& info) { return test::testName(info.param.label); });
 
+TEST(ChartHandles, ABiphasicSecondPhaseReadsAsTheFirstAfterADrag) {
+    resetMyData();
+    myData().settings.timeSteps = 10;
+    myData().settings.ampSteps = 10000;
+    // One µs and one step of 10000 µV are one unit and 10 units.
+    const PulseValues pulse{PulseType::Biphasic, 720, 100, 50, 100, 100000, -100000};
+    const ChartFrame frame{720, 480, 1, 0.001, 20, 10, 10000};
+    const HandleSet atPress = placeHandles(pulse, frame);
+    HandleSet handles = atPress;
+    // The first phase's corner, one step right and one up.
+    moveHandle(pulse.type, 7, atPress[6].centre + QPointF(10, -10), atPress, handles, frame);
+    fitHandles(pulse.type, handles, frame.side);
+    EXPECT_EQ(readBack(handles, pulse, false, frame),
+              (PulseValues{PulseType::Biphasic, 720, 110, 30, 110, 110000, -110000}));
+}
+
 TEST(EventDrags, DelayFromZeroGrowsByOneStepToTheRightOnly) {
     EXPECT_EQ(draggedDelay(0, 400, 450, 10), 10);
     EXPECT_EQ(draggedDelay(0, 400, 350, 10), 0);
+    EXPECT_EQ(draggedDelay(0, 400, 400, 10), 0);  // not moved
     EXPECT_EQ(draggedDelay(1000, 400, 600, 10), 1500);
     EXPECT_EQ(draggedDelay(1000, 400, 401, 10), 1000);  // 1002.5 rounds to the step
+    EXPECT_EQ(draggedDelay(1000, 400, 407, 10), 1020);  // 1017.5 to the nearest one
 }
 
 TEST(EventDrags, PeriodNeverBelowThePulseSpan) {

@@ -290,6 +290,23 @@ TEST_F(EventScreenTest, LineFollowsTheFingerAndTheScalesWaitForTheRelease) {
     EXPECT_NE(appData().screens.ampScale, ampScale);
 }
 
+TEST_F(EventScreenTest, ABiphasicPulsesSecondPhaseMirrorsTheFirstWhileDragged) {
+    shape("biphasic");
+    open();
+    const QPointF from = handleCentre(7);
+    touch->pressAt(from.x(), from.y());
+    touch->moveTo(from.x() + 2 * kTimeStep, from.y() - 3 * kTimeStep);
+    frame();
+    // Handles 13 to 15 mirror 5 to 7 below the base line; 11 mirrors 7 about 10.
+    const HandleSet& h = chart().handleSet();
+    for (int n : {5, 6, 7})
+        EXPECT_EQ(h[size_t(n + 7)].centre.y(), -h[size_t(n - 1)].centre.y()) << n;
+    EXPECT_EQ(h[10].centre.x() - h[9].centre.x(), h[9].centre.x() - h[6].centre.x());
+    touch->releaseAt(from.x() + 2 * kTimeStep, from.y() - 3 * kTimeStep);
+    frame();
+    EXPECT_EQ(event().Amp2, -event().Amp1);
+}
+
 TEST_F(EventScreenTest, TimeLabelsFollowThePeriod) {
     shape("biphasic");
     event().Period = 1000;
@@ -568,6 +585,10 @@ TEST_F(EventScreenTest, StripDragsSendOnceOnRelease) {
     // The delay strip lies along the top of the chart, clear of its handles.
     const QPointF delay = centreOf(*scene().delayStrip());
     touch->pressAt(delay.x(), delay.y());
+    // Beyond the strip's end a move changes nothing.
+    touch->moveTo(scene().delayStrip()->contentBounds().right() + 40, delay.y());
+    frame();
+    EXPECT_EQ(event().Delay, 0);
     touch->moveTo(delay.x() - 40, delay.y());
     frame();
     EXPECT_EQ(event().Delay, 0);
@@ -591,9 +612,30 @@ TEST_F(EventScreenTest, StripDragsSendOnceOnRelease) {
     EXPECT_EQ(chart().xLabelTexts().back(), "250 µs");
 }
 
+TEST_F(EventScreenTest, ATouchOnAFixedHandleGoesToTheStripBeneath) {
+    // 220 units high, the rising edge's bar (handle 4, which does not move) reaches into the
+    // left end of the delay strip.
+    shape("monophasic");
+    event().Amp1 = 220000;
+    event().Delay = 0;
+    open();
+    const QRectF both =
+        chart().handle(4)->contentBounds().intersected(scene().delayStrip()->contentBounds());
+    ASSERT_FALSE(both.isEmpty());
+    const QPointF at = both.center();
+    touch->pressAt(at.x(), at.y());
+    touch->moveTo(at.x() + 40, at.y());
+    frame();
+    touch->releaseAt(at.x() + 40, at.y());
+    frame();
+    EXPECT_EQ(event().Delay, kTimeStep);
+    EXPECT_EQ(event().Amp1, 220000);
+}
+
 TEST_F(EventScreenTest, AmplitudeStripZoomsNoFurtherThanTheEventsAmplitude) {
-    shape("biphasic");
-    event().Amp1 = 2000000;  // 2 V
+    // Its larger amplitude, 2 V, is the second.
+    shape("asymm");
+    event().Amp1 = 1000000;
     event().Amp2 = -2000000;
     open();
     const QPointF strip = centreOf(*scene().ampStrip());
@@ -610,7 +652,8 @@ TEST_F(EventScreenTest, AmplitudeStripZoomsNoFurtherThanTheEventsAmplitude) {
     frame();
     EXPECT_FALSE(appData().screens.scalingAmplitude.value_or(false));
     EXPECT_EQ(appData().screens.ampScale, zoomed);
-    EXPECT_EQ(event().Amp1, 2000000);
+    EXPECT_EQ(event().Amp1, 1000000);
+    EXPECT_EQ(event().Amp2, -2000000);
 }
 
 // ---- Charge figures -----------------------------------------------------------------------

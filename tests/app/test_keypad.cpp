@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "accepting_link.h"
 #include "app/keypad/keypad.h"
 #include "app/keypad/keypad_entry.h"
 #include "app/keypad/keypad_key.h"
@@ -370,12 +371,17 @@ TEST_F(TextRowTest, ABadAddressIsRefusedAndAGoodOneIsSaved) {
     EXPECT_EQ(overlay()->editBox()->fill(), Paint(Color(1, 0.6, 0.6)));
     EXPECT_EQ(instrument().connection.address, address);
 
+    test::ScriptedTransport* peer = test::acceptEveryCommand(instrument());
+    ASSERT_TRUE(peer);
+    const int resets = peer->resets;
     edit().selectAll();
     touch->typeText("10.0.0.7");
     touch->keyPress(Qt::Key_Return);
     letClose();
     EXPECT_EQ(instrument().connection.address, "10.0.0.7");
     EXPECT_FALSE(instrument().connection.connected);
+    // The connection to the old address is closed, not left open beside the new one.
+    EXPECT_EQ(peer->resets, resets + 1);
     EXPECT_EQ(myData().settings.ipaddress, "10.0.0.7");
     EXPECT_TRUE(QFile::exists(dir.path("settings.json")));
 }

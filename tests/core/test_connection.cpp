@@ -98,9 +98,9 @@ TEST_F(ConnectionTest, FailedAttemptRetriesAfterTwoSeconds) {
 
 TEST_F(ConnectionTest, InvalidAddressesMakeNoAttempt) {
     for (const char* address :
-         {"192.168.1.300", "192.168.1", "", "1..2.3", "-1.0.0.1", "300.1.2.3", "lab orvex", "a_b",
-          "q7;rm", "lab..orvex", ".lab", "lab.", "-lab", "lab-", "1.2.3.4:23", "[::1]",
-          ":::", "fe80::1::2", "caf\u00e9", "http://q7",
+         {"192.168.1.300", "192.168.1", "", "1..2.3", "-1.0.0.1", "1.2.3.256", "300.1.2.3",
+          "lab orvex", "a_b", "q7;rm", "lab..orvex", ".lab", "lab.", "-lab", "lab-", "1.2.3.4:23",
+          "[::1]", ":::", "fe80::1::2", "caf\u00e9", "http://q7",
           // Forms that would name another address than they show: octal, blanks, a sign.
           "010.1.1.1", " 10.0.0.7", "10.0.0.7 ", "10.0.0.7\n", "+1.2.3.4", " ::1", "::1\n"}) {
         link->connect(Endpoint{address, 23});
@@ -112,13 +112,20 @@ TEST_F(ConnectionTest, InvalidAddressesMakeNoAttempt) {
         link->connect(Endpoint{address, 23});
         EXPECT_TRUE(peer->attempts.empty()) << address.size();
     }
+    // A good address on a port that does not exist.
+    for (int port : {-1, 65536, 65536 + 23}) {
+        link->connect(Endpoint{"10.0.0.7", port});
+        EXPECT_TRUE(peer->attempts.empty()) << port;
+    }
 }
 
 TEST_F(ConnectionTest, Ipv4Ipv6AndHostNamesAreTriedAsGiven) {
+    const QString longestName = (QString(62, 'a') + ".").repeated(4) + "a";  // 253 characters
     const QStringList addresses = {
-        "10.0.0.7", "192.168.1.20.99",  // pieces after the fourth are not examined
-        "::1",      "fe80::1%lo",      "2001:db8::7",      "localhost",     "orvex-lab.local",
-        "q7",       "a.b.c.d",         "q7-1.lab.example", QString(63, 'a')};
+        "10.0.0.7",       "192.168.1.20.99",  // pieces after the fourth are not examined
+        "0.0.0.0",        "255.255.255.255", "::1", "fe80::1%lo", "2001:db8::7",
+        "localhost",      "orvex-lab.local", "q7",  "a.b.c.d",    "q7-1.lab.example",
+        QString(63, 'a'), longestName};
     for (const QString& address : addresses) {
         link->connect(Endpoint{address, 23});
         ASSERT_FALSE(peer->attempts.empty()) << address.toStdString();

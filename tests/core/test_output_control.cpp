@@ -75,6 +75,22 @@ TEST_F(OutputControlTest, WhileTheQuestionIsOpenOnlyTheConfirmationOrAStopGoesOu
     EXPECT_EQ(commands(), (std::vector<QString>{"ok", "g a"}));
 }
 
+TEST_F(OutputControlTest, ConsentGivenForSettingsChangedMeanwhileConfirmsNothing) {
+    askForConfirmation();
+    instrument->Run();
+    drain();
+    ASSERT_EQ(alerts, 1);
+    peer->commands.clear();
+    // The operator changes the stimulus while the question is still on the screen.
+    edit(*instrument, Setting::EventAmp1, 45000000.0, 1);
+    pendingAnswer(true);
+    drain();
+    EXPECT_TRUE(commands().empty());
+    EXPECT_FALSE(instrument->consentFor.has_value());
+    EXPECT_FALSE(instrument->running);
+    EXPECT_FALSE(instrument->statusPollPaused());
+}
+
 TEST_F(OutputControlTest, AnAnswerAfterTheLinkDroppedConfirmsNothing) {
     askForConfirmation();
     instrument->Run();

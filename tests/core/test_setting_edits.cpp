@@ -93,9 +93,10 @@ const EditCase kEditCases[] = {
          entries.fill(-1);
          entries[0] = 4;
          entries[1] = 7;
+         entries[19] = 9;
          editMixed(i, entries);
      },
-     {"s m 8 5 4", "s m 8 6 7"}},
+     {"s m 8 5 4", "s m 8 6 7", "s m 8 32 9"}},
     {"ANameStaysInTheApplication",
      true,
      {},
@@ -203,6 +204,19 @@ TEST_F(SettingEditTest, ARefusedStopSendsNothingAfterIt) {
     EXPECT_EQ(sendAndAnswer(), Lines{"s a s"});
     EXPECT_EQ(instrument->stopFailure, "BAD PIN");
     EXPECT_FALSE(instrument->batchesPending());
+}
+
+TEST_F(SettingEditTest, AStopGivenWhileAnEditIsSentKeepsTheOutputStopped) {
+    connect();
+    instrument->running = true;
+    edit(*instrument, Setting::TrainDelay, 7000.0);
+    ASSERT_TRUE(instrument->sendChanges());
+    instrument->StopNow({});
+    drain();
+    const Lines lines = sent();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "s m 7 1 7000"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "s a r"), 0);
+    EXPECT_FALSE(instrument->running);
 }
 
 TEST_F(SettingEditTest, TheNextChangesWaitForTheBatchInFlight) {

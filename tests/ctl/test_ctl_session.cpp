@@ -180,19 +180,62 @@ TEST(CtlSession, ALinkDroppedMidUploadSendsItAgainWholeWithoutTheStart) {
     EXPECT_EQ(std::count(again.begin(), again.end(), "s a r"), 0);
 }
 
-TEST(CtlSession, AValueLineCutAtTheLineLimitFailsTheDownloadAndWritesNothing) {
+TEST(CtlSession, ALinkDroppedMidDownloadReadsItAgainWholeAndWritesTheFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     test::FakeInstrument peer;
     identifyAs(peer, "M1,F1");
-    // Its first bytes alone would read as 1000.
-    peer.values["g m 7 1"] = "1000" + QByteArray(1024 * 1024, ' ') + "x";
+    peer.values["g m 7 1"] = "7000";
+    peer.closeAt = 60;  // identity and some of the reads in
     const QString path = dir.filePath("download.orvexq7");
     const SessionResult result = runSession(requestFor(peer, "download", {path}));
-    EXPECT_EQ(result.exitCode, int(CtlExit::Unreadable));
-    EXPECT_EQ(result.err, "the instrument answered 1 values that cannot be read\n");
+    EXPECT_EQ(result.exitCode, int(CtlExit::LinkDropped));
+    EXPECT_EQ(result.err, "the link dropped during the download: every setting was read again\n");
+    EXPECT_EQ(peer.connections(), 2);
+    const auto written = configFile::read(path);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(written->Train);
+    EXPECT_EQ(written->Train->Delay, 7000);
+}
+
+// Answers a download cannot use: the value of the train's delay, and what the tool says.
+struct UnusableAnswerCase {
+    const char* name;
+    QByteArray delay;
+    CtlExit exit;
+    QString err;
+};
+
+void PrintTo(const UnusableAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CtlUnusableAnswer : public ::testing::TestWithParam<UnusableAnswerCase> {};
+
+TEST_P(CtlUnusableAnswer, FailsTheDownloadAndWritesNothing) {
+    const UnusableAnswerCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    peer.values["g m 7 1"] = c.delay;
+    const QString path = dir.filePath("download.orvexq7");
+    const SessionResult result = runSession(requestFor(peer, "download", {path}));
+    EXPECT_EQ(result.exitCode, int(c.exit));
+    EXPECT_EQ(result.err, c.err);
     EXPECT_FALSE(QFile::exists(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, CtlUnusableAnswer,
+                         ::testing::Values(
+                             // Its first bytes alone would read as 1000.
+                             UnusableAnswerCase{
+                                 "AValueLineCutAtTheLineLimit",
+                                 "1000" + QByteArray(1024 * 1024, ' ') + "x", CtlExit::Unreadable,
+                                 "the instrument answered 1 values that cannot be read\n"},
+                             UnusableAnswerCase{"OneReadRefused", "Bad Pin", CtlExit::BadPin,
+                                                "BAD PIN: the instrument refused 1 commands\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CtlSession, AFileThatIsNotAConfigurationFileSendsNothing) {
     QTemporaryDir dir;
@@ -311,6 +354,28 @@ TEST(CtlSession, APartialUploadBeyondItsEnvelopeOverWhatTheInstrumentHoldsSendsN
     EXPECT_EQ(result.exitCode, int(CtlExit::EnvelopeBreach)) << result.err.toStdString();
     EXPECT_TRUE(result.err.startsWith("Event 1: Amp 1 5.0 V exceeds 3.0\nnothing sent: "))
         << result.err.toStdString();
+    const Lines& lines = peer.received();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const QByteArray& line) { return line.startsWith("s "); }));
+}
+
+TEST(CtlSession, APartialUploadOverAValueThatCannotBeReadSendsNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("delay.orvexq7");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configFile::kHeader.toUtf8() + "\n{\"Train\": {\"Delay\": 7000}}\n");
+    }
+    test::FakeInstrument peer;
+    identifyAs(peer, "M1,F1");
+    peer.values["g m 11 5"] = "nan";
+    CtlRequest request = requestFor(peer, "upload", {path});
+    request.partial = true;
+    const SessionResult result = runSession(request);
+    EXPECT_EQ(result.exitCode, int(CtlExit::Unreadable));
+    EXPECT_EQ(result.err, "the instrument answered 1 values that cannot be read\n");
     const Lines& lines = peer.received();
     EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
                              [](const QByteArray& line) { return line.startsWith("s "); }));

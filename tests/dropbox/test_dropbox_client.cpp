@@ -86,6 +86,20 @@ TEST_F(DropboxClientTest, ARefreshThatFailsClearsTheTokensAndAsksForASignIn) {
     EXPECT_EQ(got->message, "Dropbox: sign-in cancelled");
 }
 
+TEST_F(DropboxClientTest, ATokenStillExpiredAfterItsRefreshAsksForASignIn) {
+    store.tokens.access = "sl.old";
+    // Every token the stand-in hands out is expired at once.
+    standIn.expiredTokens = {"sl.old"};
+    for (int n = 1; n <= 10; ++n) standIn.expiredTokens << QString("sl.standin-access-%1").arg(n);
+    std::optional<DropboxResult> got;
+    client().deleteFile("A.orvexq7", [&got](const DropboxResult& r) { got = r; });
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(paths(), QStringList({"/2/files/delete", "/oauth2/token", "/2/files/delete"}));
+    client().cancelSignIn();
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->done);
+}
+
 TEST_F(DropboxClientTest, ARevokedTokenLeadsToAFreshSignInAndTheCallGoesOn) {
     store.tokens.access = "sl.revoked";
     standIn.files = {{"A.orvexq7", "x"}};
@@ -101,6 +115,35 @@ TEST_F(DropboxClientTest, ARevokedTokenLeadsToAFreshSignInAndTheCallGoesOn) {
     EXPECT_TRUE(got->done) << got->message.toStdString();
     EXPECT_TRUE(standIn.files.isEmpty());
     EXPECT_EQ(store.tokens.access, standIn.accessToken);
+}
+
+TEST_F(DropboxClientTest, ACallRefusedWithTheOldTokenAfterASignInKeepsTheNewOne) {
+    store.tokens.access = "sl.revoked";
+    standIn.files = {{"A.orvexq7", "x"}};
+    // Both calls go out with the revoked token; the listing's refusal comes back last.
+    standIn.waitingPaths = {"/2/files/list_folder"};
+    std::optional<DropboxResult> deleted, listed;
+    client().deleteFile("A.orvexq7", [&deleted](const DropboxResult& r) { deleted = r; });
+    client().listFolder([&listed](const DropboxResult& r) { listed = r; });
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty() && standIn.requests.size() >= 2; }));
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(standIn.requests[i].header("authorization"), "Bearer sl.revoked");
+    const QUrlQuery query(opened[0]);
+    QUrl back(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+    back.setQuery("code=" + standIn.approve(opened[0]) + "&state=" + query.queryItemValue("state"));
+    EXPECT_EQ(visit(back), 200);
+    ASSERT_TRUE(waitUntil([&] { return deleted.has_value(); }));
+    EXPECT_TRUE(deleted->done) << deleted->message.toStdString();
+    const QString fresh = store.tokens.access;
+    ASSERT_EQ(fresh, standIn.accessToken);
+
+    standIn.waitingPaths.clear();
+    standIn.releaseWaiting();
+    ASSERT_TRUE(waitUntil([&] { return listed.has_value() || opened.size() > 1; }));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(store.tokens.access, fresh);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->done) << listed->message.toStdString();
 }
 
 TEST_F(DropboxClientTest, NoConnectionReportsNothingAsDone) {
@@ -125,8 +168,22 @@ TEST_F(DropboxClientTest, APathErrorIsAOneLineMessage) {
     EXPECT_EQ(r.message, "Dropbox: path/not_found");
 }
 
-TEST_F(DropboxClientTest, ADownloadOverTenThousandBytesIsRefused) {
-    standIn.files = {{"big.orvexq7", QByteArray(10001, '{')}};
+TEST_F(DropboxClientTest, ADownloadWhoseAnswerIsCutOffIsNotDone) {
+    standIn.files = {{"A.orvexq7", QByteArray(2000, '{')}};
+    standIn.cutDownloads = {"A.orvexq7"};
+    const DropboxResult r = result([&](auto l) { client().download("A.orvexq7", l); });
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.message, "Dropbox: the answer was cut short");
+    EXPECT_TRUE(r.body.isEmpty());
+}
+
+TEST_F(DropboxClientTest, ADownloadOfTenThousandBytesIsTakenAndOneMoreIsRefused) {
+    standIn.files = {{"full.orvexq7", QByteArray(10000, '{')},
+                     {"big.orvexq7", QByteArray(10001, '{')}};
+    const DropboxResult full = result([&](auto l) { client().download("full.orvexq7", l); });
+    EXPECT_TRUE(full.done) << full.message.toStdString();
+    EXPECT_EQ(full.body.size(), 10000);
     const DropboxResult r = result([&](auto l) { client().download("big.orvexq7", l); });
     EXPECT_FALSE(r.done);
     EXPECT_EQ(r.message, "Dropbox: big.orvexq7 is larger than 10000 bytes");
@@ -209,6 +266,18 @@ TEST_F(DropboxSignInTest, ARedirectWithAnotherStateIsNotTakenForTheSignIn) {
     client().cancelSignIn();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(client().signingIn());
+}
+
+TEST_F(DropboxSignInTest, ATokenAnswerWithAnErrorStatusSignsNothingIn) {
+    standIn.tokenStatus = 400;
+    std::optional<DropboxResult> got;
+    client().getToken([&got](const DropboxResult& r) { got = r; });
+    visit(redirect("code=" + standIn.approve(opened[0]) + "&state=" + state()));
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_FALSE(got->done);
+    EXPECT_EQ(got->message, "Dropbox: HTTP status 400");
+    EXPECT_TRUE(store.tokens.empty());
+    EXPECT_FALSE(client().hasToken());
 }
 
 TEST_F(DropboxSignInTest, ARefusalInTheBrowserEndsTheSignInWithAMessage) {

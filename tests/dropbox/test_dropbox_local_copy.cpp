@@ -175,9 +175,39 @@ TEST_F(DropboxLocalCopyTest, AHostileListingWritesNothingOutsideTheLocalCopy) {
     EXPECT_EQ(r.message, "Dropbox: liar.orvexq7 is larger than 10000 bytes");
     EXPECT_EQ(everyFile(),
               QStringList({"dropboxTemp/Ramp... fast.orvexq7", "dropboxTemp/fine.orvexq7"}));
+    QStringList fetched;
     for (const auto& request : standIn.requests) {
         EXPECT_FALSE(request.header("dropbox-api-arg").contains("/.."))
             << request.path.toStdString();
+        if (request.path == "/2/files/download") {
+            fetched << QJsonDocument::fromJson(request.header("dropbox-api-arg"))
+                           .object()
+                           .value("path")
+                           .toString();
+        }
+    }
+    // Neither the file listed far too large nor the folder is asked for.
+    EXPECT_EQ(sorted(fetched),
+              QStringList({"/Ramp... fast.orvexq7", "/fine.orvexq7", "/liar.orvexq7"}));
+}
+
+TEST_F(DropboxLocalCopyTest, AFileListedNoLongerAsAFileIsGoneHereToo) {
+    // Deleted entries and folders, and anything listed without a size, are no files.
+    const std::vector<QJsonObject> notFiles = {
+        {{".tag", "deleted"}, {"name", "a.orvexq7"}},
+        {{".tag", "folder"}, {"name", "a.orvexq7"}},
+        {{"name", "a.orvexq7"}},
+    };
+    for (const QJsonObject& entry : notFiles) {
+        SCOPED_TRACE(QJsonDocument(entry).toJson(QJsonDocument::Compact).toStdString());
+        standIn.files = {{"a.orvexq7", configuration("a")}};
+        standIn.extraEntries = {};
+        ASSERT_TRUE(refresh().done);
+        ASSERT_EQ(localCopy(), QStringList({"a.orvexq7"}));
+        standIn.files.clear();
+        standIn.extraEntries = {entry};
+        EXPECT_TRUE(refresh().done);
+        EXPECT_TRUE(localCopy().isEmpty());
     }
 }
 
@@ -208,6 +238,51 @@ TEST_F(DropboxLocalCopyTest, RemovingAFileDeletesItInDropboxTooAndAWaitingOneOnl
     EXPECT_TRUE(result([&](auto l) { copy().remove("never-sent.orvexq7", l); }).done);
     EXPECT_TRUE(localCopy().isEmpty());
     EXPECT_TRUE(paths(before).isEmpty());
+
+    // Only a name in the folder is ever removed.
+    for (const char* name : {".", "..", "../settings.json", "a/b.orvexq7"}) {
+        const CloudResult r = result([&](auto l) { copy().remove(name, l); });
+        EXPECT_FALSE(r.done) << name;
+        EXPECT_EQ(r.message, QString("Dropbox: %1 is not a file name").arg(name));
+    }
+    EXPECT_TRUE(QFileInfo(tempDirectory()).isDir());
+    EXPECT_TRUE(paths(before).isEmpty());
+}
+
+TEST_F(DropboxLocalCopyTest, OnlyDropboxSayingTheFileIsGoneCountsAsRemoved) {
+    standIn.files = {{"a.orvexq7", configuration("a")}, {"b.orvexq7", configuration("b")}};
+    ASSERT_TRUE(refresh().done);
+    // Gone from Dropbox already: what was asked for.
+    standIn.files.remove("a.orvexq7");
+    EXPECT_TRUE(result([&](auto l) { copy().remove("a.orvexq7", l); }).done);
+    // A server that does not know the address says nothing about the file.
+    standIn.deleteStatus = 404;
+    const CloudResult r = result([&](auto l) { copy().remove("b.orvexq7", l); });
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(r.message, "Dropbox: not_found");
+    EXPECT_TRUE(standIn.files.contains("b.orvexq7"));
+}
+
+TEST_F(DropboxLocalCopyTest, WithoutATrashOnlyAFileDropboxHoldsIsDeleted) {
+    standIn.files = {{"held.orvexq7", configuration("h")}};
+    ASSERT_TRUE(refresh().done);
+    writeHere("never-sent.orvexq7", configuration("n"));
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath("no-data-folder").toUtf8());
+    const CloudResult held = result([&](auto l) { copy().remove("held.orvexq7", l); });
+    const CloudResult lacking = result([&](auto l) { copy().remove("never-sent.orvexq7", l); });
+    if (hadDataHome) {
+        qputenv("XDG_DATA_HOME", dataHome);
+    } else {
+        qunsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_TRUE(held.done) << held.message.toStdString();
+    EXPECT_TRUE(standIn.files.isEmpty());
+    // Nothing else has the file that never reached Dropbox: it stays.
+    EXPECT_FALSE(lacking.done);
+    EXPECT_EQ(lacking.message, "Dropbox: never-sent.orvexq7 cannot be removed");
+    EXPECT_EQ(localCopy(), QStringList({"never-sent.orvexq7"}));
 }
 
 // A file stored here that Dropbox does not have yet is kept by the next refresh and uploaded
@@ -324,16 +399,31 @@ TEST_F(DropboxLocalCopyTest, AListingCutMidwayChangesNothingAndTheNextOneCatches
 
 TEST_F(DropboxLocalCopyTest, ADownloadCutOffIsNotRefreshedRatherThanTakenForAnotherFile) {
     standIn.files = {{"whole.orvexq7", configuration("whole")},
-                     {"halved.orvexq7", configuration("halved")}};
+                     {"halved.orvexq7", configuration("halved")},
+                     {"short.orvexq7", configuration("short")}};
     standIn.cutDownloads = {"halved.orvexq7"};
+    // Answered whole, but shorter than the listing said.
+    standIn.claimedSizes = {{"short.orvexq7", configuration("short").size() + 1}};
     const CloudResult cut = refresh();
     EXPECT_TRUE(cut.cut);
-    EXPECT_EQ(cut.message, "Dropbox: the listing was cut short; 1 files not refreshed");
+    EXPECT_EQ(cut.message, "Dropbox: the listing was cut short; 2 files not refreshed");
     EXPECT_EQ(localCopy(), QStringList({"whole.orvexq7"}));
 
     standIn.cutDownloads.clear();
+    standIn.claimedSizes.clear();
     EXPECT_TRUE(refresh().done);
-    EXPECT_EQ(localCopy(), QStringList({"halved.orvexq7", "whole.orvexq7"}));
+    EXPECT_EQ(localCopy(), QStringList({"halved.orvexq7", "short.orvexq7", "whole.orvexq7"}));
+}
+
+TEST_F(DropboxLocalCopyTest, AFileWrittenHereWhileItsNamesakeDownloadsIsKept) {
+    standIn.files = {{"both.orvexq7", configuration("theirs")}};
+    standIn.onRequest = [this](const DropboxStandIn::Request& request) {
+        if (request.path == "/2/files/download") writeHere("both.orvexq7", configuration("mine"));
+    };
+    EXPECT_TRUE(refresh().done);
+    EXPECT_EQ(configFile::read(QDir(tempDirectory()).filePath("both.orvexq7"))->Description,
+              "mine");
+    EXPECT_FALSE(copy().isKnown("both.orvexq7"));
 }
 
 TEST_F(DropboxLocalCopyTest, AnOlderCopyWithoutItsStateIsMatchedNotUploadedAgain) {

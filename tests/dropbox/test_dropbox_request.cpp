@@ -160,6 +160,15 @@ TEST(DropboxAnswer, TellsAnExpiredTokenFromARevokedOne) {
     EXPECT_EQ(classifyAnswer(409, R"({"error_summary":"path/not_found/.."})"), AnswerKind::Failed);
 }
 
+TEST(DropboxAnswer, OnlyATwoHundredStatusIsAGoodAnswer) {
+    const std::pair<int, AnswerKind> cases[] = {
+        {199, AnswerKind::Failed}, {200, AnswerKind::Ok},     {206, AnswerKind::Ok},
+        {299, AnswerKind::Ok},     {300, AnswerKind::Failed}, {302, AnswerKind::Failed},
+        {409, AnswerKind::Failed}, {500, AnswerKind::Failed}};
+    for (const auto& [status, kind] : cases)
+        EXPECT_EQ(classifyAnswer(status, "{}"), kind) << status;
+}
+
 TEST(DropboxAnswer, FailureIsOneLineWithDropboxSummary) {
     EXPECT_EQ(failureMessage(409, R"({"error_summary":"path/not_found/..."})"),
               "Dropbox: path/not_found");

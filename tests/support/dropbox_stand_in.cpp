@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
+#include <utility>
 
 namespace orvex::test {
 
@@ -121,11 +122,16 @@ void DropboxStandIn::onConnection() {
                 request.body = buffer.mid(end + 4, length);
                 buffer.remove(0, end + 4 + length);
                 requests.push_back(request);
+                if (onRequest) onRequest(request);
                 const Answer answer = handle(request);
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
                 for (const auto& [name, value] : answer.headers)
                     out += name + ": " + value + "\r\n";
                 out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
+                if (waitingPaths.contains(request.path)) {
+                    waiting_.emplace_back(socket, out + answer.body);
+                    break;
+                }
                 if (answer.held) {
                     hold(socket, out, answer.body);
                     break;
@@ -139,6 +145,12 @@ void DropboxStandIn::onConnection() {
             }
             socket->setProperty("buffer", buffer);
         });
+    }
+}
+
+void DropboxStandIn::releaseWaiting() {
+    for (auto& [socket, bytes] : std::exchange(waiting_, {})) {
+        if (socket) socket->write(bytes);
     }
 }
 
@@ -209,6 +221,7 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
                 {{"Content-Type", "application/json"}}};
     }
     if (path == "/2/files/delete") {
+        if (deleteStatus != 0) return {deleteStatus, json({{"error", "not_found"}}), {}};
         const QString name = pathOf(request.body).mid(1);
         if (!files.remove(name))
             return {409, pathError("not_found"), {{"Content-Type", "application/json"}}};
@@ -243,6 +256,12 @@ DropboxStandIn::Answer DropboxStandIn::handle(const Request& request) {
 }
 
 DropboxStandIn::Answer DropboxStandIn::tokenEndpoint(const Request& request) {
+    Answer answer = tokenAnswer(request);
+    if (tokenStatus != 0) answer.status = tokenStatus;
+    return answer;
+}
+
+DropboxStandIn::Answer DropboxStandIn::tokenAnswer(const Request& request) {
     expect(request.method == "POST", "token method");
     expect(request.header("content-type") == "application/x-www-form-urlencoded",
            "token content type");

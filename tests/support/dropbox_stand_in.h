@@ -4,10 +4,12 @@
 #include <QJsonArray>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTcpServer>
 #include <QUrl>
+#include <functional>
 #include <vector>
 
 class QTcpSocket;
@@ -49,6 +51,10 @@ public:
     QJsonArray extraEntries;          // listed as they are, after the files
     QMap<QString, qint64> claimedSizes;
     int uploadStatus = 0;  // when set, every upload is answered with this status
+    // When set, every delete is answered with this status and an error naming "not_found" (a
+    // server that has no such address, not Dropbox's answer about the file).
+    int deleteStatus = 0;
+    int tokenStatus = 0;   // when set, token answers carry this status and their usual body
     bool offline = false;  // every connection is dropped before it is answered
     // The listing page (0 for the first) that is never finished: its headers and first byte
     // are sent, then nothing, or one more byte every `trickleMs` when that is set.
@@ -56,6 +62,11 @@ public:
     int trickleMs = 0;
     // Downloads of these files stop halfway and the connection closes.
     QSet<QString> cutDownloads;
+    // Runs as each request arrives, before it is answered.
+    std::function<void(const Request&)> onRequest;
+    // Answers to requests for these paths are made at once but sent only by `releaseWaiting`.
+    QSet<QString> waitingPaths;
+    void releaseWaiting();
 
     // A file's revision as listed: it changes with the file's contents.
     static QString revisionOf(const QByteArray& bytes);
@@ -76,12 +87,14 @@ private:
     void hold(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
     Answer handle(const Request& request);
     Answer tokenEndpoint(const Request& request);
+    Answer tokenAnswer(const Request& request);
     Answer listing(int page);
     Answer held(Answer answer, int page) const;
     bool expect(bool ok, const QString& what);
     QString issueToken();
 
     QTcpServer server;
+    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> waiting_;
     QString code;
     QString challenge;
     QString redirect;
