@@ -221,7 +221,9 @@ TEST_F(HomeDropboxTest, AStoreWithoutAConnectionSaysSoAndIsNotReportedDone) {
     EXPECT_EQ(localCopy().size(), 1);
     EXPECT_TRUE(scene().uploadProgress()->isVisible());
     ASSERT_TRUE(framesUntil([&] { return !scene().uploadProgress()->isVisible(); }));
-    EXPECT_EQ(status(), "Dropbox: no connection");
+    // The failure follows the answer to the drop, once that has been read.
+    EXPECT_TRUE(framesUntil([&] { return status() == "Dropbox: no connection"; }))
+        << status().toStdString();
     EXPECT_TRUE(standIn.requests.empty());
     // Kept, waiting for the next refresh that reaches Dropbox.
     EXPECT_EQ(localCopy().size(), 1);
