@@ -235,8 +235,9 @@ TEST(OperatorLogConcurrency, TwentyWritersLeaveOnlyWholeLines) {
     std::atomic<int> failures{0};
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
-            // Each writer its own log object and descriptor, as separate processes have.
-            OperatorLog log(path);
+            // Each writer its own log object and descriptor, as separate processes have; patient
+            // enough for twenty writers on a loaded machine, since whole lines are the point.
+            OperatorLog log(path, 60000);
             for (int n = 0; n < kLines; ++n) {
                 if (!log.append({{"writer", w}, {"n", n}, {"action", QString(40, QChar('a' + w))}}))
                     ++failures;

@@ -129,7 +129,7 @@ jsonStore::WriteResult OperatorLog::append(const QJsonObject& entry) {
             ::close(fd);  // and with it the lock
             return {why};
         };
-        if (!lockWithin(fd, kLockWaitMs)) return done("locked by another program");
+        if (!lockWithin(fd, lockWaitMs_)) return done("locked by another program");
         struct stat info {};
         if (!stillAt(fd, path_) || ::fstat(fd, &info) != 0) {
             ::close(fd);

@@ -29,7 +29,10 @@ public:
     static constexpr int kLockWaitMs = 2000;
     static inline const QString kFileName = QStringLiteral("operator-log.jsonl");
 
-    explicit OperatorLog(QString path) : path_(std::move(path)) {}
+    // `lockWaitMs`: the patience for another writer's lock (tests of many writers at once on
+    // a busy machine give more).
+    explicit OperatorLog(QString path, int lockWaitMs = kLockWaitMs)
+        : path_(std::move(path)), lockWaitMs_(lockWaitMs) {}
     // The log in the documents directory.
     static QString defaultPath();
 
@@ -63,6 +66,7 @@ public:
 private:
     bool rotate() const;
     QString path_;
+    int lockWaitMs_ = kLockWaitMs;
     std::optional<QString> failure_;
 };
 
