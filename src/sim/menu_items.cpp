@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace orvex {
 
@@ -81,8 +82,8 @@ QByteArray wire(double value) {
 }
 
 // The front panel's values after a reset, the same for every instrument: made once.
-const std::map<std::pair<int, int>, double>& defaultValues() {
-    static const std::map<std::pair<int, int>, double> values = [] {
+const MenuItems::Values& defaultValues() {
+    static const MenuItems::Values values = [] {
         std::map<std::pair<int, int>, double> defaults;
         const MenuStructure& m = menuStructure();
         const auto set = [&defaults](int menu, int item, double value) {
@@ -130,7 +131,7 @@ const std::map<std::pair<int, int>, double>& defaultValues() {
             set(menu, m.event.dur2, 1000);
             set(menu, m.event.amp2, 1000000);
         }
-        return defaults;
+        return MenuItems::Values(defaults.begin(), defaults.end());
     }();
     return values;
 }
@@ -156,7 +157,7 @@ std::optional<QByteArray> MenuItems::read(int menu, int item) const {
         n != 0 && (item == m.event.eventID || item == m.event.libID)) {
         return QByteArray::number(n);
     }
-    const auto found = values_.find({menu, item});
+    const auto found = find(menu, item);
     if (found == values_.end()) return std::nullopt;
     return wire(found->second);
 }
@@ -197,12 +198,26 @@ std::optional<QByteArray> MenuItems::write(int menu, int item, double value) {
             // Saving to the front panel's memory has nothing to keep here.
             return wire(0);
     }
-    values_[{menu, item}] = stored;
+    const auto at =
+        std::lower_bound(values_.begin(), values_.end(), std::pair{menu, item},
+                         [](const auto& entry, const auto& key) { return entry.first < key; });
+    if (at != values_.end() && at->first == std::pair{menu, item})
+        at->second = stored;
+    else
+        values_.insert(at, {{menu, item}, stored});
     return wire(stored);
 }
 
+MenuItems::Values::const_iterator MenuItems::find(int menu, int item) const {
+    const std::pair key{menu, item};
+    const auto at =
+        std::lower_bound(values_.begin(), values_.end(), key,
+                         [](const auto& entry, const auto& k) { return entry.first < k; });
+    return at != values_.end() && at->first == key ? at : values_.end();
+}
+
 double MenuItems::value(int menu, int item) const {
-    const auto found = values_.find({menu, item});
+    const auto found = find(menu, item);
     return found == values_.end() ? 0 : found->second;
 }
 

@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace orvex {
 
@@ -27,8 +27,14 @@ public:
     // Amplitudes and the level are in µA in "intCurrent" and in µV in every other mode.
     bool inCurrentMode() const;
 
+    // (menu, item) and its value, sorted by menu and item: one block of memory, so that a new
+    // instrument is one copy.
+    using Values = std::vector<std::pair<std::pair<int, int>, double>>;
+
 private:
-    std::map<std::pair<int, int>, double> values_;
+    Values::const_iterator find(int menu, int item) const;
+
+    Values values_;
     QString serial_;
     int pin_;
 };
