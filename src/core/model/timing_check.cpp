@@ -1,5 +1,6 @@
 #include "core/model/timing_check.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "core/format/value_format.h"
@@ -8,6 +9,10 @@
 namespace orvex {
 
 namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("orvex::TimingCheck", text);
+}
 
 QString time(double us) {
     return calcDisplayTime(us).trimmed();
@@ -27,16 +32,14 @@ std::vector<TimingProblem> timingProblems(const Instrument& instrument) {
     const double events = instrument.getTotalEventDuration().total;
     if (periodSet && errors.perError) {
         const bool byDuration = train.Dur >= events;
-        problems.push_back(
-            {"Train", "Period",
-             QStringLiteral("Train: period %1 is shorter than its %2, %3")
-                 .arg(time(train.Period),
-                      byDuration ? QStringLiteral("duration") : QStringLiteral("events"),
-                      time(byDuration ? train.Dur : events))});
+        problems.push_back({"Train", "Period",
+                            (byDuration ? tr("Train: period %1 is shorter than its duration, %2")
+                                        : tr("Train: period %1 is shorter than its events, %2"))
+                                .arg(time(train.Period), time(byDuration ? train.Dur : events))});
     }
     if (durationSet && errors.durError) {
         problems.push_back({"Train", "Dur",
-                            QStringLiteral("Train: duration %1 is shorter than its events, %2")
+                            tr("Train: duration %1 is shorter than its events, %2")
                                 .arg(time(train.Dur), time(events))});
     }
     std::vector<int> seen;
@@ -46,8 +49,8 @@ std::vector<TimingProblem> timingProblems(const Instrument& instrument) {
         if (!instrument.eventPeriodTooShort(n)) continue;
         const QString block = QStringLiteral("Event %1").arg(n);
         problems.push_back({block, "Period",
-                            QStringLiteral("%1: period %2 is shorter than its pulse, %3")
-                                .arg(block, time(instrument.event(n).Period),
+                            tr("Event %1: period %2 is shorter than its pulse, %3")
+                                .arg(QString::number(n), time(instrument.event(n).Period),
                                      time(instrument.eventShapeTime(n).value_or(0)))});
     }
     return problems;
