@@ -1,9 +1,18 @@
 #include "app/app_options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace orvex {
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("orvex::AppOptions", text);
+}
+
+}  // namespace
 
 bool asksForHelpOrVersion(const QStringList& arguments) {
     static const QStringList asking{"-h", "--help", "-v", "--version"};
@@ -16,17 +25,18 @@ bool asksForHelpOrVersion(const QStringList& arguments) {
 AppOptions parseAppOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Orvex Q7 Control: the touch-screen application that configures and operates Orvex Q7\n"
-        "stimulators over their network link. It opens on the instruments saved last time.");
-    const QCommandLineOption connect("connect", "Connect the first instrument to ADDRESS[:PORT].",
-                                     "ADDRESS[:PORT]");
+        tr("Orvex Q7 Control: the touch-screen application that configures and operates Orvex Q7\n"
+           "stimulators over their network link. It opens on the instruments saved last time."));
+    const QCommandLineOption connect(
+        "connect", tr("Connect the first instrument to ADDRESS[:PORT]."), tr("ADDRESS[:PORT]"));
     const QCommandLineOption screenshot(
-        "screenshot", "Write a PNG of the first working screen to FILE, then quit.", "FILE");
+        "screenshot", tr("Write a PNG of the first working screen to FILE, then quit."),
+        tr("FILE"));
     parser.addOption(connect);
     parser.addOption(screenshot);
-    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption help({"h", "help"}, tr("Show this help."));
     parser.addOption(help);
-    const QCommandLineOption version({"v", "version"}, "Show the version.");
+    const QCommandLineOption version({"v", "version"}, tr("Show the version."));
     parser.addOption(version);
 
     AppOptions options;
@@ -47,7 +57,7 @@ AppOptions parseAppOptions(const QStringList& arguments) {
         const QString value = parser.value(connect);
         const auto endpoint = parseEndpoint(value);
         if (!endpoint) {
-            options.error = QString("invalid address in --connect %1").arg(value);
+            options.error = tr("invalid address in --connect %1").arg(value);
             return options;
         }
         options.connect = endpoint;
