@@ -6,14 +6,6 @@
 
 namespace orvex {
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("orvex::AppOptions", text);
-}
-
-}  // namespace
-
 bool asksForHelpOrVersion(const QStringList& arguments) {
     static const QStringList asking{"-h", "--help", "-v", "--version"};
     for (qsizetype k = 1; k < arguments.size(); ++k) {
@@ -24,19 +16,27 @@ bool asksForHelpOrVersion(const QStringList& arguments) {
 
 AppOptions parseAppOptions(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        tr("Orvex Q7 Control: the touch-screen application that configures and operates Orvex Q7\n"
-           "stimulators over their network link. It opens on the instruments saved last time."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "orvex::AppOptions",
+        "Orvex Q7 Control: the touch-screen application that configures and operates Orvex Q7\n"
+        "stimulators over their network link. It opens on the instruments saved last time."));
     const QCommandLineOption connect(
-        "connect", tr("Connect the first instrument to ADDRESS[:PORT]."), tr("ADDRESS[:PORT]"));
+        "connect",
+        QCoreApplication::translate("orvex::AppOptions",
+                                    "Connect the first instrument to ADDRESS[:PORT]."),
+        QCoreApplication::translate("orvex::AppOptions", "ADDRESS[:PORT]"));
     const QCommandLineOption screenshot(
-        "screenshot", tr("Write a PNG of the first working screen to FILE, then quit."),
-        tr("FILE"));
+        "screenshot",
+        QCoreApplication::translate("orvex::AppOptions",
+                                    "Write a PNG of the first working screen to FILE, then quit."),
+        QCoreApplication::translate("orvex::AppOptions", "FILE"));
     parser.addOption(connect);
     parser.addOption(screenshot);
-    const QCommandLineOption help({"h", "help"}, tr("Show this help."));
+    const QCommandLineOption help(
+        {"h", "help"}, QCoreApplication::translate("orvex::AppOptions", "Show this help."));
     parser.addOption(help);
-    const QCommandLineOption version({"v", "version"}, tr("Show the version."));
+    const QCommandLineOption version(
+        {"v", "version"}, QCoreApplication::translate("orvex::AppOptions", "Show the version."));
     parser.addOption(version);
 
     AppOptions options;
@@ -57,7 +57,9 @@ AppOptions parseAppOptions(const QStringList& arguments) {
         const QString value = parser.value(connect);
         const auto endpoint = parseEndpoint(value);
         if (!endpoint) {
-            options.error = tr("invalid address in --connect %1").arg(value);
+            options.error =
+                QCoreApplication::translate("orvex::AppOptions", "invalid address in --connect %1")
+                    .arg(value);
             return options;
         }
         options.connect = endpoint;

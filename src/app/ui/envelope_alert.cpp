@@ -12,7 +12,7 @@ namespace orvex {
 
 namespace {
 
-QString tr(const char* text) {
+QString translated(const char* text) {
     return QCoreApplication::translate("orvex::EnvelopeAlert", text);
 }
 
@@ -22,18 +22,22 @@ bool withinEnvelope(Stage& stage, const Instrument& instrument, EnvelopeAction a
     const QStringList breaches = breachTexts(checkEnvelope(instrument).breaches);
     if (breaches.isEmpty()) return true;
     // The open alert is known by its heading, in the language it was shown in.
-    const QString heading = tr(kEnvelopeAlertHeading);
+    const QString heading = translated(kEnvelopeAlertHeading);
     for (const Alert* open : stage.pendingAlerts()) {
         if (open->message().startsWith(heading)) return false;
     }
-    const QString outcome = action == EnvelopeAction::Upload ? tr("Nothing was sent.")
-                                                             : tr("The output was not started.");
+    const QString outcome =
+        action == EnvelopeAction::Upload
+            ? QCoreApplication::translate("orvex::EnvelopeAlert", "Nothing was sent.")
+            : QCoreApplication::translate("orvex::EnvelopeAlert", "The output was not started.");
     stage.showAlert(QStringLiteral("Orvex Q7"),
                     heading + u'\n' + breaches.join(u'\n') + QStringLiteral("\n\n") + outcome +
                         u' ' +
-                        tr("Change the settings, or the envelope on the configure screen or in "
-                           "the lab-wide file."),
-                    {tr("OK")}, [](int) {});
+                        QCoreApplication::translate(
+                            "orvex::EnvelopeAlert",
+                            "Change the settings, or the envelope on the configure screen or in "
+                            "the lab-wide file."),
+                    {QCoreApplication::translate("orvex::EnvelopeAlert", "OK")}, [](int) {});
     return false;
 }
 

@@ -11,7 +11,7 @@ namespace orvex {
 
 namespace {
 
-QString tr(const char* text) {
+QString translated(const char* text) {
     return QCoreApplication::translate("orvex::EnvelopeCheck", text);
 }
 
@@ -89,10 +89,14 @@ void addAmplitudeBreaches(const Instrument& instrument, int n,
         const double value = toEnvelopeUnits(instrument, phase.value + offset);
         if (!exceeds(value, *limit)) continue;
         const auto [shown, allowed] = pairTexts(value, *limit);
-        const QString text = offset != 0 ? tr("Event %1: %2 on the offset %3 %4 exceeds %5")
-                                         : tr("Event %1: %2 %3 %4 exceeds %5");
-        out.push_back({block, phase.setting,
-                       text.arg(QString::number(n), tr(phase.label), shown, unit, allowed)});
+        const QString text =
+            offset != 0 ? QCoreApplication::translate("orvex::EnvelopeCheck",
+                                                      "Event %1: %2 on the offset %3 %4 exceeds %5")
+                        : QCoreApplication::translate("orvex::EnvelopeCheck",
+                                                      "Event %1: %2 %3 %4 exceeds %5");
+        out.push_back(
+            {block, phase.setting,
+             text.arg(QString::number(n), translated(phase.label), shown, unit, allowed)});
     }
 }
 
@@ -106,7 +110,7 @@ std::optional<EnvelopeBreach> levelBreach(const Instrument& instrument,
     const auto [shown, allowed] = pairTexts(level, *limit);
     return EnvelopeBreach{
         "Train", "Level",
-        tr("Train: H/O Level %1 %2 exceeds %3")
+        QCoreApplication::translate("orvex::EnvelopeCheck", "Train: H/O Level %1 %2 exceeds %3")
             .arg(shown, current ? QStringLiteral("mA") : QStringLiteral("V"), allowed)};
 }
 
@@ -159,15 +163,17 @@ std::vector<EnvelopeBreach> eventBreaches(const EventEnvelopeFigures& figures,
     if (!limits) return out;
     const QString block = QStringLiteral("Event %1").arg(figures.number);
     const QString number = QString::number(figures.number);
-    const QString electrode =
-        limits->ElectrodeArea ? tr(" (electrode %1)").arg(area(*limits->ElectrodeArea)) : QString();
+    const QString electrode = limits->ElectrodeArea ? QCoreApplication::translate(
+                                                          "orvex::EnvelopeCheck", " (electrode %1)")
+                                                          .arg(area(*limits->ElectrodeArea))
+                                                    : QString();
     // `text` takes the event's number, the figure and the limit.
     const auto add = [&](const char* setting, double value, const std::optional<double>& limit,
                          const char* text, const QString& tail) {
         if (!limit || !exceeds(value, *limit)) return;
         const auto [shown, allowed] = pairTexts(value, *limit);
-        out.push_back(
-            {block, QString::fromLatin1(setting), tr(text).arg(number, shown, allowed) + tail});
+        out.push_back({block, QString::fromLatin1(setting),
+                       translated(text).arg(number, shown, allowed) + tail});
     };
     if (figures.chargePerPhase) {
         add("Charge", *figures.chargePerPhase, limits->MaxChargePerPhase,
@@ -180,8 +186,11 @@ std::vector<EnvelopeBreach> eventBreaches(const EventEnvelopeFigures& figures,
     }
     if (figures.k && limits->MaxShannonK && *figures.k > *limits->MaxShannonK + kTolerance) {
         const auto [shown, allowed] = pairTexts(*figures.k, *limits->MaxShannonK, 2);
-        out.push_back({block, QStringLiteral("Charge"),
-                       tr("Event %1: k %2 exceeds %3").arg(number, shown, allowed) + electrode});
+        out.push_back(
+            {block, QStringLiteral("Charge"),
+             QCoreApplication::translate("orvex::EnvelopeCheck", "Event %1: k %2 exceeds %3")
+                     .arg(number, shown, allowed) +
+                 electrode});
     }
     if (figures.imbalance) {
         add("Charge", *figures.imbalance, limits->MaxImbalance,
@@ -202,20 +211,27 @@ EnvelopeReport checkEnvelope(const Instrument& instrument) {
     report.current = currentPerAmplitudeUnit(instrument.Config.Mode).has_value();
     auto& out = report.breaches;
     if (report.lab.present && !report.lab.error.isEmpty()) {
-        out.push_back({"Envelope", "Lab",
-                       tr("Envelope: the lab-wide envelope %1 cannot be read (%2)")
-                           .arg(report.lab.path, report.lab.error)});
+        out.push_back(
+            {"Envelope", "Lab",
+             QCoreApplication::translate("orvex::EnvelopeCheck",
+                                         "Envelope: the lab-wide envelope %1 cannot be read (%2)")
+                 .arg(report.lab.path, report.lab.error)});
     }
     if (!report.limits) return report;
     const EnvelopeRecord& limits = *report.limits;
     for (const QString& key : limits.unreadable) {
-        out.push_back({"Envelope", key, tr("Envelope: %1 cannot be read").arg(key)});
+        out.push_back(
+            {"Envelope", key,
+             QCoreApplication::translate("orvex::EnvelopeCheck", "Envelope: %1 cannot be read")
+                 .arg(key)});
     }
     if (report.current && !limits.ElectrodeArea &&
         (limits.MaxChargeDensity || limits.MaxShannonK)) {
         out.push_back({"Envelope", "ElectrodeArea",
-                       tr("Envelope: charge density and k cannot be checked without the "
-                          "electrode's area")});
+                       QCoreApplication::translate(
+                           "orvex::EnvelopeCheck",
+                           "Envelope: charge density and k cannot be checked without the "
+                           "electrode's area")});
     }
     if (auto breach = levelBreach(instrument, report.limits)) out.push_back(std::move(*breach));
     for (int n : instrument.playedEventNumbers()) {
@@ -243,7 +259,7 @@ QString refusalNotice(const EnvelopeReport& report) {
     const bool unchecked =
         std::any_of(report.breaches.begin(), report.breaches.end(),
                     [](const EnvelopeBreach& b) { return b.block == u"Envelope"; });
-    return tr(unchecked ? kEnvelopeUnchecked : kEnvelopeRefused);
+    return translated(unchecked ? kEnvelopeUnchecked : kEnvelopeRefused);
 }
 
 QStringList breachTexts(const std::vector<EnvelopeBreach>& breaches) {
@@ -255,10 +271,16 @@ QStringList breachTexts(const std::vector<EnvelopeBreach>& breaches) {
 QString densityLine(const EventEnvelopeFigures& figures) {
     if (!figures.chargePerPhase) return {};
     if (!figures.density) {
-        return tr("Charge density and k: no electrode area set (configure screen)");
+        return QCoreApplication::translate(
+            "orvex::EnvelopeCheck",
+            "Charge density and k: no electrode area set (configure screen)");
     }
-    QString text = tr("Density %1 µC/cm² per phase").arg(*figures.density, 0, 'f', 1);
-    if (figures.k) text += tr(" · k %1").arg(*figures.k, 0, 'f', 2);
+    QString text =
+        QCoreApplication::translate("orvex::EnvelopeCheck", "Density %1 µC/cm² per phase")
+            .arg(*figures.density, 0, 'f', 1);
+    if (figures.k)
+        text += QCoreApplication::translate("orvex::EnvelopeCheck", " · k %1")
+                    .arg(*figures.k, 0, 'f', 2);
     return text;
 }
 

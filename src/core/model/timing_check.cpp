@@ -10,10 +10,6 @@ namespace orvex {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("orvex::TimingCheck", text);
-}
-
 QString time(double us) {
     return calcDisplayTime(us).trimmed();
 }
@@ -32,15 +28,21 @@ std::vector<TimingProblem> timingProblems(const Instrument& instrument) {
     const double events = instrument.getTotalEventDuration().total;
     if (periodSet && errors.perError) {
         const bool byDuration = train.Dur >= events;
-        problems.push_back({"Train", "Period",
-                            (byDuration ? tr("Train: period %1 is shorter than its duration, %2")
-                                        : tr("Train: period %1 is shorter than its events, %2"))
-                                .arg(time(train.Period), time(byDuration ? train.Dur : events))});
+        problems.push_back(
+            {"Train", "Period",
+             (byDuration
+                  ? QCoreApplication::translate("orvex::TimingCheck",
+                                                "Train: period %1 is shorter than its duration, %2")
+                  : QCoreApplication::translate("orvex::TimingCheck",
+                                                "Train: period %1 is shorter than its events, %2"))
+                 .arg(time(train.Period), time(byDuration ? train.Dur : events))});
     }
     if (durationSet && errors.durError) {
-        problems.push_back({"Train", "Dur",
-                            tr("Train: duration %1 is shorter than its events, %2")
-                                .arg(time(train.Dur), time(events))});
+        problems.push_back(
+            {"Train", "Dur",
+             QCoreApplication::translate("orvex::TimingCheck",
+                                         "Train: duration %1 is shorter than its events, %2")
+                 .arg(time(train.Dur), time(events))});
     }
     std::vector<int> seen;
     for (int n : instrument.playedEventNumbers()) {
@@ -48,10 +50,12 @@ std::vector<TimingProblem> timingProblems(const Instrument& instrument) {
         seen.push_back(n);
         if (!instrument.eventPeriodTooShort(n)) continue;
         const QString block = QStringLiteral("Event %1").arg(n);
-        problems.push_back({block, "Period",
-                            tr("Event %1: period %2 is shorter than its pulse, %3")
-                                .arg(QString::number(n), time(instrument.event(n).Period),
-                                     time(instrument.eventShapeTime(n).value_or(0)))});
+        problems.push_back(
+            {block, "Period",
+             QCoreApplication::translate("orvex::TimingCheck",
+                                         "Event %1: period %2 is shorter than its pulse, %3")
+                 .arg(QString::number(n), time(instrument.event(n).Period),
+                      time(instrument.eventShapeTime(n).value_or(0)))});
     }
     return problems;
 }
