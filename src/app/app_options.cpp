@@ -1,6 +1,7 @@
 #include "app/app_options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace orvex {
@@ -15,18 +16,27 @@ bool asksForHelpOrVersion(const QStringList& arguments) {
 
 AppOptions parseAppOptions(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "orvex::AppOptions",
         "Orvex Q7 Control: the touch-screen application that configures and operates Orvex Q7\n"
-        "stimulators over their network link. It opens on the instruments saved last time.");
-    const QCommandLineOption connect("connect", "Connect the first instrument to ADDRESS[:PORT].",
-                                     "ADDRESS[:PORT]");
+        "stimulators over their network link. It opens on the instruments saved last time."));
+    const QCommandLineOption connect(
+        "connect",
+        QCoreApplication::translate("orvex::AppOptions",
+                                    "Connect the first instrument to ADDRESS[:PORT]."),
+        QCoreApplication::translate("orvex::AppOptions", "ADDRESS[:PORT]"));
     const QCommandLineOption screenshot(
-        "screenshot", "Write a PNG of the first working screen to FILE, then quit.", "FILE");
+        "screenshot",
+        QCoreApplication::translate("orvex::AppOptions",
+                                    "Write a PNG of the first working screen to FILE, then quit."),
+        QCoreApplication::translate("orvex::AppOptions", "FILE"));
     parser.addOption(connect);
     parser.addOption(screenshot);
-    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption help(
+        {"h", "help"}, QCoreApplication::translate("orvex::AppOptions", "Show this help."));
     parser.addOption(help);
-    const QCommandLineOption version({"v", "version"}, "Show the version.");
+    const QCommandLineOption version(
+        {"v", "version"}, QCoreApplication::translate("orvex::AppOptions", "Show the version."));
     parser.addOption(version);
 
     AppOptions options;
@@ -47,7 +57,9 @@ AppOptions parseAppOptions(const QStringList& arguments) {
         const QString value = parser.value(connect);
         const auto endpoint = parseEndpoint(value);
         if (!endpoint) {
-            options.error = QString("invalid address in --connect %1").arg(value);
+            options.error =
+                QCoreApplication::translate("orvex::AppOptions", "invalid address in --connect %1")
+                    .arg(value);
             return options;
         }
         options.connect = endpoint;

@@ -201,7 +201,7 @@ void Banner::drawRow(const BannerRow& row, double y) {
     style.font = o.font;
     style.size = o.fontSize;
     style.color = o.fontColor;
-    value.text = add<Text>("default", x, y, style);
+    value.text = add<Text>(tr("default"), x, y, style);
     value.originalSize = o.fontSize;
 
     value.mask = box();

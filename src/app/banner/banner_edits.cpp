@@ -1,5 +1,6 @@
 #include "app/banner/banner_edits.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "app/banner/label_table.h"
@@ -92,7 +93,7 @@ QString keypadValue(const Instrument& instrument, const BannerRow& row, int even
     if (row.id == "Amp. Step") return number(settings.ampSteps);
     if (row.id == "Address")
         return keypadWrite::addressText(instrument.connection.address, instrument.connection.port);
-    if (!row.setting) return "Value";
+    if (!row.setting) return QCoreApplication::translate("orvex::bannerEdits", "Value");
     const SettingValue held = valueOf(instrument, *row.setting, eventNumber);
     if (const QString* text = std::get_if<QString>(&held)) return *text;
     const double value = numberOf(held);

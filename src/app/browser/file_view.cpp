@@ -38,7 +38,7 @@ GlyphSource captionOnly(const QString& caption) {
 }  // namespace
 
 QString FileView::unreadableCaption(const QString& filename) {
-    return filename + " cannot be read";
+    return QCoreApplication::translate("orvex::FileView", "%1 cannot be read").arg(filename);
 }
 
 FileView::FileView(Options options) : options_(std::move(options)) {

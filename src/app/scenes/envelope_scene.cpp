@@ -45,8 +45,13 @@ QString figureText(const std::optional<double>& value) {
     return value ? QString::number(*value, 'g', 10) : QString();
 }
 
+// The envelope's words are the core's; they show in the user's language.
 QString labelOf(const EnvelopeKey& key) {
-    return QString::fromUtf8(key.label);
+    return QCoreApplication::translate("orvex::Envelope", key.label);
+}
+
+QString unitOf(const EnvelopeKey& key) {
+    return *key.unit ? QCoreApplication::translate("orvex::Envelope", key.unit) : QString();
 }
 
 // What the field holds: none for an empty one, or the number (a decimal comma as well).
@@ -63,13 +68,13 @@ std::optional<std::optional<double>> parseFigure(const QString& text) {
 QString rangeText(const EnvelopeKey& key) {
     switch (key.range) {
         case EnvelopeKey::Range::Positive:
-            return QStringLiteral("a number above 0");
+            return EnvelopeScene::tr("a number above 0");
         case EnvelopeKey::Range::NonNegative:
-            return QStringLiteral("a number of 0 or more");
+            return EnvelopeScene::tr("a number of 0 or more");
         case EnvelopeKey::Range::Any:
             break;
     }
-    return QStringLiteral("a number");
+    return EnvelopeScene::tr("a number");
 }
 
 // Beside a limit: what the lab-wide file sets for it, and whether that is what applies.
@@ -78,7 +83,7 @@ QString noteFor(const EnvelopeKey& key, const Instrument& instrument,
     if (key.member == &EnvelopeRecord::ElectrodeArea) {
         const bool needed = report.limits && !report.limits->ElectrodeArea &&
                             (report.limits->MaxChargeDensity || report.limits->MaxShannonK);
-        return needed ? QStringLiteral("needed for density and k") : QString();
+        return needed ? EnvelopeScene::tr("needed for density and k") : QString();
     }
     if (!report.lab.limits) return {};
     const std::optional<double> lab = (*report.lab.limits).*key.member;
@@ -86,18 +91,19 @@ QString noteFor(const EnvelopeKey& key, const Instrument& instrument,
     const std::optional<double> own =
         instrument.Envelope ? (*instrument.Envelope).*key.member : std::nullopt;
     const bool applies = !own || *lab < *own;
-    return QStringLiteral("lab-wide %1%2").arg(figureText(lab), applies ? " applies" : "");
+    return applies ? EnvelopeScene::tr("lab-wide %1 applies").arg(figureText(lab))
+                   : EnvelopeScene::tr("lab-wide %1").arg(figureText(lab));
 }
 
 QString labLine(const LabEnvelope& lab) {
-    if (!lab.present) return QStringLiteral("No lab-wide envelope (%1).").arg(lab.path);
+    if (!lab.present) return EnvelopeScene::tr("No lab-wide envelope (%1).").arg(lab.path);
     if (!lab.error.isEmpty()) {
-        return QStringLiteral(
+        return EnvelopeScene::tr(
                    "The lab-wide envelope %1 cannot be read (%2): nothing is sent "
                    "until it can.")
             .arg(lab.path, lab.error);
     }
-    return QStringLiteral(
+    return EnvelopeScene::tr(
                "Lab-wide envelope %1: %2. Yours can tighten its limits, never "
                "loosen them.")
         .arg(lab.path, envelopeSummary(lab.limits));
@@ -108,8 +114,8 @@ QString labLine(const LabEnvelope& lab) {
 QString envelopeRowText(const Instrument& instrument) {
     const EnvelopeReport report = checkEnvelope(instrument);
     if (report.lab.present && !report.lab.error.isEmpty())
-        return QStringLiteral("Lab file unreadable");
-    if (!report.set()) return QStringLiteral("None set");
+        return EnvelopeScene::tr("Lab file unreadable");
+    if (!report.set()) return EnvelopeScene::tr("None set");
     int limits = 0;
     if (report.limits) {
         for (const EnvelopeKey& k : envelopeKeys()) {
@@ -118,8 +124,8 @@ QString envelopeRowText(const Instrument& instrument) {
         }
     }
     QString text =
-        limits == 1 ? QStringLiteral("1 limit") : QStringLiteral("%1 limits").arg(limits);
-    if (report.lab.limits && !report.lab.limits->empty()) text += QStringLiteral(", lab");
+        limits == 1 ? EnvelopeScene::tr("1 limit") : EnvelopeScene::tr("%1 limits").arg(limits);
+    if (report.lab.limits && !report.lab.limits->empty()) text += EnvelopeScene::tr(", lab");
     return text;
 }
 
@@ -158,9 +164,8 @@ void EnvelopeScene::create(const SceneParams&) {
     title.color = defaultTextColor();
     title.width = 0.9 * w;
     title.align = TextAlign::Center;
-    view().add<Text>(
-        QStringLiteral("Envelope of ") + (instrument ? instrument->InstrumentName : QString()),
-        W / 2, kTitleY * H, title);
+    view().add<Text>(tr("Envelope of %1").arg(instrument ? instrument->InstrumentName : QString()),
+                     W / 2, kTitleY * H, title);
     TextStyle small = title;
     small.size = kSmallText * data.defaultFontSize;
     lab_ = view().add<Text>(QString(), W / 2, kLabY * H, small);
@@ -184,7 +189,7 @@ void EnvelopeScene::create(const SceneParams&) {
     TextStyle label = title;
     label.size = 0.8 * data.defaultFontSize;
     label.width = bw;
-    view().add<Text>(QStringLiteral("Done"), W / 2, kDoneY * H, label)->setTouchEnabled(false);
+    view().add<Text>(tr("Done"), W / 2, kDoneY * H, label)->setTouchEnabled(false);
     done->addTouchListener([this, done](const TouchEvent& event) {
         Stage& onStage = stage();
         switch (event.phase) {
@@ -220,8 +225,7 @@ void EnvelopeScene::addRow(int index, double y) {
     const double fieldW = 0.12 * W;
     Text* name = view().add<Text>(labelOf(key) + ": ", fieldX - fieldW / 2 - 0.008 * W, y, style);
     name->setAnchor(1, 0.5);
-    Text* unit =
-        view().add<Text>(QString::fromUtf8(key.unit), fieldX + fieldW / 2 + 0.008 * W, y, style);
+    Text* unit = view().add<Text>(unitOf(key), fieldX + fieldW / 2 + 0.008 * W, y, style);
     unit->setAnchor(0, 0.5);
     style.size = kSmallText * data.defaultFontSize;
     style.color = panelStyle::kActive;
@@ -233,7 +237,7 @@ void EnvelopeScene::addRow(int index, double y) {
     field->setName(QLatin1String(key.key));
     field->setFont(data.defaultFont, 0.75 * data.defaultFontSize);
     field->setHasBackground(true);
-    field->setPlaceholder(QStringLiteral("no limit"));
+    field->setPlaceholder(tr("no limit"));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (instrument && instrument->Envelope)
         field->setText(figureText((*instrument->Envelope).*key.member));
@@ -260,11 +264,10 @@ void EnvelopeScene::commit(int index) {
     const EnvelopeKey& key = envelopeKeys()[size_t(index)];
     const auto given = parseFigure(field->text());
     if (!given) {
-        refusal_->setText(QStringLiteral("%1: \"%2\" is not a number; left as it was.")
+        refusal_->setText(tr("%1: \"%2\" is not a number; left as it was.")
                               .arg(labelOf(key), field->text().trimmed()));
     } else if (editEnvelopeValue(*instrument, key, *given) == EditOutcome::Refused) {
-        refusal_->setText(
-            QStringLiteral("%1 takes %2; left as it was.").arg(labelOf(key), rangeText(key)));
+        refusal_->setText(tr("%1 takes %2; left as it was.").arg(labelOf(key), rangeText(key)));
     } else {
         refusal_->setText(QString());
     }
@@ -299,20 +302,21 @@ void EnvelopeScene::onFrame() {
         notes_[size_t(i)]->setText(noteFor(envelopeKeys()[size_t(i)], *instrument, report));
     QStringList lines;
     if (!report.set()) {
-        lines << QString::fromLatin1(kNoEnvelope);
+        lines << QCoreApplication::translate("orvex::EnvelopeCheck", kNoEnvelope);
     } else if (report.breaches.empty()) {
-        lines << QStringLiteral("The settings are within the envelope.");
+        lines << tr("The settings are within the envelope.");
     } else {
-        lines << QStringLiteral("Beyond the envelope, so not sent:");
+        lines << tr("Beyond the envelope, so not sent:");
         const QStringList breaches = breachTexts(report.breaches);
         for (qsizetype i = 0; i < breaches.size() && i < kMaxBreachLines; ++i) lines << breaches[i];
         if (breaches.size() > kMaxBreachLines)
-            lines << QStringLiteral("and %1 more").arg(breaches.size() - kMaxBreachLines);
+            lines << tr("and %1 more").arg(breaches.size() - kMaxBreachLines);
     }
     const bool chargeLimits =
         report.limits && (report.limits->MaxChargePerPhase || report.limits->MaxChargeDensity ||
                           report.limits->MaxShannonK || report.limits->MaxImbalance);
-    if (!report.current && chargeLimits) lines << QString::fromLatin1(kVoltageModeCharge);
+    if (!report.current && chargeLimits)
+        lines << QCoreApplication::translate("orvex::EnvelopeCheck", kVoltageModeCharge);
     status_->setText(lines.join(u'\n'));
     status_->setColor(report.breaches.empty() ? defaultTextColor() : panelStyle::kDanger);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <array>
 
@@ -19,6 +20,8 @@ class TextField;
 // value when Return is pressed or it loses the keyboard; a value it does not take is said and
 // changes nothing. Every change is logged with the old and the new values.
 class EnvelopeScene final : public Scene {
+    Q_DECLARE_TR_FUNCTIONS(EnvelopeScene)
+
 public:
     static constexpr double kFadeMs = 200;
     static constexpr int kFields = 8;

@@ -198,8 +198,8 @@ void EventScene::drawMarks() {
         group->setVisible(false);
         return group;
     };
-    mixedMark_ = mark("M", 0.2 * H);
-    uniformMark_ = mark("U", 0.2 * H + 1.1 * icon);
+    mixedMark_ = mark(tr("M"), 0.2 * H);
+    uniformMark_ = mark(tr("U"), 0.2 * H + 1.1 * icon);
 }
 
 void EventScene::drawCharge() {
@@ -215,8 +215,9 @@ void EventScene::drawCharge() {
     chargeText_->setAnchor(0, 0.5);
     chargeText_->setTouchEnabled(false);
     style.color = panelStyle::kWarningText;
-    chargeNote_ = view().add<Text>(QString::fromUtf8(kChargeImbalanceNote), right,
-                                   kChargeY * data.screenH, style);
+    chargeNote_ =
+        view().add<Text>(QCoreApplication::translate("orvex::ChargeFigures", kChargeImbalanceNote),
+                         right, kChargeY * data.screenH, style);
     chargeNote_->setAnchor(1, 0.5);
     chargeNote_->setTouchEnabled(false);
     chargeNote_->setVisible(false);
@@ -235,12 +236,13 @@ void EventScene::updateCharge() {
         *instrument_, n, effectiveEnvelope(instrument_->Envelope, labEnvelope()));
     const bool beyond = !eventEnvelopeBreaches(*instrument_, n).empty();
     QString density = densityLine(figures);
-    if (beyond) density += QStringLiteral(" · beyond the envelope");
+    if (beyond) density += tr(" · beyond the envelope");
     densityText_->setText(density);
     densityText_->setColor(beyond ? panelStyle::kDanger : defaultTextColor());
     const std::optional<double> scale = currentPerAmplitudeUnit(instrument_->Config.Mode);
     if (!scale) {
-        chargeText_->setText(QString::fromUtf8(kChargeNotAvailable));
+        chargeText_->setText(
+            QCoreApplication::translate("orvex::ChargeFigures", kChargeNotAvailable));
         if (chargeNote_->isVisible()) chargeNote_->setVisible(false);
         return;
     }

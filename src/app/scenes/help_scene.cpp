@@ -218,7 +218,8 @@ void HelpScene::fillCharge(const Instrument& instrument) {
     chargeRevision_ = revision;
     const ChargeFigures figures = chargeFigures(instrument);
     if (!figures.available) {
-        chargeRate_->setText(QString::fromUtf8(kChargeNotAvailable));
+        chargeRate_->setText(
+            QCoreApplication::translate("orvex::ChargeFigures", kChargeNotAvailable));
         chargeEvents_->setText(QString());
         chargeEventsFull_.clear();
         return;
@@ -237,7 +238,7 @@ void HelpScene::fillCharge(const Instrument& instrument) {
     const double room = kChargeWidth * appData().screenW;
     for (qsizetype shown = parts.size(); shown >= 1; --shown) {
         QString text = parts.mid(0, shown).join(QStringLiteral("; "));
-        if (shown < parts.size()) text += QStringLiteral("; %1 more").arg(parts.size() - shown);
+        if (shown < parts.size()) text += tr("; %1 more").arg(parts.size() - shown);
         chargeEvents_->setText(text);
         if (chargeEvents_->width() <= room) break;
     }

@@ -444,7 +444,7 @@ void HomeScene::releaseStored(PulseGlyph* copy, QPointF finger) {
     const auto entry = readEntry(drag.folder, drag.filename);
     if (!entry || !entry->snapshot) {
         copy->removeSelf();
-        const QString why = entry ? entry->unreadable : QStringLiteral("it is no longer there");
+        const QString why = entry ? entry->unreadable : tr("it is no longer there");
         StatusNotices::post(FileView::unreadableCaption(drag.filename) + ": " + why);
         return;
     }
@@ -770,8 +770,7 @@ void HomeScene::removeStored(const QString& folder, const QString& filename) {
         tr("Orvex Q7"),
         tr("There is no trash for %1 (%2). Delete it for good? It can be brought back only in the "
            "next %3 seconds.")
-            .arg(filename, trashed.error)
-            .arg(kUndoMs / 1000),
+            .arg(filename, trashed.error, QString::number(kUndoMs / 1000)),
         {tr("Cancel"), tr("Delete")}, [path, filename, kept, couldNot](int index) {
             if (index != 1) return;
             QString error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace orvex {
 
 class Instrument;
@@ -12,6 +14,7 @@ class Stage;
 enum class EnvelopeAction { Upload, Start };
 bool withinEnvelope(Stage& stage, const Instrument& instrument, EnvelopeAction action);
 
-inline constexpr const char* kEnvelopeAlertHeading = "These settings exceed the envelope:";
+inline constexpr const char* kEnvelopeAlertHeading =
+    QT_TRANSLATE_NOOP("orvex::EnvelopeAlert", "These settings exceed the envelope:");
 
 }  // namespace orvex

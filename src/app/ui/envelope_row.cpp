@@ -1,5 +1,7 @@
 #include "app/ui/envelope_row.h"
 
+#include <QCoreApplication>
+
 #include "app/app_data.h"
 #include "app/scenes/envelope_scene.h"
 #include "app/scenes/scene_names.h"
@@ -32,8 +34,8 @@ EnvelopeRow::EnvelopeRow(SceneManager& manager, double x, double y, double w, do
     box_->setStroke(Color(0, 0, 0, 0.6));
     box_->setStrokeWidth(2);
     box_->setName("envelopeBox");
-    Text* label =
-        add<Text>(QStringLiteral("Envelope: "), x - w / 2 - 0.005 * data.screenW, y, style);
+    Text* label = add<Text>(QCoreApplication::translate("orvex::EnvelopeRow", "Envelope") + ": ",
+                            x - w / 2 - 0.005 * data.screenW, y, style);
     label->setAnchor(1, 0.5);
     label->setTouchEnabled(false);
     value_ = add<Text>(QString(), x, y, style);

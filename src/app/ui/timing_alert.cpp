@@ -22,7 +22,8 @@ void sendUnlessTimingRefused(DisplayObject& owner, const Instrument& instrument,
         if (problems.isEmpty()) send();
         return;
     }
-    const QString heading = QString::fromLatin1(kTimingAlertHeading);
+    // The open alert is known by its heading, in the language it was shown in.
+    const QString heading = QCoreApplication::translate("orvex::TimingAlert", kTimingAlertHeading);
     for (const Alert* open : stage->pendingAlerts()) {
         if (open->message().startsWith(heading)) return;
     }

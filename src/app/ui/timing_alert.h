@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 
 namespace orvex {
@@ -14,6 +15,7 @@ class Instrument;
 void sendUnlessTimingRefused(DisplayObject& owner, const Instrument& instrument,
                              std::function<void()> send);
 
-inline constexpr const char* kTimingAlertHeading = "These settings cannot play as drawn:";
+inline constexpr const char* kTimingAlertHeading =
+    QT_TRANSLATE_NOOP("orvex::TimingAlert", "These settings cannot play as drawn:");
 
 }  // namespace orvex

@@ -2,6 +2,7 @@
 
 #include "core/files/file_ops.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,10 +198,12 @@ void CloudCopy::onListing(const CloudListing& listing) {
         for (const CloudEntry& entry : listed) {
             if (upToDate(entry)) unconfirmed.remove(entry.name);
         }
-        return finishRefresh({false,
-                              message(QString("the listing was cut short; %1 files not refreshed")
-                                          .arg(unconfirmed.size())),
-                              true});
+        return finishRefresh(
+            {false,
+             message(QCoreApplication::translate(
+                         "orvex::CloudCopy", "the listing was cut short; %1 files not refreshed")
+                         .arg(unconfirmed.size())),
+             true});
     }
 
     bool changed = false;
@@ -303,7 +306,10 @@ void CloudCopy::onFetched(const Plan& plan, const CloudDownload& download) {
     }
     // Shorter than listed: the answer ended early, whatever the connection said.
     if (plan.size >= 0 && download.bytes.size() != plan.size) {
-        failed({false, message(plan.name.simplified() + " came incomplete"), true});
+        failed({false,
+                message(QCoreApplication::translate("orvex::CloudCopy", "%1 came incomplete")
+                            .arg(plan.name.simplified())),
+                true});
         return jobDone();
     }
     // Changed here while it came: the next refresh looks again.
@@ -340,7 +346,9 @@ void CloudCopy::onFetched(const Plan& plan, const CloudDownload& download) {
         configFile::hasHeader(download.bytes) ? download.bytes : configFile::encode(*snapshot);
     const jsonStore::WriteResult written = jsonStore::writeFileWhole(pathOf(plan.name), bytes);
     if (!written) {
-        failed({false, message(plan.name.simplified() + " cannot be written: " + written.error),
+        failed({false,
+                message(QCoreApplication::translate("orvex::CloudCopy", "%1 cannot be written: %2")
+                            .arg(plan.name.simplified(), written.error)),
                 false});
         return jobDone();
     }
@@ -373,8 +381,9 @@ void CloudCopy::jobDone() {
     if (done.cut) {
         return finishRefresh(
             {false,
-             message(
-                 QString("the listing was cut short; %1 files not refreshed").arg(done.failures)),
+             message(QCoreApplication::translate(
+                         "orvex::CloudCopy", "the listing was cut short; %1 files not refreshed")
+                         .arg(done.failures)),
              true});
     }
     finishRefresh({false, done.firstError, false});
@@ -439,7 +448,11 @@ exportFunctions::StoreResult CloudCopy::store(const SettingsSnapshot& snapshot,
 void CloudCopy::upload(const QString& filename, CloudListener listener, CloudProgress progress) {
     readState();
     if (!isPlainName(filename)) {
-        return listener({false, message(filename.simplified() + " is not a file name"), false});
+        return listener(
+            {false,
+             message(QCoreApplication::translate("orvex::CloudCopy", "%1 is not a file name")
+                         .arg(filename.simplified())),
+             false});
     }
     if (known_.contains(filename)) return listener({true, {}, false});
     startUpload(filename, std::move(listener), std::move(progress));
@@ -453,7 +466,11 @@ void CloudCopy::startUpload(const QString& filename, CloudListener listener,
     }
     const auto bytes = jsonStore::readFile(pathOf(filename), configFile::kMaxFileBytes);
     if (!bytes) {
-        return listener({false, message(filename.simplified() + " cannot be read"), false});
+        return listener(
+            {false,
+             message(QCoreApplication::translate("orvex::CloudCopy", "%1 cannot be read")
+                         .arg(filename.simplified())),
+             false});
     }
     auto upload = std::make_shared<Upload>();
     upload->waiters.push_back(std::move(listener));
@@ -494,7 +511,11 @@ void CloudCopy::onUploaded(const QString& filename, const CloudUpload& upload) {
 void CloudCopy::remove(const QString& filename, CloudListener listener) {
     readState();
     if (!isPlainName(filename)) {
-        return listener({false, message(filename.simplified() + " is not a file name"), false});
+        return listener(
+            {false,
+             message(QCoreApplication::translate("orvex::CloudCopy", "%1 is not a file name")
+                         .arg(filename.simplified())),
+             false});
     }
     const bool wasKnown = known_.contains(filename);
     const QString path = pathOf(filename);
@@ -506,7 +527,11 @@ void CloudCopy::remove(const QString& filename, CloudListener listener) {
             trashed.outcome == TrashOutcome::Trashed ||
             (trashed.outcome == TrashOutcome::NoTrash && wasKnown && deleteForGood(path));
         if (!gone) {
-            return listener({false, message(filename.simplified() + " cannot be removed"), false});
+            return listener(
+                {false,
+                 message(QCoreApplication::translate("orvex::CloudCopy", "%1 cannot be removed")
+                             .arg(filename.simplified())),
+                 false});
         }
     }
     scheduled_.remove(filename);

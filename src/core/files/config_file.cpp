@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <cerrno>
@@ -24,8 +25,14 @@ QByteArray firstLine(const QByteArray& contents) {
 // Longer than any header line; a file whose first line is longer is not one of ours.
 constexpr qsizetype kFirstLineLimit = 256;
 
-const QString kTooLarge = "larger than 1 MB";
-const QString kDoesNotDecode = "its settings do not decode";
+// Why a file cannot be read, in the user's language.
+QString tooLarge() {
+    return QCoreApplication::translate("orvex::configFile", "larger than 1 MB");
+}
+
+QString doesNotDecode() {
+    return QCoreApplication::translate("orvex::configFile", "its settings do not decode");
+}
 
 // At most `limit` bytes from `fd`, or nothing when there are more (or reading fails).
 std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
@@ -94,7 +101,9 @@ bool saveTable(const SettingsSnapshot& snapshot, const QString& filename, const 
                QString* error) {
     // A name is only ever a name: it must not lead the file into another folder.
     if (filename.isEmpty() || filename != QFileInfo(filename).fileName()) {
-        if (error) *error = "not a file name: " + filename;
+        if (error)
+            *error = QCoreApplication::translate("orvex::configFile", "not a file name: %1")
+                         .arg(filename);
         return false;
     }
     const jsonStore::WriteResult written =
@@ -157,11 +166,11 @@ std::optional<Contents> inspect(const QString& path) {
     if (got <= 0 || !hasHeader(QByteArray(head, got))) return std::nullopt;
     struct stat info;
     if (::fstat(fd, &info) != 0) return std::nullopt;
-    if (info.st_size > kMaxFileBytes) return Contents{std::nullopt, kTooLarge};
+    if (info.st_size > kMaxFileBytes) return Contents{std::nullopt, tooLarge()};
     const auto bytes = readUpTo(fd, kMaxFileBytes);
-    if (!bytes) return Contents{std::nullopt, kTooLarge};
+    if (!bytes) return Contents{std::nullopt, tooLarge()};
     const auto snapshot = decode(*bytes);
-    if (!snapshot) return Contents{std::nullopt, kDoesNotDecode};
+    if (!snapshot) return Contents{std::nullopt, doesNotDecode()};
     return Contents{snapshot, {}};
 }
 

@@ -88,18 +88,22 @@ StoreResult storeIn(const QString& folder, const SettingsSnapshot& snapshot, con
     result.folder = folder;
     result.filename = fittedFilename(snapshot, suffix);
     if (folder.isEmpty()) {
-        result.error = "there is no folder to store in";
+        result.error =
+            QCoreApplication::translate("orvex::exportFunctions", "there is no folder to store in");
         return result;
     }
     if (!QFileInfo(folder).isDir()) {
-        result.error = QString("the folder %1 is not there").arg(shownFolder(folder));
+        result.error =
+            QCoreApplication::translate("orvex::exportFunctions", "the folder %1 is not there")
+                .arg(shownFolder(folder));
         return result;
     }
     const QDir dir(folder);
     const QString first = result.filename;
     for (int n = 2; taken(dir, result.filename, companions); ++n) {
         if (n > kMaxNumbered) {
-            result.error = "too many files of that name";
+            result.error = QCoreApplication::translate("orvex::exportFunctions",
+                                                       "too many files of that name");
             return result;
         }
         result.filename = numbered(first, n);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -94,16 +95,24 @@ TrashResult moveToTrash(const QString& path) {
     struct stat file;
     if (::lstat(source.constData(), &file) != 0)
         return notTrashed(TrashOutcome::Failed, systemError(errno));
-    if (!S_ISREG(file.st_mode)) return notTrashed(TrashOutcome::Failed, "not a regular file");
+    if (!S_ISREG(file.st_mode))
+        return notTrashed(TrashOutcome::Failed,
+                          QCoreApplication::translate("orvex::FileOps", "not a regular file"));
     const auto trash = homeTrashDirectory();
-    if (!trash) return notTrashed(TrashOutcome::NoTrash, "no data folder to keep one in");
+    if (!trash)
+        return notTrashed(
+            TrashOutcome::NoTrash,
+            QCoreApplication::translate("orvex::FileOps", "no data folder to keep one in"));
     const QByteArray files = QFile::encodeName(*trash + "/files");
     const QByteArray notes = QFile::encodeName(*trash + "/info");
     if (!makeFolder(QFile::encodeName(*trash)) || !makeFolder(files) || !makeFolder(notes))
-        return notTrashed(TrashOutcome::NoTrash, "the trash cannot be made");
+        return notTrashed(TrashOutcome::NoTrash, QCoreApplication::translate(
+                                                     "orvex::FileOps", "the trash cannot be made"));
     struct stat filesFolder;
     if (::stat(files.constData(), &filesFolder) != 0 || filesFolder.st_dev != file.st_dev)
-        return notTrashed(TrashOutcome::NoTrash, "it is on another file system");
+        return notTrashed(
+            TrashOutcome::NoTrash,
+            QCoreApplication::translate("orvex::FileOps", "it is on another file system"));
 
     // The note is made first and exclusively: it claims the name in the trash.
     const QString name = QFileInfo(path).fileName();
@@ -138,12 +147,16 @@ TrashResult moveToTrash(const QString& path) {
         target = into;
     }
     if (note.isEmpty())
-        return notTrashed(TrashOutcome::Failed, "the trash holds too many of that name");
+        return notTrashed(
+            TrashOutcome::Failed,
+            QCoreApplication::translate("orvex::FileOps", "the trash holds too many of that name"));
     if (::rename(source.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(note.constData());
         if (error == EXDEV)
-            return notTrashed(TrashOutcome::NoTrash, "it is on another file system");
+            return notTrashed(
+                TrashOutcome::NoTrash,
+                QCoreApplication::translate("orvex::FileOps", "it is on another file system"));
         return notTrashed(TrashOutcome::Failed, systemError(error));
     }
     TrashResult trashed;
@@ -159,17 +172,22 @@ bool restoreFromTrash(const TrashResult& trashed, const QString& original, QStri
         return false;
     };
     if (trashed.outcome != TrashOutcome::Trashed || trashed.trashedFile.isEmpty())
-        return failed("it is not in the trash");
+        return failed(QCoreApplication::translate("orvex::FileOps", "it is not in the trash"));
     const QByteArray from = QFile::encodeName(trashed.trashedFile);
     const QByteArray to = QFile::encodeName(original);
     struct stat info;
-    if (::lstat(to.constData(), &info) == 0) return failed("a file of that name is there again");
+    if (::lstat(to.constData(), &info) == 0)
+        return failed(
+            QCoreApplication::translate("orvex::FileOps", "a file of that name is there again"));
     if (::lstat(from.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return failed("it is no longer in the trash");
+        return failed(
+            QCoreApplication::translate("orvex::FileOps", "it is no longer in the trash"));
     // A link never replaces a file that came there meanwhile; the trash is on the same file
     // system as the place the file came from.
     if (::link(from.constData(), to.constData()) != 0) {
-        if (errno == EEXIST) return failed("a file of that name is there again");
+        if (errno == EEXIST)
+            return failed(QCoreApplication::translate("orvex::FileOps",
+                                                      "a file of that name is there again"));
         return failed(systemError(errno));
     }
     ::unlink(from.constData());
@@ -185,7 +203,8 @@ bool deleteForGood(const QString& path, QString* error) {
         return false;
     };
     if (::lstat(name.constData(), &file) != 0) return failed(systemError(errno));
-    if (!S_ISREG(file.st_mode)) return failed("not a regular file");
+    if (!S_ISREG(file.st_mode))
+        return failed(QCoreApplication::translate("orvex::FileOps", "not a regular file"));
     if (::unlink(name.constData()) != 0) return failed(systemError(errno));
     return true;
 }

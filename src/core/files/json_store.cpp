@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,13 @@ QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-const QString& kNotRegular = kNotRegularFile;
+QString notRegular() {
+    return QCoreApplication::translate("orvex::jsonStore", "not a regular file");
+}
+
+QString tooLarge(qint64 maxBytes) {
+    return QCoreApplication::translate("orvex::jsonStore", "larger than %1 bytes").arg(maxBytes);
+}
 
 QString temporaryPathBeside(const QString& path) {
     const QString name = kTemporaryPrefix +
@@ -61,19 +68,19 @@ int openRegular(const QString& path, int flags, QString* error, int mode) {
     // Looked at first, so that not even the open reaches a pipe or a device.
     struct stat before;
     if (::lstat(name.constData(), &before) == 0 && !S_ISREG(before.st_mode))
-        return failed(kNotRegular);
+        return failed(notRegular());
     const int fd =
         ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         // Something else may have taken the name meanwhile.
         const int openError = errno;
-        if (openError == ELOOP || pathKind(path) == PathKind::Other) return failed(kNotRegular);
+        if (openError == ELOOP || pathKind(path) == PathKind::Other) return failed(notRegular());
         return failed(systemError(openError));
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return failed(kNotRegular);
+        return failed(notRegular());
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -92,7 +99,7 @@ WriteResult writeFileWhole(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(path);
     struct stat old;
     const bool replacing = ::lstat(target.constData(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) return {kNotRegular};
+    if (replacing && !S_ISREG(old.st_mode)) return {notRegular()};
 
     const QByteArray temporary = QFile::encodeName(temporaryPathBeside(path));
     const int fd =
@@ -114,7 +121,7 @@ WriteResult writeFileWhole(const QString& path, const QByteArray& bytes) {
     // What stands at the path may have changed meanwhile: still only a regular file or nothing.
     if (written && pathKind(path) == PathKind::Other) {
         ::unlink(temporary.constData());
-        return {kNotRegular};
+        return {notRegular()};
     }
     if (written && ops.rename(temporary.constData(), target.constData()) != 0) {
         error = errno;
@@ -145,8 +152,7 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, QString
     if (path.startsWith(u':')) {
         QFile resource(path);
         if (!resource.open(QIODevice::ReadOnly)) return failed(resource.errorString());
-        if (resource.size() > maxBytes)
-            return failed("larger than " + QString::number(maxBytes) + " bytes");
+        if (resource.size() > maxBytes) return failed(tooLarge(maxBytes));
         return resource.readAll();
     }
     const int fd = openRegular(path, O_RDONLY, error);
@@ -159,7 +165,7 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, QString
     }
     if (info.st_size > maxBytes) {
         ::close(fd);
-        return failed("larger than " + QString::number(maxBytes) + " bytes");
+        return failed(tooLarge(maxBytes));
     }
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
@@ -175,7 +181,7 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, QString
         if (got == 0) break;
         if (bytes.size() + got > maxBytes) {
             ::close(fd);
-            return failed("larger than " + QString::number(maxBytes) + " bytes");
+            return failed(tooLarge(maxBytes));
         }
         bytes.append(buffer, got);
     }

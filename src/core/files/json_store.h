@@ -39,7 +39,7 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = kMaxFi
 // the call never waits on one. Returns the descriptor (blocking again, close-on-exec), or -1
 // with the reason in `error` when given.
 int openRegular(const QString& path, int flags, QString* error = nullptr, int mode = 0600);
-inline const QString kNotRegularFile = "not a regular file";
+inline const QString kNotRegularFile = QT_TRANSLATE_NOOP("orvex::jsonStore", "not a regular file");
 
 enum class PathKind { Missing, Regular, Other };
 // What is at `path` itself (a symbolic link counts as other).

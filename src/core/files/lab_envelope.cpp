@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <memory>
 #include <optional>
@@ -54,18 +55,20 @@ LabEnvelope read(const QString& path) {
     QString error;
     const auto bytes = jsonStore::readFile(path, kMaxFileBytes, &error);
     if (!bytes) {
-        lab.error = error.isEmpty() ? QStringLiteral("it cannot be read") : error;
+        lab.error = error.isEmpty()
+                        ? QCoreApplication::translate("orvex::labEnvelopeFile", "it cannot be read")
+                        : error;
         return lab;
     }
     const auto object = jsonStore::parseObject(*bytes);
     if (!object) {
-        lab.error = QStringLiteral("not a JSON object");
+        lab.error = QCoreApplication::translate("orvex::labEnvelopeFile", "not a JSON object");
         return lab;
     }
     const EnvelopeRecord limits = envelopeFromJson(*object);
     if (!limits.unreadable.isEmpty()) {
-        lab.error =
-            limits.unreadable.join(QStringLiteral(", ")) + QStringLiteral(" cannot be read");
+        lab.error = QCoreApplication::translate("orvex::labEnvelopeFile", "%1 cannot be read")
+                        .arg(limits.unreadable.join(QStringLiteral(", ")));
         return lab;
     }
     lab.limits = limits;

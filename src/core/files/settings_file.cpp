@@ -1,5 +1,6 @@
 #include "core/files/settings_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "core/files/directories.h"
@@ -26,13 +27,16 @@ bool loadUserSettings(UserSettings& settings) {
 
 bool storeUserSettings(const UserSettings& settings) {
     const QString path = QDir(documentsDirectory()).filePath(kUserSettingsFile);
-    QString error = "the unreadable file could not be kept";
+    QString error =
+        QCoreApplication::translate("orvex::SettingsFile", "the unreadable file could not be kept");
     if (mayReplaceSettingsFile(path)) {
         const jsonStore::WriteResult written = jsonStore::saveTable(settings.toJson(), path);
         if (written) return true;
         error = written.error;
     }
-    StatusNotices::post("Could not save settings: " + error);
+    StatusNotices::post(
+        QCoreApplication::translate("orvex::SettingsFile", "Could not save settings: %1")
+            .arg(error));
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +48,12 @@ SettingsRead readSettingsFile(const QString& path, qint64 maxBytes, bool keepUnr
     const QString name = QFileInfo(path).fileName();
     if (kind == jsonStore::PathKind::Other) {
         // Nothing replaces what is not a regular file, so there is nothing to keep either.
-        if (keepUnreadable) StatusNotices::post(name + " is not a regular file; left as it is");
+        if (keepUnreadable) {
+            StatusNotices::post(
+                QCoreApplication::translate("orvex::SettingsReader",
+                                            "%1 is not a regular file; left as it is")
+                    .arg(name));
+        }
         return read;
     }
 
@@ -66,11 +72,15 @@ SettingsRead readSettingsFile(const QString& path, qint64 maxBytes, bool keepUnr
 
     const QString copy = keptName(path);
     if (keep(path, copy)) {
-        StatusNotices::post(name + " could not be read whole; kept as " +
-                            QFileInfo(copy).fileName());
+        StatusNotices::post(QCoreApplication::translate("orvex::SettingsReader",
+                                                        "%1 could not be read whole; kept as %2")
+                                .arg(name, QFileInfo(copy).fileName()));
     } else {
         notKept().insert(path);
-        StatusNotices::post(name + " could not be read whole and could not be kept; left as it is");
+        StatusNotices::post(QCoreApplication::translate(
+                                "orvex::SettingsReader",
+                                "%1 could not be read whole and could not be kept; left as it is")
+                                .arg(name));
     }
     return read;
 }

@@ -1,4 +1,5 @@
 // Batches of commands, what happens to them when the connection drops, and the in-step check.
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <algorithm>
 #include <utility>
@@ -13,10 +14,20 @@ namespace orvex {
 
 namespace {
 
-QString dropNotice(BatchKind kind) {
-    if (kind == BatchKind::Download) return "Link dropped during download: read again.";
-    if (kind == BatchKind::Upload) return "Link dropped during upload; the output was not started.";
-    return "Link dropped while sending; the output was not started.";
+// What the instrument's notices say, in the user's language; the log keeps them in English.
+QString notice(const char* text) {
+    return QCoreApplication::translate("orvex::Instrument", text);
+}
+
+const char* dropNotice(BatchKind kind) {
+    if (kind == BatchKind::Download)
+        return QT_TRANSLATE_NOOP("orvex::Instrument", "Link dropped during download: read again.");
+    if (kind == BatchKind::Upload) {
+        return QT_TRANSLATE_NOOP("orvex::Instrument",
+                                 "Link dropped during upload; the output was not started.");
+    }
+    return QT_TRANSLATE_NOOP("orvex::Instrument",
+                             "Link dropped while sending; the output was not started.");
 }
 
 }  // namespace
@@ -71,9 +82,12 @@ void Instrument::messageFinished(const QueuedMessage& message) {
     if (message.unreadable) ++unreadableValues_;
     if (message.stopsOutput) {
         if (message.refused) {
-            stopFailure = message.refusal == "Bad Pin" ? QStringLiteral("BAD PIN")
-                                                       : QStringLiteral("refused");
-            logAction(*this, QStringLiteral("stop"), QStringLiteral("refused: ") + stopFailure);
+            const char* failure = message.refusal == "Bad Pin"
+                                      ? QT_TRANSLATE_NOOP("orvex::Instrument", "BAD PIN")
+                                      : QT_TRANSLATE_NOOP("orvex::Instrument", "refused");
+            stopFailure = notice(failure);
+            logAction(*this, QStringLiteral("stop"),
+                      QStringLiteral("refused: ") + QLatin1String(failure));
             tellStopWaiters(false);
         } else {
             stopFailure.clear();
@@ -120,15 +134,15 @@ void Instrument::connectionLost() {
     connection.setHold(false);
     // A stop cut short is not confirmed; it is sent again on the next connection.
     if (!stopWaiters_.empty()) {
-        stopFailure = QStringLiteral("no answer");
+        stopFailure = notice(QT_TRANSLATE_NOOP("orvex::Instrument", "no answer"));
         tellStopWaiters(false);
     }
     if (!batches_.empty() || startAfterReadBack_) ++interruptions_;
     if (dropStartsCutByDrop() && batches_.empty() && !startAfterReadBack_) ++interruptions_;
     if (startAfterReadBack_) {
         startAfterReadBack_ = false;
-        linkDropNotice = dropNotice(BatchKind::Upload);
-        logAction(*this, QStringLiteral("link drop"), linkDropNotice);
+        linkDropNotice = notice(dropNotice(BatchKind::Upload));
+        logAction(*this, QStringLiteral("link drop"), QLatin1String(dropNotice(BatchKind::Upload)));
     }
     // What was queued of a batch goes; a batch that must be whole is sent again later.
     std::vector<Batch> cut;
@@ -138,8 +152,8 @@ void Instrument::connectionLost() {
         connection.removeBatch(batch.id);
         if (!resentAfterDrop(batch.kind)) continue;
         ++droppedBatches_;
-        linkDropNotice = dropNotice(batch.kind);
-        logAction(*this, QStringLiteral("link drop"), linkDropNotice);
+        linkDropNotice = notice(dropNotice(batch.kind));
+        logAction(*this, QStringLiteral("link drop"), QLatin1String(dropNotice(batch.kind)));
         interrupted_.push_back(std::move(batch));
     }
     if (inStep_.state == InStep::State::Checking) inStep_.state = InStep::State::Unknown;
@@ -151,7 +165,8 @@ bool Instrument::dropStartsCutByDrop() {
     const std::vector<QueuedMessage> starts = connection.takeWaitingStarts();
     if (starts.empty()) return false;
     resumeStatusPoll();
-    linkDropNotice = QStringLiteral("Link dropped; the output was not started.");
+    linkDropNotice =
+        notice(QT_TRANSLATE_NOOP("orvex::Instrument", "Link dropped; the output was not started."));
     logAction(*this, QStringLiteral("run"),
               QStringLiteral("link dropped; the output was not started"));
     return true;
@@ -247,7 +262,8 @@ bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot,
         },
         [this, digest, start, stops = stopsAsked_](const Batch& batch) {
             if (batch.stopRefused) {
-                restartNotice = QStringLiteral("Not sent: the instrument refused the stop.");
+                restartNotice = notice(QT_TRANSLATE_NOOP(
+                    "orvex::Instrument", "Not sent: the instrument refused the stop."));
                 logAction(*this, QStringLiteral("upload"), QStringLiteral("not sent: stop refused"),
                           digest);
                 return;
@@ -256,10 +272,12 @@ bool Instrument::uploadSettings(const std::optional<SettingsSnapshot>& snapshot,
             // The start waits for the proof: every setting taken, and read back as it was sent.
             const bool taken = batch.refused == 0 && batch.unreadable == 0;
             if (start && !taken) {
-                restartNotice = QStringLiteral(
+                const char* why = QT_TRANSLATE_NOOP(
+                    "orvex::Instrument",
                     "Output not started: the instrument did not take every setting.");
+                restartNotice = notice(why);
                 logAction(*this, QStringLiteral("run"),
-                          QStringLiteral("not sent: ") + restartNotice);
+                          QStringLiteral("not sent: ") + QLatin1String(why));
             }
             // An operator's stop since the upload began holds: it stays stopped.
             startAfterReadBack_ = start && taken && stops == stopsAsked_;
@@ -359,10 +377,15 @@ void Instrument::finishCheck(bool afterUpload, quint64 writesAtStart) {
 void Instrument::startAfterReadBack() {
     if (!std::exchange(startAfterReadBack_, false)) return;
     if (inStep_.state != InStep::State::InStep || !connection.connected) {
-        restartNotice = QStringLiteral("Output not started: the instrument holds other settings.");
-        if (inStep_.state != InStep::State::NotInStep)
-            restartNotice = QStringLiteral("Output not started: the settings were not read back.");
-        logAction(*this, QStringLiteral("run"), QStringLiteral("not sent: ") + restartNotice);
+        const char* why = inStep_.state != InStep::State::NotInStep
+                              ? QT_TRANSLATE_NOOP("orvex::Instrument",
+                                                  "Output not started: the settings were not read "
+                                                  "back.")
+                              : QT_TRANSLATE_NOOP("orvex::Instrument",
+                                                  "Output not started: the instrument holds other "
+                                                  "settings.");
+        restartNotice = notice(why);
+        logAction(*this, QStringLiteral("run"), QStringLiteral("not sent: ") + QLatin1String(why));
         return;
     }
     Run();

@@ -1,5 +1,6 @@
 // The one place that decides what an instrument is sent after edits, and whether its output
 // is stopped and started again around it.
+#include <QCoreApplication>
 #include <QJsonArray>
 
 #include "core/model/action_log.h"
@@ -9,6 +10,11 @@
 namespace orvex {
 
 namespace {
+
+// What the instrument's notices say, in the user's language; the log keeps them in English.
+QString notice(const char* text) {
+    return QCoreApplication::translate("orvex::Instrument", text);
+}
 
 template <class Block, class Record>
 void sendMarked(Block& block, std::uint32_t marks) {
@@ -91,13 +97,16 @@ bool Instrument::sendChanges() {
             // Stopped by the operator meanwhile: it stays stopped.
             if (stops != stopsAsked_) return;
             if (!batch.proven()) {
-                restartNotice = batch.stopRefused
-                                    ? QStringLiteral("Not sent: the instrument refused the stop.")
-                                    : QStringLiteral(
-                                          "Output not restarted: the instrument did not take "
-                                          "every setting as sent.");
+                const char* why =
+                    batch.stopRefused
+                        ? QT_TRANSLATE_NOOP("orvex::Instrument",
+                                            "Not sent: the instrument refused the stop.")
+                        : QT_TRANSLATE_NOOP("orvex::Instrument",
+                                            "Output not restarted: the instrument did not take "
+                                            "every setting as sent.");
+                restartNotice = notice(why);
                 logAction(*this, QStringLiteral("run"),
-                          QStringLiteral("not sent: ") + restartNotice);
+                          QStringLiteral("not sent: ") + QLatin1String(why));
                 return;
             }
             Run();

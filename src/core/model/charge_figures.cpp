@@ -1,5 +1,6 @@
 #include "core/model/charge_figures.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -136,13 +137,15 @@ QString formatCharge(double pC) {
 QString chargeSummary(const EventCharge& charge) {
     QStringList parts;
     for (size_t k = 0; k < charge.phases.size(); ++k)
-        parts << QStringLiteral("Phase %1: %2").arg(k + 1).arg(formatCharge(charge.phases[k]));
-    parts << QStringLiteral("net ") + formatCharge(charge.net);
+        parts << QCoreApplication::translate("orvex::ChargeFigures", "Phase %1: %2")
+                     .arg(QString::number(k + 1), formatCharge(charge.phases[k]));
+    parts << QCoreApplication::translate("orvex::ChargeFigures", "net %1")
+                 .arg(formatCharge(charge.net));
     return parts.join(QStringLiteral(" · "));
 }
 
 QString chargeRateSummary(const ChargeFigures& figures) {
-    return QStringLiteral("%1/s net, %2/s total")
+    return QCoreApplication::translate("orvex::ChargeFigures", "%1/s net, %2/s total")
         .arg(formatCharge(figures.netPerSecond), formatCharge(figures.totalPerSecond));
 }
 

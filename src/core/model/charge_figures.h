@@ -46,8 +46,10 @@ QString formatCharge(double pC);
 QString chargeSummary(const EventCharge& charge);
 QString chargeRateSummary(const ChargeFigures& figures);
 // What the screens show in place of the figures in a voltage mode, and beside an imbalance.
-inline constexpr const char* kChargeNotAvailable =
-    "Charge: not available in voltage modes (it depends on the load)";
-inline constexpr const char* kChargeImbalanceNote = "net charge above 1 % of the larger phase";
+// The screens translate them; a description stays in these words.
+inline constexpr const char* kChargeNotAvailable = QT_TRANSLATE_NOOP(
+    "orvex::ChargeFigures", "Charge: not available in voltage modes (it depends on the load)");
+inline constexpr const char* kChargeImbalanceNote =
+    QT_TRANSLATE_NOOP("orvex::ChargeFigures", "net charge above 1 % of the larger phase");
 
 }  // namespace orvex

@@ -1,5 +1,6 @@
 #include "core/model/dangerous_output.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -21,16 +22,22 @@ struct Amplitude {
 
 QStringList dangerousValues(const Instrument& instrument) {
     const bool current = instrument.Config.isCurrentMode();
-    std::vector<Amplitude> all{{"Train H/O Level", instrument.Train.Level}};
+    std::vector<Amplitude> all{
+        {QCoreApplication::translate("orvex::DangerousOutput", "Train H/O Level"),
+         instrument.Train.Level}};
     std::vector<int> played = instrument.playedEventNumbers();
     std::sort(played.begin(), played.end());
     played.erase(std::unique(played.begin(), played.end()), played.end());
     for (int n : played) {
         const Event& e = instrument.event(n);
-        const QString event = QString("Event %1 ").arg(n);
-        all.push_back({event + "Amp 1", e.Amp1});
-        if (!e.isBiphasic() && e.Type.value_or(QString()) != "monophasic")
-            all.push_back({event + "Amp 2", e.Amp2});
+        all.push_back(
+            {QCoreApplication::translate("orvex::DangerousOutput", "Event %1 Amp 1").arg(n),
+             e.Amp1});
+        if (!e.isBiphasic() && e.Type.value_or(QString()) != "monophasic") {
+            all.push_back(
+                {QCoreApplication::translate("orvex::DangerousOutput", "Event %1 Amp 2").arg(n),
+                 e.Amp2});
+        }
     }
     std::stable_sort(all.begin(), all.end(), [](const Amplitude& a, const Amplitude& b) {
         return std::fabs(a.value) > std::fabs(b.value);

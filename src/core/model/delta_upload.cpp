@@ -1,4 +1,5 @@
 // Delta uploads: only what differs from the settings the instrument was last proven to hold.
+#include <QCoreApplication>
 #include <utility>
 
 #include "core/model/action_log.h"
@@ -8,6 +9,15 @@
 #include "core/util/app_clock.h"
 
 namespace orvex {
+
+namespace {
+
+// What the instrument's notices say, in the user's language; the log keeps them in English.
+QString notice(const char* text) {
+    return QCoreApplication::translate("orvex::Instrument", text);
+}
+
+}  // namespace
 
 bool Instrument::uploadChanges(const SettingsSnapshot& snapshot, bool start) {
     if (!connection.connected) return false;
@@ -43,7 +53,8 @@ void Instrument::deltaFromProven() {
             [this, failures](const Batch&) {
                 if (refusedCommands_ + unreadableValues_ != failures) {
                     deltaTarget_.reset();
-                    restartNotice = QStringLiteral("Not sent: the settings could not be read.");
+                    restartNotice = notice(QT_TRANSLATE_NOOP(
+                        "orvex::Instrument", "Not sent: the settings could not be read."));
                     return;
                 }
                 proven_ = reading_->snapshot();
@@ -75,7 +86,8 @@ void Instrument::deltaFromProven() {
         },
         [this, differ, expected, stops = stopsAsked_](const Batch& batch) {
             if (batch.stopRefused) {
-                restartNotice = QStringLiteral("Not sent: the instrument refused the stop.");
+                restartNotice = notice(QT_TRANSLATE_NOOP(
+                    "orvex::Instrument", "Not sent: the instrument refused the stop."));
                 return;
             }
             // What was sent may no longer be what it holds, until the read-back says so.
@@ -83,7 +95,8 @@ void Instrument::deltaFromProven() {
             if (stops != stopsAsked_) deltaStart_ = false;
             if (deltaStart_ && (batch.refused > 0 || batch.unreadable > 0)) {
                 deltaStart_ = false;
-                restartNotice = QStringLiteral("Output not started: a setting was refused.");
+                restartNotice = notice(QT_TRANSLATE_NOOP(
+                    "orvex::Instrument", "Output not started: a setting was refused."));
             }
             deltaReadBack(differ, expected);
         });

@@ -1,5 +1,6 @@
 #include "core/model/envelope.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +17,10 @@ QString figure(double value) {
     return QString::number(value, 'g', 6);
 }
 
+QString translated(const char* text) {
+    return QCoreApplication::translate("orvex::Envelope", text);
+}
+
 }  // namespace
 
 bool EnvelopeRecord::empty() const {
@@ -27,19 +32,29 @@ bool EnvelopeRecord::empty() const {
 const std::array<EnvelopeKey, 8>& envelopeKeys() {
     using R = EnvelopeKey::Range;
     using E = EnvelopeRecord;
+    // Labels and units are shown translated (context "orvex::Envelope").
     static const std::array<EnvelopeKey, 8> keys{{
-        {"ElectrodeArea", "Electrode area", "mm²", "electrode_area", &E::ElectrodeArea,
+        {"ElectrodeArea", QT_TRANSLATE_NOOP("orvex::Envelope", "Electrode area"),
+         QT_TRANSLATE_NOOP("orvex::Envelope", "mm²"), "electrode_area", &E::ElectrodeArea,
          R::Positive},
-        {"MaxCurrent", "Max. current", "mA", "max_current", &E::MaxCurrent, R::NonNegative},
-        {"MaxVoltage", "Max. voltage", "V", "max_voltage", &E::MaxVoltage, R::NonNegative},
-        {"MaxChargePerPhase", "Max. charge", "µC per phase", "max_charge_per_phase",
+        {"MaxCurrent", QT_TRANSLATE_NOOP("orvex::Envelope", "Max. current"),
+         QT_TRANSLATE_NOOP("orvex::Envelope", "mA"), "max_current", &E::MaxCurrent, R::NonNegative},
+        {"MaxVoltage", QT_TRANSLATE_NOOP("orvex::Envelope", "Max. voltage"),
+         QT_TRANSLATE_NOOP("orvex::Envelope", "V"), "max_voltage", &E::MaxVoltage, R::NonNegative},
+        {"MaxChargePerPhase", QT_TRANSLATE_NOOP("orvex::Envelope", "Max. charge"),
+         QT_TRANSLATE_NOOP("orvex::Envelope", "µC per phase"), "max_charge_per_phase",
          &E::MaxChargePerPhase, R::NonNegative},
-        {"MaxChargeDensity", "Max. density", "µC/cm² per phase", "max_charge_density",
+        {"MaxChargeDensity", QT_TRANSLATE_NOOP("orvex::Envelope", "Max. density"),
+         QT_TRANSLATE_NOOP("orvex::Envelope", "µC/cm² per phase"), "max_charge_density",
          &E::MaxChargeDensity, R::NonNegative},
-        {"MaxShannonK", "Max. Shannon k", "", "max_shannon_k", &E::MaxShannonK, R::Any},
-        {"MaxImbalance", "Max. imbalance", "% net", "max_imbalance", &E::MaxImbalance,
+        {"MaxShannonK", QT_TRANSLATE_NOOP("orvex::Envelope", "Max. Shannon k"), "", "max_shannon_k",
+         &E::MaxShannonK, R::Any},
+        {"MaxImbalance", QT_TRANSLATE_NOOP("orvex::Envelope", "Max. imbalance"),
+         QT_TRANSLATE_NOOP("orvex::Envelope", "% net"), "max_imbalance", &E::MaxImbalance,
          R::NonNegative},
-        {"MaxFrequency", "Max. frequency", "Hz", "max_frequency", &E::MaxFrequency, R::NonNegative},
+        {"MaxFrequency", QT_TRANSLATE_NOOP("orvex::Envelope", "Max. frequency"),
+         QT_TRANSLATE_NOOP("orvex::Envelope", "Hz"), "max_frequency", &E::MaxFrequency,
+         R::NonNegative},
     }};
     return keys;
 }
@@ -100,18 +115,19 @@ EnvelopeRecord envelopeFromJson(const QJsonValue& value) {
 }
 
 QString envelopeSummary(const std::optional<EnvelopeRecord>& envelope) {
-    if (!envelope || envelope->empty()) return QStringLiteral("none");
+    if (!envelope || envelope->empty()) return translated("none");
     QStringList parts;
     for (const EnvelopeKey& k : envelopeKeys()) {
         const auto& value = (*envelope).*k.member;
         if (!value) continue;
-        QString part = QString::fromUtf8(k.label);
+        QString part = translated(k.label);
         part[0] = part[0].toLower();
         part += u' ' + figure(*value);
-        if (*k.unit) part += u' ' + QString::fromUtf8(k.unit);
+        if (*k.unit) part += u' ' + translated(k.unit);
         parts << part;
     }
-    for (const QString& key : envelope->unreadable) parts << key + QStringLiteral(" unreadable");
+    for (const QString& key : envelope->unreadable)
+        parts << QCoreApplication::translate("orvex::Envelope", "%1 unreadable").arg(key);
     return parts.join(QStringLiteral(", "));
 }
 

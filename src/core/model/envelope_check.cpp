@@ -1,5 +1,6 @@
 #include "core/model/envelope_check.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +10,10 @@
 namespace orvex {
 
 namespace {
+
+QString translated(const char* text) {
+    return QCoreApplication::translate("orvex::EnvelopeCheck", text);
+}
 
 // A figure computed from µA and µs may land a rounding error above a limit it meets exactly.
 constexpr double kTolerance = 1e-9;
@@ -51,8 +56,10 @@ struct Phase {
 
 std::vector<Phase> playedPhases(const Event& event) {
     const QString type = event.Type.value_or(QString());
-    std::vector<Phase> phases{{"Amp1", "Amp 1", event.Amp1}};
-    if (type == u"asymm" || type == u"ramp") phases.push_back({"Amp2", "Amp 2", event.Amp2});
+    std::vector<Phase> phases{
+        {"Amp1", QT_TRANSLATE_NOOP("orvex::EnvelopeCheck", "Amp 1"), event.Amp1}};
+    if (type == u"asymm" || type == u"ramp")
+        phases.push_back({"Amp2", QT_TRANSLATE_NOOP("orvex::EnvelopeCheck", "Amp 2"), event.Amp2});
     return phases;
 }
 
@@ -82,11 +89,14 @@ void addAmplitudeBreaches(const Instrument& instrument, int n,
         const double value = toEnvelopeUnits(instrument, phase.value + offset);
         if (!exceeds(value, *limit)) continue;
         const auto [shown, allowed] = pairTexts(value, *limit);
-        out.push_back({block, phase.setting,
-                       QStringLiteral("%1: %2%3 %4 %5 exceeds %6")
-                           .arg(block, QString::fromLatin1(phase.label),
-                                offset != 0 ? QStringLiteral(" on the offset") : QString(), shown,
-                                unit, allowed)});
+        const QString text =
+            offset != 0 ? QCoreApplication::translate("orvex::EnvelopeCheck",
+                                                      "Event %1: %2 on the offset %3 %4 exceeds %5")
+                        : QCoreApplication::translate("orvex::EnvelopeCheck",
+                                                      "Event %1: %2 %3 %4 exceeds %5");
+        out.push_back(
+            {block, phase.setting,
+             text.arg(QString::number(n), translated(phase.label), shown, unit, allowed)});
     }
 }
 
@@ -100,7 +110,7 @@ std::optional<EnvelopeBreach> levelBreach(const Instrument& instrument,
     const auto [shown, allowed] = pairTexts(level, *limit);
     return EnvelopeBreach{
         "Train", "Level",
-        QStringLiteral("Train: H/O Level %1 %2 exceeds %3")
+        QCoreApplication::translate("orvex::EnvelopeCheck", "Train: H/O Level %1 %2 exceeds %3")
             .arg(shown, current ? QStringLiteral("mA") : QStringLiteral("V"), allowed)};
 }
 
@@ -152,37 +162,45 @@ std::vector<EnvelopeBreach> eventBreaches(const EventEnvelopeFigures& figures,
     std::vector<EnvelopeBreach> out;
     if (!limits) return out;
     const QString block = QStringLiteral("Event %1").arg(figures.number);
-    const QString electrode =
-        limits->ElectrodeArea ? QStringLiteral(" (electrode %1)").arg(area(*limits->ElectrodeArea))
-                              : QString();
+    const QString number = QString::number(figures.number);
+    const QString electrode = limits->ElectrodeArea ? QCoreApplication::translate(
+                                                          "orvex::EnvelopeCheck", " (electrode %1)")
+                                                          .arg(area(*limits->ElectrodeArea))
+                                                    : QString();
+    // `text` takes the event's number, the figure and the limit.
     const auto add = [&](const char* setting, double value, const std::optional<double>& limit,
-                         const QString& before, const QString& after, const QString& tail) {
+                         const char* text, const QString& tail) {
         if (!limit || !exceeds(value, *limit)) return;
         const auto [shown, allowed] = pairTexts(value, *limit);
         out.push_back({block, QString::fromLatin1(setting),
-                       block + QStringLiteral(": ") + before + shown + after +
-                           QStringLiteral(" exceeds ") + allowed + tail});
+                       translated(text).arg(number, shown, allowed) + tail});
     };
     if (figures.chargePerPhase) {
-        add("Charge", *figures.chargePerPhase, limits->MaxChargePerPhase, {},
-            QStringLiteral(" µC per phase"), {});
+        add("Charge", *figures.chargePerPhase, limits->MaxChargePerPhase,
+            QT_TRANSLATE_NOOP("orvex::EnvelopeCheck", "Event %1: %2 µC per phase exceeds %3"), {});
     }
     if (figures.density) {
-        add("Charge", *figures.density, limits->MaxChargeDensity, {},
-            QStringLiteral(" µC/cm² per phase"), electrode);
+        add("Charge", *figures.density, limits->MaxChargeDensity,
+            QT_TRANSLATE_NOOP("orvex::EnvelopeCheck", "Event %1: %2 µC/cm² per phase exceeds %3"),
+            electrode);
     }
     if (figures.k && limits->MaxShannonK && *figures.k > *limits->MaxShannonK + kTolerance) {
         const auto [shown, allowed] = pairTexts(*figures.k, *limits->MaxShannonK, 2);
         out.push_back(
             {block, QStringLiteral("Charge"),
-             QStringLiteral("%1: k %2 exceeds %3%4").arg(block, shown, allowed, electrode)});
+             QCoreApplication::translate("orvex::EnvelopeCheck", "Event %1: k %2 exceeds %3")
+                     .arg(number, shown, allowed) +
+                 electrode});
     }
     if (figures.imbalance) {
-        add("Charge", *figures.imbalance, limits->MaxImbalance, QStringLiteral("net charge "),
-            QStringLiteral(" % of the larger phase"), {});
+        add("Charge", *figures.imbalance, limits->MaxImbalance,
+            QT_TRANSLATE_NOOP("orvex::EnvelopeCheck",
+                              "Event %1: net charge %2 % of the larger phase exceeds %3"),
+            {});
     }
-    add("Period", figures.frequency, limits->MaxFrequency, QStringLiteral("pulse frequency "),
-        QStringLiteral(" Hz"), {});
+    add("Period", figures.frequency, limits->MaxFrequency,
+        QT_TRANSLATE_NOOP("orvex::EnvelopeCheck", "Event %1: pulse frequency %2 Hz exceeds %3"),
+        {});
     return out;
 }
 
@@ -193,20 +211,27 @@ EnvelopeReport checkEnvelope(const Instrument& instrument) {
     report.current = currentPerAmplitudeUnit(instrument.Config.Mode).has_value();
     auto& out = report.breaches;
     if (report.lab.present && !report.lab.error.isEmpty()) {
-        out.push_back({"Envelope", "Lab",
-                       QStringLiteral("Envelope: the lab-wide envelope %1 cannot be read (%2)")
-                           .arg(report.lab.path, report.lab.error)});
+        out.push_back(
+            {"Envelope", "Lab",
+             QCoreApplication::translate("orvex::EnvelopeCheck",
+                                         "Envelope: the lab-wide envelope %1 cannot be read (%2)")
+                 .arg(report.lab.path, report.lab.error)});
     }
     if (!report.limits) return report;
     const EnvelopeRecord& limits = *report.limits;
     for (const QString& key : limits.unreadable) {
-        out.push_back({"Envelope", key, QStringLiteral("Envelope: %1 cannot be read").arg(key)});
+        out.push_back(
+            {"Envelope", key,
+             QCoreApplication::translate("orvex::EnvelopeCheck", "Envelope: %1 cannot be read")
+                 .arg(key)});
     }
     if (report.current && !limits.ElectrodeArea &&
         (limits.MaxChargeDensity || limits.MaxShannonK)) {
         out.push_back({"Envelope", "ElectrodeArea",
-                       QStringLiteral("Envelope: charge density and k cannot be checked without "
-                                      "the electrode's area")});
+                       QCoreApplication::translate(
+                           "orvex::EnvelopeCheck",
+                           "Envelope: charge density and k cannot be checked without the "
+                           "electrode's area")});
     }
     if (auto breach = levelBreach(instrument, report.limits)) out.push_back(std::move(*breach));
     for (int n : instrument.playedEventNumbers()) {
@@ -234,7 +259,7 @@ QString refusalNotice(const EnvelopeReport& report) {
     const bool unchecked =
         std::any_of(report.breaches.begin(), report.breaches.end(),
                     [](const EnvelopeBreach& b) { return b.block == u"Envelope"; });
-    return QString::fromLatin1(unchecked ? kEnvelopeUnchecked : kEnvelopeRefused);
+    return translated(unchecked ? kEnvelopeUnchecked : kEnvelopeRefused);
 }
 
 QStringList breachTexts(const std::vector<EnvelopeBreach>& breaches) {
@@ -246,10 +271,16 @@ QStringList breachTexts(const std::vector<EnvelopeBreach>& breaches) {
 QString densityLine(const EventEnvelopeFigures& figures) {
     if (!figures.chargePerPhase) return {};
     if (!figures.density) {
-        return QStringLiteral("Charge density and k: no electrode area set (configure screen)");
+        return QCoreApplication::translate(
+            "orvex::EnvelopeCheck",
+            "Charge density and k: no electrode area set (configure screen)");
     }
-    QString text = QStringLiteral("Density %1 µC/cm² per phase").arg(*figures.density, 0, 'f', 1);
-    if (figures.k) text += QStringLiteral(" · k %1").arg(*figures.k, 0, 'f', 2);
+    QString text =
+        QCoreApplication::translate("orvex::EnvelopeCheck", "Density %1 µC/cm² per phase")
+            .arg(*figures.density, 0, 'f', 1);
+    if (figures.k)
+        text += QCoreApplication::translate("orvex::EnvelopeCheck", " · k %1")
+                    .arg(*figures.k, 0, 'f', 2);
     return text;
 }
 

@@ -69,12 +69,17 @@ QString envelopeStatement(const EnvelopeReport& report);
 // One line for an event screen: "0.200 µC · 40.0 µC/cm² per phase · k 0.90".
 QString densityLine(const EventEnvelopeFigures& figures);
 
-inline constexpr const char* kNoEnvelope = "No envelope is set: no limits are checked.";
+// Shown translated (context "orvex::EnvelopeCheck"); the statement keeps these words.
+inline constexpr const char* kNoEnvelope =
+    QT_TRANSLATE_NOOP("orvex::EnvelopeCheck", "No envelope is set: no limits are checked.");
 inline constexpr const char* kVoltageModeCharge =
-    "In a voltage mode only the amplitude and frequency limits apply: the charge depends on "
-    "the load.";
-inline constexpr const char* kEnvelopeRefused = "Not sent: the settings exceed the envelope.";
-inline constexpr const char* kEnvelopeUnchecked = "Not sent: the envelope cannot be checked.";
+    QT_TRANSLATE_NOOP("orvex::EnvelopeCheck",
+                      "In a voltage mode only the amplitude and frequency limits apply: the "
+                      "charge depends on the load.");
+inline constexpr const char* kEnvelopeRefused =
+    QT_TRANSLATE_NOOP("orvex::EnvelopeCheck", "Not sent: the settings exceed the envelope.");
+inline constexpr const char* kEnvelopeUnchecked =
+    QT_TRANSLATE_NOOP("orvex::EnvelopeCheck", "Not sent: the envelope cannot be checked.");
 // What the status line says of a refused send: kEnvelopeUnchecked when the envelope itself is
 // at fault (a file that cannot be read, no area for a density limit), else kEnvelopeRefused.
 QString refusalNotice(const EnvelopeReport& report);

@@ -1,4 +1,5 @@
 // Starting and stopping the output, triggering and the output relay.
+#include <QCoreApplication>
 #include <utility>
 
 #include "core/model/action_log.h"
@@ -153,8 +154,10 @@ void Instrument::tellStopWaiters(bool stopped) {
 }
 
 void Instrument::noteStopNotSent() {
-    stopFailure =
-        connection.connected ? QStringLiteral("not sent") : QStringLiteral("no connection");
+    const char* why = connection.connected
+                          ? QT_TRANSLATE_NOOP("orvex::Instrument", "not sent")
+                          : QT_TRANSLATE_NOOP("orvex::Instrument", "no connection");
+    stopFailure = QCoreApplication::translate("orvex::Instrument", why);
 }
 
 void Instrument::OpenRelay() {

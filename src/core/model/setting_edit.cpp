@@ -1,5 +1,6 @@
 #include "core/model/setting_edit.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <tuple>
 
@@ -251,18 +252,35 @@ std::vector<QString> modeSwitchEffects(const Instrument& instrument, const QStri
         if (limits::clampAmplitude(a, toCurrent) != a) ++clamped;
     }
     std::vector<QString> effects;
-    const auto count = [](size_t n) {
-        return n == 1 ? QStringLiteral("1 amplitude") : QString("%1 amplitudes").arg(n);
+    const auto translated = [](const char* text) {
+        return QCoreApplication::translate("orvex::SettingEdit", text);
     };
     if (restored > 0) {
-        effects.push_back(
-            count(restored) + (restored == 1 ? " returns" : " return") +
-            QString(" to the value held in %1 mode").arg(toCurrent ? "current" : "voltage"));
+        const char* text =
+            toCurrent
+                ? (restored == 1 ? QT_TRANSLATE_NOOP("orvex::SettingEdit",
+                                                     "1 amplitude returns to the value held in "
+                                                     "current mode")
+                                 : QT_TRANSLATE_NOOP("orvex::SettingEdit",
+                                                     "%1 amplitudes return to the value held in "
+                                                     "current mode"))
+                : (restored == 1 ? QT_TRANSLATE_NOOP("orvex::SettingEdit",
+                                                     "1 amplitude returns to the value held in "
+                                                     "voltage mode")
+                                 : QT_TRANSLATE_NOOP("orvex::SettingEdit",
+                                                     "%1 amplitudes return to the value held in "
+                                                     "voltage mode"));
+        effects.push_back(restored == 1 ? translated(text) : translated(text).arg(restored));
     }
     if (clamped > 0) {
-        const QString limit = calcDisplayAmps(limits::kMaxCurrent);
-        effects.push_back(count(clamped) + " above " + limit.trimmed() + " will be set to " +
-                          limit.trimmed());
+        const QString limit = calcDisplayAmps(limits::kMaxCurrent).trimmed();
+        effects.push_back(
+            clamped == 1 ? QCoreApplication::translate("orvex::SettingEdit",
+                                                       "1 amplitude above %1 will be set to %2")
+                               .arg(limit, limit)
+                         : QCoreApplication::translate("orvex::SettingEdit",
+                                                       "%1 amplitudes above %2 will be set to %3")
+                               .arg(QString::number(clamped), limit, limit));
     }
     return effects;
 }

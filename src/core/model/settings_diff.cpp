@@ -1,5 +1,6 @@
 #include "core/model/settings_diff.h"
 
+#include <QCoreApplication>
 #include <tuple>
 
 #include "core/format/value_format.h"
@@ -87,7 +88,9 @@ SettingValue slotOf(const SettingsSnapshot& s, size_t i) {
 QString slotText(const SettingValue& value) {
     const double* number = std::get_if<double>(&value);
     if (!number) return kLacking;
-    return EventList::isEventSlot(*number) ? formatWireNumber(*number) : QStringLiteral("empty");
+    return EventList::isEventSlot(*number)
+               ? formatWireNumber(*number)
+               : QCoreApplication::translate("orvex::SettingsDiff", "empty");
 }
 
 bool sameSlot(const SettingValue& a, const SettingValue& b) {

@@ -1,5 +1,6 @@
 #include "core/model/timing_check.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "core/format/value_format.h"
@@ -29,15 +30,19 @@ std::vector<TimingProblem> timingProblems(const Instrument& instrument) {
         const bool byDuration = train.Dur >= events;
         problems.push_back(
             {"Train", "Period",
-             QStringLiteral("Train: period %1 is shorter than its %2, %3")
-                 .arg(time(train.Period),
-                      byDuration ? QStringLiteral("duration") : QStringLiteral("events"),
-                      time(byDuration ? train.Dur : events))});
+             (byDuration
+                  ? QCoreApplication::translate("orvex::TimingCheck",
+                                                "Train: period %1 is shorter than its duration, %2")
+                  : QCoreApplication::translate("orvex::TimingCheck",
+                                                "Train: period %1 is shorter than its events, %2"))
+                 .arg(time(train.Period), time(byDuration ? train.Dur : events))});
     }
     if (durationSet && errors.durError) {
-        problems.push_back({"Train", "Dur",
-                            QStringLiteral("Train: duration %1 is shorter than its events, %2")
-                                .arg(time(train.Dur), time(events))});
+        problems.push_back(
+            {"Train", "Dur",
+             QCoreApplication::translate("orvex::TimingCheck",
+                                         "Train: duration %1 is shorter than its events, %2")
+                 .arg(time(train.Dur), time(events))});
     }
     std::vector<int> seen;
     for (int n : instrument.playedEventNumbers()) {
@@ -45,10 +50,12 @@ std::vector<TimingProblem> timingProblems(const Instrument& instrument) {
         seen.push_back(n);
         if (!instrument.eventPeriodTooShort(n)) continue;
         const QString block = QStringLiteral("Event %1").arg(n);
-        problems.push_back({block, "Period",
-                            QStringLiteral("%1: period %2 is shorter than its pulse, %3")
-                                .arg(block, time(instrument.event(n).Period),
-                                     time(instrument.eventShapeTime(n).value_or(0)))});
+        problems.push_back(
+            {block, "Period",
+             QCoreApplication::translate("orvex::TimingCheck",
+                                         "Event %1: period %2 is shorter than its pulse, %3")
+                 .arg(QString::number(n), time(instrument.event(n).Period),
+                      time(instrument.eventShapeTime(n).value_or(0)))});
     }
     return problems;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -129,7 +130,8 @@ bool InstrumentMaster::storeSettings() const {
         const QByteArray bytes = encodedSettings();
         // Never a file that the next start would refuse: the one there stays instead.
         if (bytes.size() > options_.maxWrittenSettingsBytes) {
-            error = QString("the saved instruments would take more than %1 MB")
+            error = QCoreApplication::translate("orvex::InstrumentMaster",
+                                                "the saved instruments would take more than %1 MB")
                         .arg(options_.maxWrittenSettingsBytes / (1024 * 1024));
         } else {
             const jsonStore::WriteResult written = jsonStore::writeFileWhole(path, bytes);
@@ -137,7 +139,9 @@ bool InstrumentMaster::storeSettings() const {
             error = written.error;
         }
     }
-    StatusNotices::post("Could not save settings: " + error);
+    StatusNotices::post(
+        QCoreApplication::translate("orvex::InstrumentMaster", "Could not save settings: %1")
+            .arg(error));
     return false;
 }
 
@@ -150,9 +154,11 @@ void InstrumentMaster::loadSettings() {
         applySettings(read.record,
                       read.state == SettingsRead::State::Whole ? read.bytes : QByteArray());
         if (!closedActive_.isEmpty()) {
-            StatusNotices::post(QString("%1 saved instruments left closed (at most %2 open)")
-                                    .arg(closedActive_.size())
-                                    .arg(kMaxOpenInstruments));
+            StatusNotices::post(
+                QCoreApplication::translate("orvex::InstrumentMaster",
+                                            "%1 saved instruments left closed (at most %2 open)")
+                    .arg(closedActive_.size())
+                    .arg(kMaxOpenInstruments));
         }
         migrateSavedRecords(read.bytes);
         return;
@@ -317,7 +323,9 @@ void InstrumentMaster::migrateSavedRecords(const QByteArray& fileBytes) {
         if (!entry.isObject()) continue;
         QString error;
         if (!configFile::saveTable(snapshot, filename, documents, &error)) {
-            StatusNotices::post("Could not save settings: " + error);
+            StatusNotices::post(QCoreApplication::translate("orvex::InstrumentMaster",
+                                                            "Could not save settings: %1")
+                                    .arg(error));
             break;
         }
     }
@@ -325,7 +333,8 @@ void InstrumentMaster::migrateSavedRecords(const QByteArray& fileBytes) {
     const qint64 total = migratedBefore_ + waitingRecords_.size();
     if (next > first) {
         const QLocale grouped(QLocale::English, QLocale::UnitedStates);
-        StatusNotices::post(QString("Migrating saved settings: %1 of %2")
+        StatusNotices::post(QCoreApplication::translate("orvex::InstrumentMaster",
+                                                        "Migrating saved settings: %1 of %2")
                                 .arg(grouped.toString(migratedBefore_ + next))
                                 .arg(grouped.toString(total)));
     }
