@@ -30,6 +30,7 @@
 #include "display/text.h"
 #include "display/text_field.h"
 #include "display/touch_driver.h"
+#include "envelope_setup.h"
 #include "support/wait_until.h"
 
 namespace orvex {
@@ -48,16 +49,7 @@ protected:
         touch.emplace(app->stage());
         peer = test::acceptEveryCommand(instrument());
         ASSERT_NE(peer, nullptr);
-        Instrument& i = instrument();
-        i.Config.Mode = QString("intCurrent");
-        i.Train.Type = QString("uniform");
-        i.Train.Level = 0;
-        i.EventList.Uniform = 1;
-        i.event(1).Amp1 = 4000;
-        i.event(1).Amp2 = -4000;
-        EnvelopeRecord envelope;
-        envelope.MaxCurrent = 5;
-        i.Envelope = envelope;
+        test::playFourMilliampsUnderFive(instrument());
         frames(2);
         sent();
         previousSink_ = setActionSink(

@@ -28,6 +28,7 @@
 #include "display/rect.h"
 #include "display/text.h"
 #include "display/touch_driver.h"
+#include "envelope_setup.h"
 
 namespace orvex {
 namespace {
@@ -127,15 +128,7 @@ public:
         peer = test::acceptEveryCommand(instrument());
         ASSERT_NE(peer, nullptr);
         Instrument& i = instrument();
-        i.Config.Mode = QString("intCurrent");
-        i.Train.Type = QString("uniform");
-        i.Train.Level = 0;
-        i.EventList.Uniform = 1;
-        i.event(1).Amp1 = 4000;
-        i.event(1).Amp2 = -4000;
-        EnvelopeRecord envelope;
-        envelope.MaxCurrent = 5;
-        i.Envelope = envelope;
+        test::playFourMilliampsUnderFive(i);
         frames(2);
         test::sentSettingsCommands(i, *peer);
     }
