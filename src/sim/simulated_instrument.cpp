@@ -92,8 +92,9 @@ std::vector<QByteArray> SimulatedInstrument::handleLine(const QByteArray& line) 
 std::vector<QByteArray> SimulatedInstrument::handleCommand(const QByteArray& echo,
                                                            const QList<QByteArray>& words,
                                                            bool startWasPending) {
-    const std::vector<QByteArray> done{echo, kEnd};
-    const std::vector<QByteArray> unknown{echo, kUnknown, kEnd};
+    // Made only when returned: most commands need neither.
+    const auto done = [&echo] { return std::vector<QByteArray>{echo, kEnd}; };
+    const auto unknown = [&echo] { return std::vector<QByteArray>{echo, kUnknown, kEnd}; };
     const auto is = [&words](std::initializer_list<const char*> expected) {
         if (qsizetype(expected.size()) != words.size()) return false;
         qsizetype i = 0;
@@ -107,9 +108,9 @@ std::vector<QByteArray> SimulatedInstrument::handleCommand(const QByteArray& ech
         return handleMenu(echo, words);
     }
     if (is({"ok"})) {
-        if (!startWasPending) return unknown;
+        if (!startWasPending) return unknown();
         running_ = true;
-        return done;
+        return done();
     }
     if (is({"g", "a"})) return {echo, activity(), kEnd};
     if (is({"g", "c"})) return {echo, conditionBytes(), kEnd};
@@ -117,7 +118,7 @@ std::vector<QByteArray> SimulatedInstrument::handleCommand(const QByteArray& ech
     if (is({"s", "a", "r"})) {
         if (!dangerousSettings()) {
             running_ = true;
-            return done;
+            return done();
         }
         startPending_ = true;
         return {echo, QByteArrayLiteral("Dangerous output requested."),
@@ -126,11 +127,11 @@ std::vector<QByteArray> SimulatedInstrument::handleCommand(const QByteArray& ech
     }
     if (is({"s", "a", "s"})) {
         running_ = false;
-        return done;
+        return done();
     }
     if (is({"s", "r", "o"}) || is({"s", "r", "c"})) {
         relayClosed_ = words[2] == "c";
-        return done;
+        return done();
     }
     if (is({"s", "t", "n"}))
         triggerState_ = TriggerState::None;
@@ -139,8 +140,8 @@ std::vector<QByteArray> SimulatedInstrument::handleCommand(const QByteArray& ech
     else if (is({"s", "t", "f"}))
         triggerState_ = TriggerState::FreeRun;
     else
-        return unknown;
-    return done;
+        return unknown();
+    return done();
 }
 
 std::vector<QByteArray> SimulatedInstrument::handleMenu(const QByteArray& echo,
