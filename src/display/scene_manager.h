@@ -58,6 +58,9 @@ public:
     QString previousSceneName() const { return previous_; }
     Scene* currentScene() const { return current_.get(); }
     bool isChanging() const { return change_.has_value(); }
+    // The change is complete but the entering picture still stands for the live scene, which
+    // takes its place on the next frame.
+    bool isRevealing() const { return revealing_ != nullptr; }
 
     bool showOverlay(const QString& name, SceneOptions options = {});
     void hideOverlay(const QString& effect = QStringLiteral("fade"), double timeMs = 400);
