@@ -1,10 +1,11 @@
 // The file browser's whole refresh of a folder of configuration files, as the home screen does
-// when the folder's listing changes: the listing, the scan (each file's first line read, each
-// configuration file decoded into an instrument of the browser's own), the tiles built anew and
-// the old list dropped with everything in it, until its memory is released. Then, apart, the
-// frame and the paint that follow. For 100, 1,000 and 10,000 files (and a tenth as many that the
-// name test or the first line turns away), offscreen; rounds interleave the sizes, and each size
-// prints its median, min and max beside the goal (1,000 files within 100 ms).
+// when the folder's listing changes (a file has come): the listing, the scan (each file's first
+// line read, each configuration file that changed decoded, an instrument of the browser's own
+// for each), the tiles built anew and the old list dropped with everything in it, until its
+// memory is released. Apart: a first scan of the folder, which decodes every file, and the
+// frame and the paint that follow a refresh. For 100, 1,000 and 10,000 files (and a tenth as many
+// that the name test or the first line turns away), offscreen; rounds interleave the sizes, and
+// each size prints its median, min and max beside the goal (1,000 files within 100 ms).
 // `--rounds N` sets the rounds (default 7, at least 3).
 #include <QApplication>
 #include <QDir>
@@ -61,7 +62,7 @@ void runEvents() {
 
 struct Round {
     double refreshMs = 0;  // listing, scan, tiles and the old list dropped
-    double scanMs = 0;     // of which the listing and the scan
+    double scanMs = 0;     // a first scan of the folder, with nothing decoded before
     double frameMs = 0;    // the frame and the paint after it
     int tiles = 0;
 };
@@ -92,6 +93,15 @@ Round refreshOnce(Stage& stage, const QString& folder) {
     stage.clock().advance(FrameClock::kFrameMs);
     runEvents();
 
+    // The home screen refreshes when the listing changes: a file has come.
+    static int added = 0;
+    Instrument instrument;
+    instrument.Description = "Arrived";
+    QFile arrived(QDir(folder).filePath(QString("arrived%1.orvexq7").arg(++added)));
+    if (arrived.open(QIODevice::WriteOnly))
+        arrived.write(configFile::encode(instrument.getSettings()));
+    arrived.close();
+
     Round round;
     const qint64 paintedBefore = stage.paintNanoseconds();
     QElapsedTimer clock;
@@ -110,6 +120,7 @@ Round refreshOnce(Stage& stage, const QString& folder) {
 
     view->removeSelf();
     runEvents();
+    QFile::remove(arrived.fileName());
     clock.restart();
     const auto scanned = scanDirectory(folder, false);
     Q_UNUSED(scanned);
@@ -159,13 +170,13 @@ int main(int argc, char** argv) {
             refresh.push_back(round.refreshMs);
             scan.push_back(round.scanMs);
             frame.push_back(round.frameMs);
-            if (round.tiles != files) status = 1;
+            if (round.tiles != files + 1) status = 1;
         }
         const Spread whole = spreadOf(refresh);
         const Spread scanned = spreadOf(scan);
         const Spread next = spreadOf(frame);
         std::printf(
-            "  %5d files  refresh median %8.1f ms  min %8.1f  max %8.1f   (scan alone %7.1f; "
+            "  %5d files  refresh median %8.1f ms  min %8.1f  max %8.1f   (a first scan %7.1f; "
             "the frame and paint after it %6.1f)",
             files, whole.median, whole.min, whole.max, scanned.median, next.median);
         if (files == kGoalFiles)

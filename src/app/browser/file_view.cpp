@@ -24,6 +24,23 @@ constexpr double kPitch = 1.1;         // tile sizes from one tile to the next
 constexpr double kDeleteSize = 0.3;    // of the tile height
 constexpr double kPressedOpacity = 0.5;
 
+// The browser's instruments are never connected: they need no socket.
+class NoLink final : public LineTransport {
+public:
+    void connectToHost(const QString&, quint16, int) override {}
+    bool isConnecting() const override { return false; }
+    ReadResult readLine(QByteArray&) override { return ReadResult::NoData; }
+    ReadResult readBytes(QByteArray&, qsizetype) override { return ReadResult::NoData; }
+    void write(const QByteArray&) override {}
+    void reset() override {}
+};
+
+std::unique_ptr<Instrument> unlinkedInstrument() {
+    Instrument::Options options;
+    options.transport = std::make_unique<NoLink>();
+    return std::make_unique<Instrument>(std::move(options));
+}
+
 GlyphSource captionOnly(const QString& caption) {
     return {[](const EventCoordsOptions&) { return PointList{}; }, [] { return quint64(1); },
             [caption] { return caption; }, [] { return false; }};
@@ -57,12 +74,12 @@ FileView::~FileView() = default;
 
 void FileView::scanDirectory() {
     const bool folders = options_.withFolders && options_.withFolders();
-    auto scanned = orvex::scanDirectory(options_.directory, folders);
+    auto scanned = orvex::scanDirectory(options_.directory, folders, &decoded_);
     if (!scanned) return;
     entries_.clear();
     for (ScanEntry& scan : *scanned) {
         Entry entry;
-        entry.instrument = std::make_unique<Instrument>();
+        entry.instrument = unlinkedInstrument();
         if (scan.isDir) {
             entry.instrument->Description = scan.filename;
         } else if (scan.snapshot) {
@@ -187,9 +204,10 @@ bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event)
 }
 
 void FileView::removeTiles() {
-    for (PulseGlyph* tile : tiles_) tile->removeSelf();
-    for (Image* button : deleteButtons_) {
-        if (button) button->removeSelf();
+    // Last first: each goes from the top of the list, which is quick however long it is.
+    for (size_t i = tiles_.size(); i-- > 0;) {
+        if (i < deleteButtons_.size() && deleteButtons_[i]) deleteButtons_[i]->removeSelf();
+        tiles_[i]->removeSelf();
     }
     tiles_.clear();
     deleteButtons_.clear();

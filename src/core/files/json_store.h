@@ -37,8 +37,9 @@ struct FileStamp {
     qint64 modifiedNs = 0, changedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
-// Nothing when no regular file stands at the path.
+// Nothing when no regular file stands at the path (or behind the descriptor).
 std::optional<FileStamp> fileStamp(const QString& path);
+std::optional<FileStamp> fileStamp(int fd);
 
 // Reads a regular file of at most `maxBytes`, never following a symbolic link and never
 // waiting on a pipe or device; `error`, when given, says why nothing was read.
