@@ -228,6 +228,7 @@ void DisplayObject::aboutToChangeGeometry() {
 }
 
 void DisplayObject::repaint() {
+    item_->dropCache();
     item_->update();
 }
 

@@ -116,6 +116,9 @@ protected:
     virtual void paint(QPainter& painter) { Q_UNUSED(painter); }
     virtual bool hitsSelf(QPointF local) const { return localBounds().contains(local); }
     virtual bool clipsChildren() const { return false; }
+    // Whether the object is drawn from a picture of itself while its look stays the same (see
+    // ObjectItem): for what costs more to paint than to copy.
+    virtual bool cachesPaint() const { return false; }
     virtual void forEachChild(const std::function<void(DisplayObject&)>& fn) const { Q_UNUSED(fn); }
     // The object has just been put on a stage (once), or taken off the display.
     virtual void attachedToStage() {}

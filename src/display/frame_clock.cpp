@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "display/display_log.h"
@@ -40,8 +41,15 @@ FrameClock::FrameClock() {
 
 FrameClock::Id FrameClock::add(Entry entry) {
     const Id id = ++lastId_;
+    if (entry.owner) byOwner_[entry.owner].push_back(id);
     entries_.emplace(id, std::move(entry));
     return id;
+}
+
+void FrameClock::kill(Id id, Entry& entry) {
+    if (entry.dead) return;
+    entry.dead = true;
+    dying_.push_back(id);
 }
 
 FrameClock::Id FrameClock::addFrameCallback(std::function<void()> callback, const void* owner) {
@@ -93,14 +101,18 @@ double FrameClock::progress(double elapsed, double duration) {
 void FrameClock::cancel(Id id) {
     auto it = entries_.find(id);
     if (it == entries_.end()) return;
-    it->second.dead = true;
+    kill(id, it->second);
     sweep();
 }
 
 void FrameClock::cancelOwnedBy(const void* owner) {
     if (!owner) return;
-    for (auto& [id, entry] : entries_) {
-        if (entry.owner == owner) entry.dead = true;
+    // Through the owner's own list: a display with thousands of callbacks removes its objects
+    // one by one.
+    const auto owned = byOwner_.find(owner);
+    if (owned == byOwner_.end()) return;
+    for (const Id id : owned->second) {
+        if (auto it = entries_.find(id); it != entries_.end()) kill(id, it->second);
     }
     sweep();
 }
@@ -168,7 +180,7 @@ void FrameClock::advance(double ms) {
 void FrameClock::fireTimer(Id id) {
     Entry& entry = entries_.at(id);
     if (entry.remaining == 1) {
-        entry.dead = true;
+        kill(id, entry);
     } else {
         if (entry.remaining > 1) --entry.remaining;
         entry.due += entry.interval;
@@ -195,7 +207,7 @@ void FrameClock::runFrame() {
         const double p = progress(now_ - entry.start, entry.duration);
         if (entry.step) entry.step(p);
         if (p >= 1.0 && !entry.dead) {
-            entry.dead = true;
+            kill(id, entry);
             if (entry.callback) entry.callback();
         }
     }
@@ -211,7 +223,17 @@ void FrameClock::runFrame() {
 
 void FrameClock::sweep() {
     if (depth_ > 0) return;
-    std::erase_if(entries_, [](const auto& item) { return item.second.dead; });
+    for (const Id id : std::exchange(dying_, {})) {
+        const auto it = entries_.find(id);
+        if (it == entries_.end()) continue;
+        if (const void* owner = it->second.owner) {
+            if (auto owned = byOwner_.find(owner); owned != byOwner_.end()) {
+                std::erase(owned->second, id);
+                if (owned->second.empty()) byOwner_.erase(owned);
+            }
+        }
+        entries_.erase(it);
+    }
 }
 
 void FrameClock::startRealTime() {

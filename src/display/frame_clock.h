@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <functional>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace orvex {
 
@@ -80,6 +82,8 @@ private:
     };
 
     Id add(Entry entry);
+    // Marks an entry for the next sweep.
+    void kill(Id id, Entry& entry);
     void fireTimer(Id id);
     void runFrame();
     void sweep();
@@ -87,6 +91,8 @@ private:
     double wallNow() const;
 
     std::map<Id, Entry> entries_;  // ids grow, so the map keeps registration order
+    std::unordered_map<const void*, std::vector<Id>> byOwner_;
+    std::vector<Id> dying_;  // dead entries the next sweep erases
     Id lastId_ = 0;
     double now_ = 0;
     qint64 frameIndex_ = 0;

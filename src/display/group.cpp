@@ -22,7 +22,8 @@ DisplayObject* Group::child(int index) const {
 }
 
 int Group::indexOf(const DisplayObject* child) const {
-    for (std::size_t i = 0; i < children_.size(); ++i) {
+    // From the top: what is taken off is most often what was put on last.
+    for (std::size_t i = children_.size(); i-- > 0;) {
         if (children_[i].get() == child) return static_cast<int>(i);
     }
     return -1;

@@ -27,6 +27,7 @@ public:
 protected:
     QRectF localBounds() const override { return anchoredBox(width_, height_); }
     void paint(QPainter& painter) override;
+    bool cachesPaint() const override { return true; }
 
 private:
     QString name_;

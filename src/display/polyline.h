@@ -22,6 +22,7 @@ public:
 protected:
     QRectF localBounds() const override;
     void paint(QPainter& painter) override;
+    bool cachesPaint() const override { return true; }
 
 private:
     std::vector<QPointF> points_;

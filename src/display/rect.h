@@ -19,6 +19,7 @@ protected:
     QRectF localBounds() const override;
     bool hitsSelf(QPointF local) const override { return box().contains(local); }
     void paint(QPainter& painter) override;
+    bool cachesPaint() const override { return hasStroke() || fill().isImage(); }
 
 private:
     double width_;

@@ -14,6 +14,7 @@ public:
 
 protected:
     void paint(QPainter& painter) override;
+    bool cachesPaint() const override { return true; }
 
 private:
     double radius_;

@@ -1,6 +1,8 @@
 #include "display/scene_manager.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
+#include <limits>
 
 #include "display/display_log.h"
 #include "display/group.h"
@@ -9,6 +11,18 @@
 #include "display/stage.h"
 
 namespace orvex {
+
+namespace {
+
+// What drawing ahead may take of a frame: the entering scene's paint pictures and its picture
+// while it fades in, the live scene's after a change. The frame that must show a picture takes
+// whatever is left at once.
+constexpr qint64 kFrameBudgetNs = 1'500'000;
+constexpr qint64 kNoBudget = std::numeric_limits<qint64>::max();
+// Device pixel rows of a picture drawn at a time.
+constexpr int kBandRows = 160;
+
+}  // namespace
 
 SceneManager::SceneManager(Stage& stage) : stage_(stage) {
     scenes_ = stage.root().add<Group>();
@@ -155,6 +169,11 @@ void SceneManager::hideOverlay(const QString& effect, double timeMs) {
 void SceneManager::onFrame() {
     retired_.clear();
     revealCurrent();
+    // After a change the live scene's paint pictures are made ahead too, for the next change
+    // and for what its frames repaint.
+    if (warmingCurrent_ && !change_ && current_ &&
+        stage_.warmPaintCaches(current_->view(), kFrameBudgetNs))
+        warmingCurrent_ = false;
     if (change_) {
         const double p = progress(change_->start, change_->duration);
         Group& entering = current_->view();
@@ -197,23 +216,43 @@ void SceneManager::onFrame() {
 }
 
 Snapshot* SceneManager::pictureOf(Group& view) {
-    const double opacity = view.opacity();
-    view.setOpacity(1);
-    QImage image = stage_.renderAlone(view);
-    view.setOpacity(opacity);
+    return showPicture(view, stage_.renderAlone(view));
+}
+
+Snapshot* SceneManager::showPicture(Group& view, StagePicture image) {
     view.setVisible(false);
     auto* picture = scenes_->add<Snapshot>(std::move(image),
                                            QSizeF(stage_.contentWidth(), stage_.contentHeight()));
-    picture->setOpacity(opacity);
+    picture->setOpacity(view.opacity());
     return picture;
 }
 
 void SceneManager::stepPictures(double enteringOpacity, double leavingOpacity) {
     Change& change = *change_;
     if (change.leavingPicture) change.leavingPicture->setOpacity(leavingOpacity);
-    // The entering scene is pictured once it has run a frame of its own, when it first shows.
-    if (!change.enteringPicture && enteringOpacity > 0 && change.frames > 0) {
-        change.enteringPicture = pictureOf(current_->view());
+    // The entering scene is pictured once it has run a frame of its own, for when it first
+    // shows. Until then it is drawn ahead a little every frame: first the paint pictures of what
+    // it holds, so that neither its picture nor its first live paint after the change draws it
+    // all from scratch, then its picture band by band.
+    if (!change.enteringPicture && change.frames > 0) {
+        const bool showing = enteringOpacity > 0;
+        const qint64 budget = showing ? kNoBudget : kFrameBudgetNs;
+        QElapsedTimer clock;
+        clock.start();
+        Group& view = current_->view();
+        if (stage_.warmPaintCaches(view, budget)) {
+            if (!change.building) change.building = stage_.blankPicture();
+            const int rows = change.building->image.height();
+            while (change.drawnRows < rows && clock.nsecsElapsed() < budget) {
+                const int next = std::min(rows, change.drawnRows + kBandRows);
+                stage_.drawInto(*change.building, view, change.drawnRows, next);
+                change.drawnRows = next;
+            }
+        }
+        if (showing) {
+            change.enteringPicture = showPicture(view, std::move(*change.building));
+            change.building.reset();
+        }
     }
     if (change.enteringPicture) change.enteringPicture->setOpacity(enteringOpacity);
     ++change.frames;
@@ -237,6 +276,7 @@ void SceneManager::finishChange() {
         done.leaving.reset();
     }
     current_->show(Scene::Phase::Did, current_->params());
+    warmingCurrent_ = true;
     // Waiting changes follow in order; one that asks for the scene already shown is dropped.
     while (!pending_.empty() && !change_) {
         auto [name, options] = std::move(pending_.front());

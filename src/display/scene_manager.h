@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/scene.h"
+#include "display/snapshot.h"
 
 namespace orvex {
 
@@ -58,6 +59,9 @@ public:
     QString previousSceneName() const { return previous_; }
     Scene* currentScene() const { return current_.get(); }
     bool isChanging() const { return change_.has_value(); }
+    // The change is complete but the entering picture still stands for the live scene, which
+    // takes its place on the next frame.
+    bool isRevealing() const { return revealing_ != nullptr; }
 
     bool showOverlay(const QString& name, SceneOptions options = {});
     void hideOverlay(const QString& effect = QStringLiteral("fade"), double timeMs = 400);
@@ -73,6 +77,9 @@ private:
         double duration = 0;
         Snapshot* leavingPicture = nullptr;
         Snapshot* enteringPicture = nullptr;
+        // The entering picture while it is drawn, and the rows of it drawn so far.
+        std::optional<StagePicture> building = std::nullopt;
+        int drawnRows = 0;
         int frames = 0;  // frames run since the change began
     };
     struct Overlay {
@@ -92,6 +99,8 @@ private:
     void revealCurrent();
     void stepPictures(double enteringOpacity, double leavingOpacity);
     Snapshot* pictureOf(Group& view);
+    // Hides view and shows the picture in its place, at its opacity.
+    Snapshot* showPicture(Group& view, StagePicture picture);
     void finishOverlay();
     void dropOverlayNow();
     double progress(double start, double duration) const;
@@ -106,6 +115,7 @@ private:
     std::optional<Change> change_;
     // The entering picture kept over the hidden current scene for the frame after its fade.
     Snapshot* revealing_ = nullptr;
+    bool warmingCurrent_ = false;
     std::deque<std::pair<QString, SceneOptions>> pending_;
     std::optional<Overlay> overlay_;
     std::vector<std::unique_ptr<Scene>> retired_;

@@ -1,13 +1,17 @@
 #include "display/stage.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "display/alert.h"
 #include "display/group.h"
 #include "display/object_item.h"
+#include "display/snapshot.h"
 #include "display/stage_view.h"
 #include "display/text_field.h"
 
@@ -62,33 +66,88 @@ QPointF Stage::toContent(QPointF viewportPixel) const {
     return view_->toContent(viewportPixel);
 }
 
-QImage Stage::renderAlone(DisplayObject& object) {
-    // Everything beside the object's line of ancestors is hidden for the moment of drawing.
-    std::vector<std::pair<QGraphicsItem*, bool>> hidden;
-    const bool shown = object.item().isVisible();
-    object.item().setVisible(true);
-    for (DisplayObject* at = &object; at->parent(); at = at->parent()) {
-        Group& parent = *at->parent();
-        for (int i = 0; i < parent.numChildren(); ++i) {
-            DisplayObject* sibling = parent.child(i);
-            if (sibling == at || !sibling->item().isVisible()) continue;
-            hidden.emplace_back(&sibling->item(), true);
-            sibling->item().setVisible(false);
-        }
-    }
-    const double scale = std::max(contentScale(), 1.0);
-    QImage image(
-        QSize(int(std::ceil(canvas_.width() * scale)), int(std::ceil(canvas_.height() * scale))),
-        QImage::Format_ARGB32_Premultiplied);
+QTransform Stage::deviceTransform() const {
+    const double ratio = view_->devicePixelRatioF();
+    return view_->viewportTransform() * QTransform::fromScale(ratio, ratio);
+}
+
+StagePicture Stage::blankPicture() const {
+    const QTransform device = deviceTransform();
+    const QRect box = device.mapRect(QRectF(QPointF(0, 0), QSizeF(canvas_))).toAlignedRect();
+    QImage image(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(view_->renderHints());
-        scene_->render(&painter, QRectF(QPointF(0, 0), image.size()), scene_->sceneRect());
-    }
-    for (auto& [item, visible] : hidden) item->setVisible(visible);
-    object.item().setVisible(shown);
-    return image;
+    return {std::move(image), box.topLeft(), device};
+}
+
+// Draws the tree as the scene would, in stacking order, with each object on the pixels the view
+// shows it on, so that its paint picture serves both.
+void Stage::drawInto(StagePicture& picture, DisplayObject& object, int top, int bottom) {
+    QPainter painter(&picture.image);
+    painter.setRenderHints(view_->renderHints());
+    const QTransform toImage =
+        picture.device * QTransform::fromTranslate(-picture.origin.x(), -picture.origin.y());
+    const QStyleOptionGraphicsItem option;
+    const ObjectItem& rootItem = object.item();
+    std::function<void(DisplayObject&, double, QRectF)> draw = [&](DisplayObject& at,
+                                                                   double opacity, QRectF clip) {
+        ObjectItem& item = at.item();
+        // The object itself is drawn shown and opaque, whatever it is now.
+        if (&item != &rootItem) {
+            if (!item.isVisibleTo(item.parentItem())) return;
+            opacity *= item.opacity();
+            if (opacity <= 0) return;
+        }
+        const QTransform toDevice = item.sceneTransform() * toImage;
+        const QRectF box = toDevice.mapRect(item.boundingRect());
+        if (!(item.flags() & QGraphicsItem::ItemHasNoContents) && box.intersects(clip)) {
+            painter.save();
+            painter.setClipRect(clip);
+            painter.setTransform(toDevice);
+            painter.setOpacity(opacity);
+            item.paint(&painter, &option, nullptr);
+            painter.restore();
+        }
+        if (at.clipsChildren()) clip = clip.intersected(box);
+        if (clip.isEmpty()) return;
+        at.forEachChild([&](DisplayObject& child) { draw(child, opacity, clip); });
+    };
+    const QRectF rows(0, top, picture.image.width(), std::max(bottom - top, 0));
+    draw(object, 1, rows);
+}
+
+StagePicture Stage::renderAlone(DisplayObject& object) {
+    StagePicture picture = blankPicture();
+    drawInto(picture, object, 0, picture.image.height());
+    return picture;
+}
+
+bool Stage::warmPaintCaches(DisplayObject& object, qint64 budgetNs) {
+    QElapsedTimer clock;
+    clock.start();
+    const QTransform device = deviceTransform();
+    const QPainter::RenderHints hints = view_->renderHints();
+    const QRectF shown = device.mapRect(QRectF(QPointF(0, 0), QSizeF(canvas_)));
+    // Depth first, in drawing order; what is hidden, transparent or clipped away is not drawn.
+    bool done = true;
+    const ObjectItem& top = object.item();
+    std::function<void(DisplayObject&, QRectF)> visit = [&](DisplayObject& at, QRectF clip) {
+        if (!done) return;
+        ObjectItem& item = at.item();
+        // The object itself may be hidden while it waits to be shown.
+        if (&item != &top && (!item.isVisibleTo(item.parentItem()) || item.opacity() <= 0)) return;
+        const QTransform toDevice = item.sceneTransform() * device;
+        const QRectF box = toDevice.mapRect(item.boundingRect());
+        if (at.clipsChildren()) clip = clip.intersected(box);
+        if (clip.isEmpty()) return;
+        if (box.intersects(clip)) item.warmCache(toDevice, hints);
+        if (clock.nsecsElapsed() > budgetNs) {
+            done = false;
+            return;
+        }
+        at.forEachChild([&](DisplayObject& child) { visit(child, clip); });
+    };
+    visit(object, shown);
+    return done;
 }
 
 int Stage::paintCount() const {

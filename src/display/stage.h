@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QStringList>
+#include <QTransform>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ class QWidget;
 namespace orvex {
 
 class Alert;
+struct StagePicture;
 class DisplayObject;
 class Group;
 class StageView;
@@ -87,12 +89,22 @@ public:
     QPointF toContent(QPointF viewportPixel) const;
     int paintCount() const;
     qint64 paintNanoseconds() const;
-    // What object and everything in it look like on their own, over the whole canvas at the
-    // window's pixel density (transparent where nothing is drawn).
-    QImage renderAlone(DisplayObject& object);
+    // What object and everything in it look like on their own, over the whole canvas in the
+    // view's device pixels as it shows them now (transparent where nothing is drawn), so that a
+    // Snapshot of it shows it pixel for pixel.
+    StagePicture renderAlone(DisplayObject& object);
+    // The same in parts: a blank picture of the view as it stands, then the device rows
+    // [top, bottom) of it drawn.
+    StagePicture blankPicture() const;
+    void drawInto(StagePicture& picture, DisplayObject& object, int top, int bottom);
+    // Makes the paint pictures (ObjectItem) of what in object would be drawn, for the view as
+    // it stands, until `budgetNs` have passed; returns whether every one is made.
+    bool warmPaintCaches(DisplayObject& object, qint64 budgetNs);
 
 private:
     friend class Alert;
+    // Content units to the view's device pixels.
+    QTransform deviceTransform() const;
     friend class DisplayObject;
     friend class StageView;
     friend class TextField;

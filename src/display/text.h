@@ -48,6 +48,7 @@ public:
 protected:
     QRectF localBounds() const override;
     void paint(QPainter& painter) override;
+    bool cachesPaint() const override { return true; }
 
 private:
     int flags() const;

@@ -280,6 +280,38 @@ TEST_F(TopMenuBarTest, StatusFollowsTheCurrentInstrumentWithoutRedrawing) {
     EXPECT_EQ(bar().statusText().text(), "Stopped");
 }
 
+TEST_F(TopMenuBarTest, ASilentInstrumentIsSaidSilentThroughItsReconnectWithoutRepaints) {
+    connectHealthy();
+    frames(1);
+    // From now on the instrument answers nothing; its link is stepped pass by pass.
+    peer->responder = [](const QByteArray&) { return QList<QByteArray>{}; };
+    instrument->getStatus();
+    Connection& link = instrument->connection;
+    auto pass = [&] {
+        link.runPass();
+        frames(1);
+    };
+    while (!link.timeout) pass();
+    settle();
+    EXPECT_EQ(bar().statusText().text(), "The instrument does not answer.");
+    const int paints = stage.paintCount();
+    // Through the drop that the silence causes, the reconnect and the silent passes after it.
+    bool dropped = false;
+    for (int i = 0; i < 220 && !(dropped && link.connected && link.silentPasses() > 5); ++i) {
+        dropped = dropped || !link.connected;
+        pass();
+    }
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(link.connected);
+    ASSERT_FALSE(link.timeout);
+    settle();
+    EXPECT_EQ(stage.paintCount(), paints);
+    EXPECT_EQ(bar().statusText().text(), "The instrument does not answer.");
+    EXPECT_DOUBLE_EQ(button("upload").opacity(), 0.25);
+    EXPECT_DOUBLE_EQ(button("refresh").opacity(), 1);
+    EXPECT_EQ(tintOf("refresh"), panelStyle::kResting);
+}
+
 struct DangerCase {
     const char* active;
     Color tint;

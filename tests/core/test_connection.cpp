@@ -290,6 +290,37 @@ TEST_F(ConnectionTest, SilenceRaisesTimeoutOnThe22ndPassAndDropsOnThe201st) {
     EXPECT_EQ(link->queuedCount(), 1u);
 }
 
+TEST_F(ConnectionTest, SilenceStandsThroughTheDropAndReconnectItCausesUntilALineArrives) {
+    startConnected();
+    queue("g m 7 1");
+    link->runPass();  // writes the command
+    for (int pass = 1; pass <= 201; ++pass) link->runPass();
+    ASSERT_FALSE(link->connected);
+    EXPECT_TRUE(link->isSilent());
+    link->runPass();
+    peer->accept();
+    ASSERT_TRUE(link->connected);
+    link->runPass();
+    EXPECT_FALSE(link->timeout);
+    EXPECT_TRUE(link->isSilent());
+
+    peer->incoming.push_back("g m 7 1");
+    link->runPass();
+    EXPECT_FALSE(link->isSilent());
+}
+
+TEST_F(ConnectionTest, AFailedAttemptAfterSilenceLeavesTheInstrumentOutOfReachNotSilent) {
+    startConnected();
+    queue("g m 7 1");
+    link->runPass();
+    for (int pass = 1; pass <= 201; ++pass) link->runPass();
+    ASSERT_TRUE(link->isSilent());
+    link->runPass();
+    peer->refuse();
+    EXPECT_FALSE(link->connected);
+    EXPECT_FALSE(link->isSilent());
+}
+
 TEST_F(ConnectionTest, PassesWokenByDataDoNotCountAsSilence) {
     startConnected();
     queue("g m 7 1");

@@ -323,6 +323,35 @@ TEST(Scan, AnEntryIsReadAgainAndAGoneOneIsNothing) {
     EXPECT_FALSE(readEntry(folder.filePath("sub"), "../a.orvexq7"));
 }
 
+TEST(Scan, ACacheDecodesOnlyWhatChangedAndForgetsWhatWent) {
+    QTemporaryDir folder;
+    writeFile(folder.filePath("a.orvexq7"), fileBody("A"));
+    writeFile(folder.filePath("b.orvexq7"), fileBody("B"));
+    configFile::ContentsCache cache;
+    auto descriptions = [&] {
+        QStringList shown;
+        const auto entries = scanDirectory(folder.path(), false, &cache);
+        for (const ScanEntry& entry : *entries) {
+            shown << (entry.snapshot ? entry.snapshot->Description.value_or(QString())
+                                     : entry.unreadable);
+        }
+        shown.sort();
+        return shown;
+    };
+    EXPECT_EQ(descriptions(), QStringList({"A", "B"}));
+    EXPECT_EQ(cache.size(), 2);
+
+    // Rewritten in place, of the same size: its stamp tells it changed.
+    writeFile(folder.filePath("a.orvexq7"), fileBody("C"));
+    QFile::remove(folder.filePath("b.orvexq7"));
+    writeFile(folder.filePath("d.orvexq7"), kHeaderLine + "{ not json");
+    const QStringList shown = descriptions();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], "C");
+    EXPECT_FALSE(shown[1].isEmpty());  // why d cannot be read
+    EXPECT_EQ(cache.size(), 2);
+}
+
 // ---- Names --------------------------------------------------------------------------------
 
 TEST(Exports, ALongDescriptionIsShortenedKeepingDateAndExtension) {

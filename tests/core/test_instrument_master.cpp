@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -69,6 +70,39 @@ TEST(InstrumentMaster, StoresAndRestoresEveryOpenInstrument) {
     EXPECT_EQ(restored.active[1]->connection.address, "10.0.0.6");
     EXPECT_EQ(restored.active[1]->connection.port, 2424);
     EXPECT_TRUE(restored.active[1]->commsStarted());
+}
+
+TEST(InstrumentMaster, StoringUnchangedSettingsLeavesTheFileAsWrittenUntilTheyChange) {
+    test::DocumentsDir dir;
+    const QString path = dir.path("instrumentSettings.json");
+    InstrumentMaster master(offlineInstruments());
+    ASSERT_TRUE(master.storeSettings());
+    const auto first = jsonStore::fileStamp(path);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(master.storeSettings());
+    EXPECT_EQ(jsonStore::fileStamp(path), first);
+
+    master.active[0]->Train.setDelay(4321);
+    ASSERT_TRUE(master.storeSettings());
+    EXPECT_NE(jsonStore::fileStamp(path), first);
+    InstrumentMaster restored(offlineInstruments());
+    restored.loadSettings();
+    EXPECT_EQ(restored.active[0]->Train.Delay, 4321);
+}
+
+TEST(InstrumentMaster, ASettingsFileChangedOrRemovedBehindItsBackIsWrittenAgain) {
+    test::DocumentsDir dir;
+    const QString path = dir.path("instrumentSettings.json");
+    InstrumentMaster master(offlineInstruments());
+    master.active[0]->Description = "Kept";
+    ASSERT_TRUE(master.storeSettings());
+    ASSERT_TRUE(jsonStore::writeFileWhole(path, "{}"));
+    ASSERT_TRUE(master.storeSettings());
+    EXPECT_EQ(jsonStore::loadTable(path)->value("active").toArray().size(), 1);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(master.storeSettings());
+    EXPECT_EQ(jsonStore::loadTable(path)->value("active").toArray().size(), 1);
 }
 
 TEST(InstrumentMaster, RestoredInstrumentFirstTriesItsSavedEndpoint) {

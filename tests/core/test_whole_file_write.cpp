@@ -107,6 +107,8 @@ TEST(WholeFileWrite, AFullDiskIsReportedByEverySaveAndShownInTheStatusLine) {
     master.active[0]->Description = QString(5000, 'd');
     ASSERT_TRUE(master.storeSettings());
     FailingOps ops(FailingOps::Step::ShortThenWrite, ENOSPC);
+    // Settings stored unchanged are not written again; these have changed.
+    master.active[0]->Description = QString(5001, 'd');
     EXPECT_FALSE(master.storeSettings());
     EXPECT_EQ(StatusNotices::showing(0), "Could not save settings: No space left on device");
     EXPECT_FALSE(storeUserSettings(UserSettings{}));

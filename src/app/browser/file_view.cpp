@@ -30,6 +30,23 @@ constexpr int kRowsKept = 10;  // rows beyond those in sight whose tiles are kep
 constexpr Color kFolderFill = Color(1, 0.97, 0.88);
 constexpr Color kFolderColor = Color(0.93, 0.78, 0.4);
 
+// The browser's instruments are never connected: they need no socket.
+class NoLink final : public LineTransport {
+public:
+    void connectToHost(const QString&, quint16, int) override {}
+    bool isConnecting() const override { return false; }
+    ReadResult readLine(QByteArray&) override { return ReadResult::NoData; }
+    ReadResult readBytes(QByteArray&, qsizetype) override { return ReadResult::NoData; }
+    void write(const QByteArray&) override {}
+    void reset() override {}
+};
+
+std::unique_ptr<Instrument> unlinkedInstrument() {
+    Instrument::Options options;
+    options.transport = std::make_unique<NoLink>();
+    return std::make_unique<Instrument>(std::move(options));
+}
+
 GlyphSource captionOnly(const QString& caption) {
     return {[](const EventCoordsOptions&) { return PointList{}; }, [] { return quint64(1); },
             [caption] { return caption; }, [] { return false; }};
@@ -68,12 +85,12 @@ void FileView::scanDirectory() {
         return;
     }
     const bool folders = options_.withFolders && options_.withFolders();
-    auto scanned = orvex::scanDirectory(options_.directory, folders);
+    auto scanned = orvex::scanDirectory(options_.directory, folders, &decoded_);
     if (!scanned) return;
     entries_.clear();
     for (ScanEntry& scan : *scanned) {
         Entry entry;
-        entry.instrument = std::make_unique<Instrument>();
+        entry.instrument = unlinkedInstrument();
         if (scan.isDir) {
             entry.instrument->Description = scan.filename;
         } else if (scan.snapshot) {
@@ -281,11 +298,10 @@ bool FileView::onDeleteTouch(Image& button, int number, const TouchEvent& event)
 }
 
 void FileView::removeTiles() {
-    for (PulseGlyph* tile : tiles_) {
-        if (tile) tile->removeSelf();
-    }
-    for (Image* button : deleteButtons_) {
-        if (button) button->removeSelf();
+    // Last first: each goes from the top of the list, which is quick however long it is.
+    for (size_t i = tiles_.size(); i-- > 0;) {
+        if (i < deleteButtons_.size() && deleteButtons_[i]) deleteButtons_[i]->removeSelf();
+        if (tiles_[i]) tiles_[i]->removeSelf();
     }
     tiles_.clear();
     deleteButtons_.clear();

@@ -98,6 +98,8 @@ private:
     ScrollView* scroll_ = nullptr;
     RoundedRect* frame_ = nullptr;
     std::vector<Entry> entries_;
+    // What the scans decoded, so that a refresh decodes only the files that changed.
+    configFile::ContentsCache decoded_;
     std::vector<PulseGlyph*> tiles_;
     std::vector<Image*> deleteButtons_;  // null for folders
     std::vector<int> made_;              // the numbers of the tiles that exist

@@ -76,13 +76,15 @@ QString stopFailureText(const std::vector<const Instrument*>& instruments) {
 }
 
 QString statusTextFor(const Instrument& instrument, qint64 nowMs) {
+    // Said through the drop and reconnect that the silence causes, not only while it lasts.
+    if (instrument.connection.timeout || instrument.connection.isSilent())
+        return TopMenuBar::tr("The instrument does not answer.");
     // While the link is down it is named, with where it tries to reach.
     if (!instrument.connection.connected) {
         return TopMenuBar::tr("No connection to %1 (%2); retrying")
             .arg(instrument.InstrumentName,
                  endpointText(instrument.connection.address, instrument.connection.port));
     }
-    if (instrument.connection.timeout) return TopMenuBar::tr("The instrument does not answer.");
     // Only instruments that check the PIN can refuse one; others never report theirs.
     if (instrument.pinMismatch()) return TopMenuBar::tr("BAD PIN");
     if (!instrument.linkDropNotice.isEmpty()) return instrument.linkDropNotice;
@@ -466,9 +468,12 @@ void TopMenuBar::update() {
 }
 
 void TopMenuBar::updateStatus(const Instrument* instrument) {
-    const bool connected = instrument && instrument->connection.connected;
-    // A silent instrument is as far out of reach as an unlinked one.
-    const bool answering = connected && !instrument->connection.timeout;
+    // A silent instrument is as far out of reach as an unlinked one, and stays shown linked
+    // but silent while its link drops and connects again for the silence.
+    const bool silent =
+        instrument && (instrument->connection.timeout || instrument->connection.isSilent());
+    const bool connected = instrument && (instrument->connection.connected || silent);
+    const bool answering = connected && !silent;
     const double reach = answering ? 1 : panelStyle::kUnreachableOpacity;
     for (const char* id : {"upload", "download", "run"}) button(id)->setOpacity(reach);
     button("run")->setTint(instrument ? colorOf(outputStateOf(*instrument)) : panelStyle::kResting);
@@ -515,8 +520,7 @@ void TopMenuBar::updateStatus(const Instrument* instrument) {
     }
 
     Image* link = button("refresh");
-    const bool healthy = connected && !instrument->connection.timeout;
-    link->setTint(lit(healthy));
+    link->setTint(lit(answering));
     // It turns for work being sent (uploads, downloads, edits), never for the status poll,
     // so an idle screen paints nothing however slow or silent the instrument.
     if (instrument && instrument->connection.isExchanging() &&

@@ -153,7 +153,21 @@ std::optional<SettingsSnapshot> read(const QString& path, QString* error) {
     return decode(*contents);
 }
 
-std::optional<Contents> inspect(const QString& path) {
+const Contents* ContentsCache::find(const QString& path, const jsonStore::FileStamp& stamp) const {
+    const auto it = entries_.constFind(path);
+    return it != entries_.constEnd() && it->stamp == stamp ? &it->contents : nullptr;
+}
+
+void ContentsCache::keep(const QString& path, const jsonStore::FileStamp& stamp,
+                         const Contents& contents) {
+    entries_.insert(path, Entry{stamp, contents});
+}
+
+void ContentsCache::keepOnly(const QSet<QString>& paths) {
+    entries_.removeIf([&paths](const auto& entry) { return !paths.contains(entry.key()); });
+}
+
+std::optional<Contents> inspect(const QString& path, ContentsCache* cache) {
     if (!hasConfigurationName(QFileInfo(path).fileName())) return std::nullopt;
     const int fd = jsonStore::openRegular(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
@@ -167,11 +181,18 @@ std::optional<Contents> inspect(const QString& path) {
     struct stat info;
     if (::fstat(fd, &info) != 0) return std::nullopt;
     if (info.st_size > kMaxFileBytes) return Contents{std::nullopt, tooLarge()};
+    const std::optional<jsonStore::FileStamp> stamp =
+        cache ? jsonStore::fileStamp(fd) : std::nullopt;
+    if (stamp) {
+        if (const Contents* known = cache->find(path, *stamp)) return *known;
+    }
     const auto bytes = readUpTo(fd, kMaxFileBytes);
     if (!bytes) return Contents{std::nullopt, tooLarge()};
     const auto snapshot = decode(*bytes);
-    if (!snapshot) return Contents{std::nullopt, doesNotDecode()};
-    return Contents{snapshot, {}};
+    Contents contents =
+        snapshot ? Contents{snapshot, {}} : Contents{std::nullopt, doesNotDecode()};
+    if (stamp) cache->keep(path, *stamp, contents);
+    return contents;
 }
 
 }  // namespace orvex::configFile

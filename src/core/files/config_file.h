@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
+#include "core/files/json_store.h"
 #include "core/model/settings_snapshot.h"
 
 namespace orvex::configFile {
@@ -58,6 +61,26 @@ struct Contents {
     std::optional<SettingsSnapshot> snapshot;
     QString unreadable;  // empty when the settings were read
 };
-std::optional<Contents> inspect(const QString& path);
+// What a browser's scans decoded before, by path: a file whose stamp has not changed since is
+// not decoded again. Files a scan no longer lists are forgotten.
+class ContentsCache {
+public:
+    const Contents* find(const QString& path, const jsonStore::FileStamp& stamp) const;
+    void keep(const QString& path, const jsonStore::FileStamp& stamp, const Contents& contents);
+    // Forgets every path but these.
+    void keepOnly(const QSet<QString>& paths);
+    qsizetype size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        jsonStore::FileStamp stamp;
+        Contents contents;
+    };
+    QHash<QString, Entry> entries_;
+};
+
+// With a cache, a file that has not changed since it was decoded is taken from it; its first
+// line is read all the same.
+std::optional<Contents> inspect(const QString& path, ContentsCache* cache = nullptr);
 
 }  // namespace orvex::configFile

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "core/files/config_file.h"
 #include "core/format/dprint.h"
@@ -25,14 +26,15 @@ std::optional<QStringList> directoryListing(const QString& directory) {
     return dir.entryList(kEverything, QDir::Unsorted);
 }
 
-std::optional<ScanEntry> readEntry(const QString& folder, const QString& filename) {
+std::optional<ScanEntry> readEntry(const QString& folder, const QString& filename,
+                                   configFile::ContentsCache* cache) {
     if (!isPlainName(filename) || !configFile::hasConfigurationName(filename)) return std::nullopt;
     ScanEntry entry;
     entry.folder = folder;
     entry.filename = filename;
     entry.path = configFile::getPath(filename, folder);
     dprint("Checking contents of file: " + filename);
-    auto contents = configFile::inspect(entry.path);
+    auto contents = configFile::inspect(entry.path, cache);
     if (!contents) return std::nullopt;
     dprint("Importing file: " + filename);
     entry.snapshot = std::move(contents->snapshot);
@@ -40,7 +42,8 @@ std::optional<ScanEntry> readEntry(const QString& folder, const QString& filenam
     return entry;
 }
 
-std::optional<std::vector<ScanEntry>> scanDirectory(const QString& directory, bool withFolders) {
+std::optional<std::vector<ScanEntry>> scanDirectory(const QString& directory, bool withFolders,
+                                                    configFile::ContentsCache* cache) {
     QDir dir(directory);
     if (directory.isEmpty() || !dir.exists() || !dir.isReadable()) return std::nullopt;
     // One listing with each entry's kind as the directory reports it, so that names are not
@@ -62,11 +65,16 @@ std::optional<std::vector<ScanEntry>> scanDirectory(const QString& directory, bo
             if (info.isDir()) addFolder(info.fileName());
         }
     }
+    QSet<QString> listed;
     for (const QFileInfo& info : infos) {
         const QString name = info.fileName();
         if (!configFile::hasConfigurationName(name) || info.isDir()) continue;
-        if (auto entry = readEntry(directory, name)) entries.push_back(std::move(*entry));
+        if (auto entry = readEntry(directory, name, cache)) {
+            if (cache) listed.insert(entry->path);
+            entries.push_back(std::move(*entry));
+        }
     }
+    if (cache) cache->keepOnly(listed);
     dprint(QString::number(entries.size()));
     return entries;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/files/config_file.h"
 #include "core/model/settings_snapshot.h"
 
 namespace orvex {
@@ -30,10 +31,14 @@ std::optional<QStringList> directoryListing(const QString& directory);
 // files of a directory, each in listing order; nothing when the directory cannot be entered.
 // Only a file's first line is read before it is taken or skipped. Only regular files are
 // read, and none is waited on: pipes, devices, sockets and symbolic links are not listed.
-std::optional<std::vector<ScanEntry>> scanDirectory(const QString& directory, bool withFolders);
+// With a cache, what has not changed since it was decoded is not decoded again, and the cache
+// forgets the files no longer listed.
+std::optional<std::vector<ScanEntry>> scanDirectory(const QString& directory, bool withFolders,
+                                                    configFile::ContentsCache* cache = nullptr);
 
 // One file of a directory read again (it may have changed since the scan); nothing when it is
 // gone or no longer a configuration file.
-std::optional<ScanEntry> readEntry(const QString& folder, const QString& filename);
+std::optional<ScanEntry> readEntry(const QString& folder, const QString& filename,
+                                   configFile::ContentsCache* cache = nullptr);
 
 }  // namespace orvex

@@ -143,6 +143,29 @@ WriteResult writeFileWhole(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
+namespace {
+
+std::optional<FileStamp> stampOf(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileStamp{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                     ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+}  // namespace
+
+std::optional<FileStamp> fileStamp(const QString& path) {
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return stampOf(info);
+}
+
+std::optional<FileStamp> fileStamp(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return stampOf(info);
+}
+
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, QString* error) {
     const auto failed = [error](const QString& why) -> std::optional<QByteArray> {
         if (error) *error = why;

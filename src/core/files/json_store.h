@@ -29,6 +29,18 @@ struct WriteResult {
 // the old file is as it was and the temporary file is gone.
 WriteResult writeFileWhole(const QString& path, const QByteArray& bytes);
 
+// What tells a file's present contents apart without reading it: replacing or editing the file
+// changes its inode, size or one of its times.
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0, changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// Nothing when no regular file stands at the path (or behind the descriptor).
+std::optional<FileStamp> fileStamp(const QString& path);
+std::optional<FileStamp> fileStamp(int fd);
+
 // Reads a regular file of at most `maxBytes`, never following a symbolic link and never
 // waiting on a pipe or device; `error`, when given, says why nothing was read.
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = kMaxFileBytes,

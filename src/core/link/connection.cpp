@@ -201,6 +201,7 @@ void Connection::readReplies(PassCause cause) {
                          : transport_->readLine(line);
         switch (result) {
             case LineTransport::ReadResult::Line:
+                silent_ = false;
                 if (answered) {
                     ++discardedLines_;
                     dprint("Discarded a line that answers no command: " +
@@ -212,6 +213,7 @@ void Connection::readReplies(PassCause cause) {
                 }
                 continue;
             case LineTransport::ReadResult::CutLine:
+                silent_ = false;
                 // Its start may read as a value it is not; the whole reply fails at its "*".
                 if (answered)
                     ++discardedLines_;
@@ -220,13 +222,14 @@ void Connection::readReplies(PassCause cause) {
                 continue;
             case LineTransport::ReadResult::Closed:
                 timeout = false;
+                silent_ = false;
                 dropConnection();
                 return;
             case LineTransport::ReadResult::NoData:
                 // Only the timer's passes measure silence: a pass woken by a partial line
                 // says nothing about how long the instrument has been quiet.
                 if (cause != PassCause::Timer) return;
-                if (numReceiveTries > kSilentPassesBeforeTimeout) timeout = true;
+                if (numReceiveTries > kSilentPassesBeforeTimeout) timeout = silent_ = true;
                 ++numReceiveTries;
                 if (numReceiveTries > kSilentPassesBeforeDrop) {
                     numReceiveTries = 0;
@@ -415,6 +418,8 @@ void Connection::bringForwardWhatPassesHold() {
 }
 
 void Connection::reconnect() {
+    // Whatever answers next has not been silent yet.
+    silent_ = false;
     if (!connected) return;
     dropConnection();
 }
@@ -426,6 +431,7 @@ void Connection::stop() {
     connected = false;
     commsInProgress = false;
     timeout = false;
+    silent_ = false;
     ++generation_;
     sendBuffer.clear();
     transport_->reset();
@@ -461,6 +467,8 @@ void Connection::onConnected() {
 
 void Connection::onConnectFailed() {
     connected = false;
+    // Out of reach now, which is not the same as silent.
+    silent_ = false;
     if (attemptFinished) attemptFinished(false);
 }
 

@@ -113,6 +113,11 @@ public:
     bool isQueued(const QString& message) const;
     // The command lines in queue order.
     std::vector<QString> queuedLines() const;
+    // The instrument went silent (timeout) and has sent nothing since. Unlike timeout this
+    // holds through the drop and the reconnect that the silence causes, so that a silent
+    // instrument never looks answering in between; a line from it, a closed connection, a
+    // failed attempt, reconnect() or stop() ends it.
+    bool isSilent() const { return silent_; }
     // Exchanges given up for silence, and silent passes, since the last connect or reply.
     int givenUpExchanges() const { return numSendTries; }
     int silentPasses() const { return numReceiveTries; }
@@ -143,6 +148,7 @@ private:
     quint64 completedExchanges = 0;
     quint64 discardedLines_ = 0;
     bool held_ = false;
+    bool silent_ = false;
 
     std::unique_ptr<LineTransport> transport_;
     QTimer passTimer_;

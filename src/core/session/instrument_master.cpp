@@ -111,15 +111,32 @@ void InstrumentMaster::encodeCarried() {
     waitingJson_ = waitingRaw_ ? waitingRaw_->join(',') : membersOf(waitingRecords_);
 }
 
-QByteArray InstrumentMaster::encodedSettings() const {
+bool InstrumentMaster::Encoded::operator==(const Encoded& other) const {
+    // The carried records are shared unless they were encoded anew, and may be megabytes.
+    const auto same = [](const QByteArray& a, const QByteArray& b) {
+        return a.constData() == b.constData() || a == b;
+    };
+    return undatedHeader == other.undatedHeader && open == other.open &&
+           same(closed, other.closed) && same(waiting, other.waiting);
+}
+
+InstrumentMaster::Encoded InstrumentMaster::encodedParts() const {
     QJsonArray open;
     for (const auto& instrument : active) open.append(instrument->getSettings().toJson());
+    QJsonObject header = settingsHeader();
+    header.remove("date");
+    return {jsonStore::encodeTable(header, jsonStore::Layout::Compact), membersOf(open),
+            closedJson_, waitingJson_};
+}
+
+QByteArray InstrumentMaster::encodedSettings(const Encoded& parts) const {
     // The header's members, then the two lists, the carried records spliced in as encoded.
-    QByteArray bytes = jsonStore::encodeTable(settingsHeader(), jsonStore::Layout::Compact);
+    QJsonObject header = settingsHeader();
+    QByteArray bytes = jsonStore::encodeTable(header, jsonStore::Layout::Compact);
     bytes.chop(1);
-    bytes += ",\"active\":[" + membersOf(open);
-    if (!closedJson_.isEmpty()) bytes += ',' + closedJson_;
-    bytes += "],\"stored\":[" + waitingJson_ + "]}";
+    bytes += ",\"active\":[" + parts.open;
+    if (!parts.closed.isEmpty()) bytes += ',' + parts.closed;
+    bytes += "],\"stored\":[" + parts.waiting + "]}";
     return bytes;
 }
 
@@ -127,7 +144,12 @@ bool InstrumentMaster::storeSettings() const {
     const QString path = QDir(documentsDirectory()).filePath(kSettingsFile);
     QString error = "the unreadable file could not be kept";
     if (mayReplaceSettingsFile(path)) {
-        const QByteArray bytes = encodedSettings();
+        const Encoded parts = encodedParts();
+        if (written_ && written_->path == path && written_->parts == parts &&
+            jsonStore::fileStamp(path) == written_->stamp)
+            return true;
+        written_.reset();
+        const QByteArray bytes = encodedSettings(parts);
         // Never a file that the next start would refuse: the one there stays instead.
         if (bytes.size() > options_.maxWrittenSettingsBytes) {
             error = QCoreApplication::translate("orvex::InstrumentMaster",
@@ -135,7 +157,11 @@ bool InstrumentMaster::storeSettings() const {
                         .arg(options_.maxWrittenSettingsBytes / (1024 * 1024));
         } else {
             const jsonStore::WriteResult written = jsonStore::writeFileWhole(path, bytes);
-            if (written) return true;
+            if (written) {
+                if (const auto stamp = jsonStore::fileStamp(path))
+                    written_ = Written{path, parts, *stamp};
+                return true;
+            }
             error = written.error;
         }
     }

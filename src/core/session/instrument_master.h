@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/files/json_store.h"
 #include "core/model/instrument.h"
 #include "core/model/settings_snapshot.h"
 
@@ -87,8 +88,16 @@ private:
     void migrateSavedRecords(const QByteArray& fileBytes);
     void encodeCarried();
     QJsonObject settingsHeader() const;
-    // The settings file as storeSettings writes it.
-    QByteArray encodedSettings() const;
+    // The parts of the settings file as storeSettings writes it: the header without its date,
+    // and the open instruments' records.
+    struct Encoded {
+        QByteArray undatedHeader;
+        QByteArray open;
+        QByteArray closed, waiting;  // the carried records, shared with closedJson_, waitingJson_
+        bool operator==(const Encoded& other) const;
+    };
+    Encoded encodedParts() const;
+    QByteArray encodedSettings(const Encoded& parts) const;
 
     Options options_;
     QJsonArray closedActive_;
@@ -100,6 +109,15 @@ private:
     // The same records as the file's text holds them, when it was read whole.
     std::optional<QByteArrayList> closedRaw_, waitingRaw_;
     Instrument* current_ = nullptr;
+    // The file as storeSettings last wrote it. Writing it whole costs two syncs, too long for
+    // the screen change that stores, so the same settings are not written again while the file
+    // stands as written (its date is the time they were written).
+    struct Written {
+        QString path;
+        Encoded parts;
+        jsonStore::FileStamp stamp;
+    };
+    mutable std::optional<Written> written_;
 };
 
 }  // namespace orvex
