@@ -189,8 +189,7 @@ std::optional<Contents> inspect(const QString& path, ContentsCache* cache) {
     const auto bytes = readUpTo(fd, kMaxFileBytes);
     if (!bytes) return Contents{std::nullopt, tooLarge()};
     const auto snapshot = decode(*bytes);
-    Contents contents =
-        snapshot ? Contents{snapshot, {}} : Contents{std::nullopt, doesNotDecode()};
+    Contents contents = snapshot ? Contents{snapshot, {}} : Contents{std::nullopt, doesNotDecode()};
     if (stamp) cache->keep(path, *stamp, contents);
     return contents;
 }
