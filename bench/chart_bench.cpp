@@ -18,6 +18,7 @@
 #include "app/charts/stimulus_chart.h"
 #include "app/scenes/event_scene.h"
 #include "app/scenes/scene_names.h"
+#include "core/link/unlinked_transport.h"
 #include "core/model/instrument.h"
 #include "core/session/instrument_master.h"
 #include "core/session/my_data.h"
@@ -32,17 +33,6 @@ using namespace orvex;
 
 constexpr double kWorkGoalMs = 0.5;
 constexpr double kPaintGoalMs = 3;
-
-// A link that never connects, so no socket work falls into the frames measured.
-class SilentTransport final : public LineTransport {
-public:
-    void connectToHost(const QString&, quint16, int) override {}
-    bool isConnecting() const override { return false; }
-    ReadResult readLine(QByteArray&) override { return ReadResult::NoData; }
-    ReadResult readBytes(QByteArray&, qsizetype) override { return ReadResult::NoData; }
-    void write(const QByteArray&) override {}
-    void reset() override {}
-};
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -77,7 +67,7 @@ int main(int argc, char** argv) {
     options.realTime = false;
     options.makeInstrument = [] {
         Instrument::Options instrumentOptions;
-        instrumentOptions.transport = std::make_unique<SilentTransport>();
+        instrumentOptions.transport = std::make_unique<UnlinkedTransport>();
         return std::make_unique<Instrument>(std::move(instrumentOptions));
     };
     Application app(std::move(options));

@@ -2,25 +2,15 @@
 
 #include <memory>
 
-#include "core/link/line_transport.h"
+#include "core/link/unlinked_transport.h"
 #include "core/model/instrument.h"
 
 namespace orvex::fuzz {
 
-// A link that never reaches the network: fuzzed instruments stay offline.
-class NullTransport final : public LineTransport {
-public:
-    void connectToHost(const QString&, quint16, int) override {}
-    bool isConnecting() const override { return false; }
-    ReadResult readLine(QByteArray&) override { return ReadResult::NoData; }
-    ReadResult readBytes(QByteArray&, qsizetype) override { return ReadResult::NoData; }
-    void write(const QByteArray&) override {}
-    void reset() override {}
-};
-
+// Fuzzed instruments stay offline.
 inline std::unique_ptr<Instrument> offlineInstrument() {
     Instrument::Options options;
-    options.transport = std::make_unique<NullTransport>();
+    options.transport = std::make_unique<UnlinkedTransport>();
     return std::make_unique<Instrument>(std::move(options));
 }
 

@@ -10,6 +10,7 @@
 #include "app/charts/pulse_glyph.h"
 #include "core/files/directories.h"
 #include "core/files/export_functions.h"
+#include "core/link/unlinked_transport.h"
 #include "core/model/instrument.h"
 #include "display/image.h"
 #include "display/rounded_rect.h"
@@ -31,19 +32,9 @@ constexpr Color kFolderFill = Color(1, 0.97, 0.88);
 constexpr Color kFolderColor = Color(0.93, 0.78, 0.4);
 
 // The browser's instruments are never connected: they need no socket.
-class NoLink final : public LineTransport {
-public:
-    void connectToHost(const QString&, quint16, int) override {}
-    bool isConnecting() const override { return false; }
-    ReadResult readLine(QByteArray&) override { return ReadResult::NoData; }
-    ReadResult readBytes(QByteArray&, qsizetype) override { return ReadResult::NoData; }
-    void write(const QByteArray&) override {}
-    void reset() override {}
-};
-
 std::unique_ptr<Instrument> unlinkedInstrument() {
     Instrument::Options options;
-    options.transport = std::make_unique<NoLink>();
+    options.transport = std::make_unique<UnlinkedTransport>();
     return std::make_unique<Instrument>(std::move(options));
 }
 
