@@ -34,6 +34,7 @@ using namespace orvex;
 
 constexpr double kGoalMs = 100;
 constexpr int kGoalFiles = 1000;
+constexpr int kLeftFiles = 5000;  // a long folder left for another
 
 void fillFolder(const QString& folder, int files) {
     Instrument instrument;
@@ -128,6 +129,29 @@ Round refreshOnce(Stage& stage, const QString& folder) {
     return round;
 }
 
+// A browser showing a full folder, then another, empty one chosen, as a tap on another
+// location does: timed until the old list's memory is released.
+double leaveOnce(Stage& stage, const QString& full, const QString& empty) {
+    FileView::Options options;
+    options.width = 0.725 * 1200;
+    options.height = 0.6 * 800;
+    options.directory = full;
+    options.withFolders = [] { return false; };
+    FileView* view = stage.root().add<FileView>(std::move(options));
+    view->scanDirectory();
+    view->generateView();
+    stage.clock().advance(FrameClock::kFrameMs);
+    runEvents();
+    QElapsedTimer clock;
+    clock.start();
+    view->regenerateView(empty);
+    runEvents();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    view->removeSelf();
+    runEvents();
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +207,18 @@ int main(int argc, char** argv) {
             std::printf("  goal <= %.0f ms %s", kGoalMs, whole.median <= kGoalMs ? "ok" : "MISSED");
         std::printf("\n");
     }
+    // Leaving a long folder for an empty one.
+    QTemporaryDir full, empty;
+    fillFolder(full.path(), kLeftFiles);
+    leaveOnce(stage, full.path(), empty.path());  // warm-up
+    std::vector<double> leaving;
+    for (int r = 0; r < rounds; ++r) leaving.push_back(leaveOnce(stage, full.path(), empty.path()));
+    const Spread left = spreadOf(leaving);
+    std::printf(
+        "  leaving a folder of %d files for an empty one: median %6.1f ms  min %6.1f  max %6.1f"
+        "  goal <= %.0f ms %s\n",
+        kLeftFiles, left.median, left.min, left.max, kGoalMs,
+        left.median <= kGoalMs ? "ok" : "MISSED");
     if (status != 0) std::fprintf(stderr, "a refresh did not list every file\n");
     return status;
 }
