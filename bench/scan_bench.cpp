@@ -109,8 +109,12 @@ Round refreshOnce(Stage& stage, const QString& folder) {
     clock.start();
     if (const auto listing = directoryListing(folder)) view->oldListing = *listing;
     view->regenerateView(folder);
-    // The old tiles go once the event is over.
+    // The old tiles go once the event is over, the old list over the frames that follow.
     runEvents();
+    while (view->retiringCount() > 0) {
+        stage.clock().advance(FrameClock::kFrameMs);
+        runEvents();
+    }
     const double painted = double(stage.paintNanoseconds() - paintedBefore) / 1e6;
     round.refreshMs = double(clock.nsecsElapsed()) / 1e6 - painted;
     round.tiles = view->count();
@@ -131,7 +135,13 @@ Round refreshOnce(Stage& stage, const QString& folder) {
 
 // A browser showing a full folder, then another, empty one chosen, as a tap on another
 // location does: timed until the old list's memory is released.
-double leaveOnce(Stage& stage, const QString& full, const QString& empty) {
+struct Leave {
+    double ms = 0;            // until the empty folder shows
+    int frames = 0;           // the frames that release the old list after it
+    double worstFrameMs = 0;  // the slowest of them
+};
+
+Leave leaveOnce(Stage& stage, const QString& full, const QString& empty) {
     FileView::Options options;
     options.width = 0.725 * 1200;
     options.height = 0.6 * 800;
@@ -146,10 +156,19 @@ double leaveOnce(Stage& stage, const QString& full, const QString& empty) {
     clock.start();
     view->regenerateView(empty);
     runEvents();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    Leave leave;
+    leave.ms = double(clock.nsecsElapsed()) / 1e6;
+    // The old list goes a little each frame: those frames count too.
+    while (view->retiringCount() > 0) {
+        clock.restart();
+        stage.clock().advance(FrameClock::kFrameMs);
+        runEvents();
+        leave.worstFrameMs = std::max(leave.worstFrameMs, double(clock.nsecsElapsed()) / 1e6);
+        ++leave.frames;
+    }
     view->removeSelf();
     runEvents();
-    return ms;
+    return leave;
 }
 
 }  // namespace
@@ -212,13 +231,22 @@ int main(int argc, char** argv) {
     fillFolder(full.path(), kLeftFiles);
     leaveOnce(stage, full.path(), empty.path());  // warm-up
     std::vector<double> leaving;
-    for (int r = 0; r < rounds; ++r) leaving.push_back(leaveOnce(stage, full.path(), empty.path()));
+    int releaseFrames = 0;
+    double worstRelease = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const Leave leave = leaveOnce(stage, full.path(), empty.path());
+        leaving.push_back(leave.ms);
+        releaseFrames = std::max(releaseFrames, leave.frames);
+        worstRelease = std::max(worstRelease, leave.worstFrameMs);
+    }
     const Spread left = spreadOf(leaving);
     std::printf(
         "  leaving a folder of %d files for an empty one: median %6.1f ms  min %6.1f  max %6.1f"
         "  goal <= %.0f ms %s\n",
         kLeftFiles, left.median, left.min, left.max, kGoalMs,
         left.median <= kGoalMs ? "ok" : "MISSED");
+    std::printf("    then the old list released over %d frames, the slowest %.1f ms\n",
+                releaseFrames, worstRelease);
     if (status != 0) std::fprintf(stderr, "a refresh did not list every file\n");
     return status;
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <map>
 
@@ -698,6 +699,26 @@ TEST_F(HomeScreenTest, FolderTilesShowAFolderAndLongDescriptionsStayOnTheirTile)
     const QRectF caption = file.caption().contentBounds();
     EXPECT_LE(caption.height(), file.outline().contentBounds().height() / 2);
     EXPECT_TRUE(file.outline().contentBounds().contains(caption));
+}
+
+TEST_F(HomeScreenTest, LeavingALongFolderShowsTheNextAtOnceAndReleasesTheOldListOverFrames) {
+    Instrument source;
+    const QByteArray bytes = configFile::encode(source.getSettings());
+    for (int i = 0; i < 450; ++i) {
+        QFile file(dir.path(QString("p%1.orvexq7").arg(i, 3, 10, QChar('0'))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    refresh();
+    ASSERT_EQ(list().count(), 450);
+    QTemporaryDir empty;
+    list().regenerateView(empty.path());
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(list().retiringCount(), 450);
+    frame();
+    EXPECT_LT(list().retiringCount(), 450);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(list().retiringCount(), 0);
 }
 
 TEST_F(HomeScreenTest, WithFiveThousandFilesOnlyTheTilesInSightWorkEachFrame) {

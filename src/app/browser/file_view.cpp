@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/app_data.h"
 #include "app/charts/glyph_source.h"
@@ -27,7 +28,8 @@ constexpr double kTileHeight = 0.095;  // of the content height
 constexpr double kPitch = 1.1;         // tile sizes from one tile to the next
 constexpr double kDeleteSize = 0.3;    // of the tile height
 constexpr double kPressedOpacity = 0.5;
-constexpr int kRowsKept = 10;  // rows beyond those in sight whose tiles are kept made
+constexpr size_t kReleasedPerFrame = 100;  // retired entries released in one frame
+constexpr int kRowsKept = 10;              // rows beyond those in sight whose tiles are kept made
 constexpr Color kFolderFill = Color(1, 0.97, 0.88);
 constexpr Color kFolderColor = Color(0.93, 0.78, 0.4);
 
@@ -72,13 +74,13 @@ FileView::~FileView() = default;
 void FileView::scanDirectory() {
     // No folder: nothing to list (never the working folder's files).
     if (options_.directory.isEmpty()) {
-        entries_.clear();
+        retireEntries();
         return;
     }
     const bool folders = options_.withFolders && options_.withFolders();
     auto scanned = orvex::scanDirectory(options_.directory, folders, &decoded_);
     if (!scanned) return;
-    entries_.clear();
+    retireEntries();
     for (ScanEntry& scan : *scanned) {
         Entry entry;
         entry.instrument = unlinkedInstrument();
@@ -200,7 +202,25 @@ void FileView::drawFolderMark(PulseGlyph& tile) {
 }
 
 void FileView::attachedToStage() {
-    onEveryFrame([this] { updateTilesInSight(); });
+    onEveryFrame([this] {
+        releaseSomeRetired();
+        updateTilesInSight();
+    });
+}
+
+void FileView::retireEntries() {
+    if (retiring_.empty()) {
+        retiring_.swap(entries_);
+        return;
+    }
+    std::move(entries_.begin(), entries_.end(), std::back_inserter(retiring_));
+    entries_.clear();
+}
+
+void FileView::releaseSomeRetired() {
+    // A few milliseconds' worth: each entry holds a whole instrument.
+    const size_t count = std::min(retiring_.size(), kReleasedPerFrame);
+    retiring_.erase(retiring_.end() - std::ptrdiff_t(count), retiring_.end());
 }
 
 void FileView::updateTilesInSight() {

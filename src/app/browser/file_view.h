@@ -70,6 +70,8 @@ public:
 
     const QString& directory() const { return options_.directory; }
     int count() const { return int(entries_.size()); }
+    // Entries of lists left that are still to be released.
+    int retiringCount() const { return int(retiring_.size()); }
     const Entry& entry(int number) const { return entries_.at(size_t(number - 1)); }
     // Null while the tile's row is far out of sight: tiles are made as they come in sight.
     PulseGlyph* tile(int number) const;
@@ -98,12 +100,18 @@ private:
     ScrollView* scroll_ = nullptr;
     RoundedRect* frame_ = nullptr;
     std::vector<Entry> entries_;
+    // The entries of a list just left: released a few each frame, so that leaving a long
+    // folder shows the next one at once.
+    std::vector<Entry> retiring_;
     // What the scans decoded, so that a refresh decodes only the files that changed.
     configFile::ContentsCache decoded_;
     std::vector<PulseGlyph*> tiles_;
     std::vector<Image*> deleteButtons_;  // null for folders
     std::vector<int> made_;              // the numbers of the tiles that exist
     int updatedLastFrame_ = 0;
+
+    void retireEntries();
+    void releaseSomeRetired();
 };
 
 }  // namespace orvex
