@@ -78,9 +78,8 @@ Spread spreadOf(std::vector<double> values) {
     return {values[values.size() / 2], values.front(), values.back()};
 }
 
-// A browser showing the folder, as the home screen shows it, then refreshed once: timed from
-// the listing to the release of the old list's memory, then the frame and paint after it.
-Round refreshOnce(Stage& stage, const QString& folder) {
+// A browser showing the folder where the home screen shows it, listed and drawn once.
+FileView* showFolder(Stage& stage, const QString& folder) {
     FileView::Options options;
     options.x = 0.365 * 1200;
     options.y = 0.525 * 800;
@@ -93,6 +92,13 @@ Round refreshOnce(Stage& stage, const QString& folder) {
     view->generateView();
     stage.clock().advance(FrameClock::kFrameMs);
     runEvents();
+    return view;
+}
+
+// A browser showing the folder, as the home screen shows it, then refreshed once: timed from
+// the listing to the release of the old list's memory, then the frame and paint after it.
+Round refreshOnce(Stage& stage, const QString& folder) {
+    FileView* view = showFolder(stage, folder);
 
     // The home screen refreshes when the listing changes: a file has come.
     static int added = 0;
@@ -142,16 +148,7 @@ struct Leave {
 };
 
 Leave leaveOnce(Stage& stage, const QString& full, const QString& empty) {
-    FileView::Options options;
-    options.width = 0.725 * 1200;
-    options.height = 0.6 * 800;
-    options.directory = full;
-    options.withFolders = [] { return false; };
-    FileView* view = stage.root().add<FileView>(std::move(options));
-    view->scanDirectory();
-    view->generateView();
-    stage.clock().advance(FrameClock::kFrameMs);
-    runEvents();
+    FileView* view = showFolder(stage, full);
     QElapsedTimer clock;
     clock.start();
     view->regenerateView(empty);

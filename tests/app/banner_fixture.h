@@ -3,6 +3,7 @@
 #include <QGraphicsView>
 #include <optional>
 
+#include "accepting_link.h"
 #include "app/banner/banner.h"
 #include "app/banner/choice_list.h"
 #include "app/banner/step_button.h"
@@ -82,6 +83,22 @@ protected:
     bool changed() const { return instrument().pendingChanges().any(); }
 
     std::optional<TouchDriver> touch;
+};
+
+// The banner on a link that takes every command; `sent()` gives the settings and output
+// commands written since the last call.
+class AcceptingBannerTest : public BannerTest {
+protected:
+    void SetUp() override {
+        BannerTest::SetUp();
+        peer = acceptEveryCommand(instrument());
+        ASSERT_NE(peer, nullptr);
+        frames(1);
+        sent();
+    }
+    std::vector<QString> sent() { return sentSettingsCommands(instrument(), *peer); }
+
+    ScriptedTransport* peer = nullptr;
 };
 
 }  // namespace orvex::test

@@ -17,16 +17,8 @@
 namespace orvex {
 namespace {
 
-class EditPathTest : public test::BannerTest {
+class EditPathTest : public test::AcceptingBannerTest {
 protected:
-    void SetUp() override {
-        test::BannerTest::SetUp();
-        peer = test::acceptEveryCommand(instrument());
-        ASSERT_NE(peer, nullptr);
-        frames(1);
-        sent();
-    }
-    std::vector<QString> sent() { return test::sentSettingsCommands(instrument(), *peer); }
     void keypad(const QString& row, const QStringList& keys) {
         tapRow(row);
         step(KeyboardScene::kFadeMs + 50);
@@ -38,8 +30,6 @@ protected:
         }
         step(KeyboardScene::kFadeMs + 50);
     }
-
-    test::ScriptedTransport* peer = nullptr;
 };
 
 enum class Way { Keypad, Step, Drag };

@@ -19,16 +19,8 @@
 namespace orvex {
 namespace {
 
-class OutputSafetyTest : public test::BannerTest {
+class OutputSafetyTest : public test::AcceptingBannerTest {
 protected:
-    void SetUp() override {
-        test::BannerTest::SetUp();
-        peer = test::acceptEveryCommand(instrument());
-        ASSERT_NE(peer, nullptr);
-        frames(1);
-        sent();
-    }
-    std::vector<QString> sent() { return test::sentSettingsCommands(instrument(), *peer); }
     InstrumentTabBar& tabs() const {
         auto* bar = test::findIn<InstrumentTabBar>(app->scenes().currentScene()->view());
         EXPECT_NE(bar, nullptr);
@@ -43,8 +35,6 @@ protected:
         const QPointF c = object.contentBounds().center();
         touch->tapAt(c.x(), c.y());
     }
-
-    test::ScriptedTransport* peer = nullptr;
 };
 
 TEST_F(OutputSafetyTest, EscapeHeldInTheKeypadClosesItAndStopsNothing) {
