@@ -5,6 +5,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/link/line_reader.h"
@@ -43,9 +44,11 @@ public:
             commands.push_back(QString::fromLatin1(command));
             if (responder) {
                 for (const QByteArray& reply : responder(command)) incoming.push_back(reply);
+                replyArrived_ = replyArrivedOnWrite;
             }
         }
     }
+    bool takeReplyArrived() override { return std::exchange(replyArrived_, false); }
 
     void reset() override {
         connecting_ = false;
@@ -88,6 +91,9 @@ public:
     std::vector<QString> commands;  // every non-empty line written
     Responder responder;
     bool acceptAttempts = false;
+    // Says that the responder's reply was taken in as the command was written, as a transport
+    // that watches for quick replies does.
+    bool replyArrivedOnWrite = false;
     bool closedByPeer = false;
     int resets = 0;
 
@@ -110,6 +116,7 @@ private:
 
     LineReader stream_;
     bool connecting_ = false;
+    bool replyArrived_ = false;
 };
 
 // Answers like an instrument that accepts everything: echo, optional value, "*".

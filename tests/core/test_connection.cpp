@@ -7,6 +7,7 @@
 #include "core/link/line_reader.h"
 #include "scripted_transport.h"
 #include "support/connection_probe.h"
+#include "support/wait_until.h"
 
 namespace orvex {
 namespace {
@@ -338,6 +339,32 @@ TEST_F(ConnectionTest, ArrivingReplyCompletesAndWritesTheNextCommandAtOnce) {
     peer->send({"g m 7 1", "5000", "*"}, /*notify=*/true);
     EXPECT_EQ(peer->commands, (std::vector<QString>{"g m 7 1", "g m 7 2"}));
     EXPECT_EQ(link->queuedCount(), 1u);
+}
+
+TEST_F(ConnectionTest, RepliesTakenInAsTheCommandIsWrittenRunTheNextExchangesInTheSamePass) {
+    startConnected();
+    peer->responder =
+        test::echoResponder([](const QByteArray& command) { return command.right(1); });
+    peer->replyArrivedOnWrite = true;
+    std::vector<ReplyValue> received;
+    for (const char* command : {"g m 7 1", "g m 7 2", "g m 7 3"})
+        queue(command, [&received](const ReplyValue& v) { received.push_back(v); });
+    link->runPass();
+    EXPECT_EQ(peer->commands, (std::vector<QString>{"g m 7 1", "g m 7 2", "g m 7 3"}));
+    EXPECT_EQ(received, (std::vector<ReplyValue>{1.0, 2.0, 3.0}));
+    EXPECT_EQ(link->queuedCount(), 0u);
+}
+
+TEST_F(ConnectionTest, APassOfQuickRepliesLeavesTheRestToAQueuedPassSoTheEventLoopHasItsTurn) {
+    startConnected();
+    peer->responder = test::echoResponder();
+    peer->replyArrivedOnWrite = true;
+    for (int k = 0; k < 200; ++k) queue("g m 7 1");
+    link->runPass();
+    EXPECT_GT(link->queuedCount(), 0u);
+    EXPECT_LT(link->queuedCount(), 200u);
+    EXPECT_TRUE(test::waitUntil([&] { return link->queuedCount() == 0; }));
+    EXPECT_EQ(peer->commands.size(), 200u);
 }
 
 TEST_F(ConnectionTest, ClosedConnectionKeepsTheQueueAndWritesTheHeadFirstAfterReconnect) {

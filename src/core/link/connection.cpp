@@ -18,6 +18,8 @@ namespace {
 constexpr int kSilentPassesBeforeTimeout = 20;
 constexpr int kSilentPassesBeforeDrop = 200;
 constexpr int kMaxSendTries = 5;
+// Exchanges whose replies the transport took in as it wrote, run in one pass at most.
+constexpr int kMaxExchangesPerPass = 64;
 const QByteArray kLineEnd = "\r\n";
 
 // Replies to these commands are texts; every other value is read as a number.
@@ -156,33 +158,45 @@ void Connection::runPass(PassCause cause) {
     }
 
     inPass_ = true;
-    if (commsInProgress) readReplies(cause);
-
-    if (connected && !commsInProgress) {
-        // Lines that came while nothing was asked answer nothing.
-        clearReceiveBuffer();
-        if (held_) bringForwardWhatPassesHold();
-    }
-    if (connected && !commsInProgress && !sendBuffer.empty() &&
-        (!held_ || sendBuffer.front().passesHold)) {
-        if (numSendTries < kMaxSendTries) {
-            commsInProgress = true;
-            QueuedMessage& head = sendBuffer.front();
-            // A command written again must earn its echo and value anew.
-            head.response.reset();
-            head.value.reset();
-            head.cutLine = false;
-            transport_->write(head.message.toLatin1() + kLineEnd);
-        } else {
-            dropConnection();
+    // A transport that took the reply in while writing lets the next exchange follow in this
+    // pass; after a few, the event loop has its turn and a queued pass goes on.
+    for (int exchange = 0;; ++exchange) {
+        if (commsInProgress) readReplies(exchange == 0 ? cause : PassCause::DataArrived);
+        if (!writeNext()) break;
+        if (!transport_->takeReplyArrived()) break;
+        if (exchange + 1 == kMaxExchangesPerPass) {
+            queuedTimer_.start();
+            break;
         }
     }
-
     inPass_ = false;
     if (cause == PassCause::Timer) {
         elapsedTime = appClockMs();
         armNextPass(sendTimeout);
     }
+}
+
+bool Connection::writeNext() {
+    if (connected && !commsInProgress) {
+        // Lines that came while nothing was asked answer nothing.
+        clearReceiveBuffer();
+        if (held_) bringForwardWhatPassesHold();
+    }
+    if (!connected || commsInProgress || sendBuffer.empty() ||
+        (held_ && !sendBuffer.front().passesHold))
+        return false;
+    if (numSendTries >= kMaxSendTries) {
+        dropConnection();
+        return false;
+    }
+    commsInProgress = true;
+    QueuedMessage& head = sendBuffer.front();
+    // A command written again must earn its echo and value anew.
+    head.response.reset();
+    head.value.reset();
+    head.cutLine = false;
+    transport_->write(head.message.toLatin1() + kLineEnd);
+    return true;
 }
 
 void Connection::readReplies(PassCause cause) {

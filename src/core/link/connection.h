@@ -131,6 +131,8 @@ private:
     void armNextPass(int delayMs);
     void dropConnection();
     void readReplies(PassCause cause);
+    // Writes the head of the queue when it may go now; false when nothing was written.
+    bool writeNext();
     void handleLine(const QString& line);
     void finishHead();
     // The head leaves the queue: its reply completed or was refused.

@@ -33,6 +33,10 @@ public:
     // for replies whose value is raw bytes rather than a line.
     virtual ReadResult readBytes(QByteArray& bytes, qsizetype count) = 0;
     virtual void write(const QByteArray& bytes) = 0;
+    // True, once, when the reply to the last write had already arrived by the time write()
+    // returned and was taken in: the caller reads it at once instead of waiting for
+    // dataArrived, which does not follow for bytes taken in this way.
+    virtual bool takeReplyArrived() { return false; }
     // Closes and starts over with a fresh, unconnected socket; no callback follows.
     virtual void reset() = 0;
 

@@ -2,8 +2,10 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace orvex {
 
@@ -12,6 +14,10 @@ namespace {
 // After a reply slower than the spin, this many commands are written without spinning: an
 // instrument that takes its time does not cost a spin per command.
 constexpr int kWritesBetweenSpinTrials = 32;
+
+// What one spin takes in at most: a reply is a few lines; a peer that floods waits for the
+// event loop and the socket's bounded buffer.
+constexpr int kMaxChunksPerTake = 16;
 
 }  // namespace
 
@@ -36,6 +42,8 @@ void TcpLineTransport::makeSocket() {
     // Unread data stays in the kernel once this fills, so a flooding peer is throttled.
     socket_->setReadBufferSize(256 * 1024);
     reader_.clear();
+    replyArrived_ = false;
+    peerClosed_ = false;
     connect(socket_.get(), &QTcpSocket::connected, this, &TcpLineTransport::onConnected);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this] {
         if (connecting_)
@@ -93,7 +101,8 @@ LineTransport::ReadResult TcpLineTransport::read(QByteArray& into, Take take) {
             return ReadResult::Line;
         }
     }
-    if (socket_->state() != QAbstractSocket::ConnectedState) return ReadResult::Closed;
+    if (peerClosed_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return ReadResult::Closed;
     return ReadResult::NoData;
 }
 
@@ -124,7 +133,10 @@ void TcpLineTransport::write(const QByteArray& bytes) {
         socket_->flush();
         return;
     }
-    if (tuning_.spinMicros > 0) awaitReply();
+    // Bare line ends (what clears the instrument's input on connecting) get no reply.
+    const bool command =
+        std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c != '\r' && c != '\n'; });
+    if (tuning_.spinMicros > 0 && command) awaitReply();
 }
 
 void TcpLineTransport::awaitReply() {
@@ -136,10 +148,37 @@ void TcpLineTransport::awaitReply() {
     const auto end =
         std::chrono::steady_clock::now() + std::chrono::microseconds(tuning_.spinMicros);
     do {
-        // Readable (or closed): the event loop finds it at once, without sleeping.
-        if (::poll(&watched, 1, 0) != 0) return;
+        if (::poll(&watched, 1, 0) != 0) {
+            if (watched.revents & POLLIN) takeInArrived();
+            // Anything else (an error, a hang-up without data) is the socket's to report.
+            return;
+        }
     } while (std::chrono::steady_clock::now() < end);
     writesWithoutSpin_ = kWritesBetweenSpinTrials;
+}
+
+void TcpLineTransport::takeInArrived() {
+    // Bytes the socket buffered came before those still in the kernel.
+    if (socket_->bytesAvailable() > 0) reader_.append(socket_->readAll());
+    const int fd = int(socket_->socketDescriptor());
+    char chunk[4096];
+    for (int k = 0; k < kMaxChunksPerTake; ++k) {
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got == 0) {
+            peerClosed_ = true;
+            replyArrived_ = true;
+            return;
+        }
+        // Nothing more for now, or a failure the socket reports through the event loop.
+        if (got < 0) return;
+        reader_.append(QByteArray(chunk, qsizetype(got)));
+        replyArrived_ = true;
+        if (size_t(got) < sizeof chunk) return;
+    }
+}
+
+bool TcpLineTransport::takeReplyArrived() {
+    return std::exchange(replyArrived_, false);
 }
 
 void TcpLineTransport::reset() {

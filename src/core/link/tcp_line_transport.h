@@ -24,7 +24,7 @@ public:
 
     // What the command line and Python wait: a reply on loopback or a local network comes
     // within this.
-    static constexpr int kScriptSpinMicros = 200;
+    static constexpr int kScriptSpinMicros = 1500;
 
     TcpLineTransport() : TcpLineTransport(Tuning{}) {}
     explicit TcpLineTransport(Tuning tuning);
@@ -35,6 +35,7 @@ public:
     ReadResult readLine(QByteArray& line) override;
     ReadResult readBytes(QByteArray& bytes, qsizetype count) override;
     void write(const QByteArray& bytes) override;
+    bool takeReplyArrived() override;
     void reset() override;
 
 private:
@@ -44,6 +45,7 @@ private:
     void onConnected();
     void onAttemptFailed();
     void awaitReply();
+    void takeInArrived();
 
     std::unique_ptr<QTcpSocket> socket_;
     QTimer attemptTimer_;
@@ -51,6 +53,8 @@ private:
     bool connecting_ = false;
     Tuning tuning_;
     int writesWithoutSpin_ = 0;  // after a reply that outlasted the spin, spin again only later
+    bool replyArrived_ = false;  // the spin took a reply in
+    bool peerClosed_ = false;    // the spin read the end of the stream
 };
 
 }  // namespace orvex
