@@ -99,8 +99,21 @@ int main(int argc, char** argv) {
     StimulusChart& chart = *scene->chart();
     TouchDriver touch(stage);
     const QPointF corner = chart.handle(7)->contentBounds().center();
-    const double dur1Before = instrument.event(1).Dur1;
 
+    // One short stroke first: the process's first drag sets up what every later one reuses
+    // (a few tenths of a millisecond, once), which is not what a drag costs.
+    touch.pressAt(corner.x(), corner.y());
+    settle();
+    for (const double d : {-12.0, -6.0, 0.0}) {
+        touch.moveTo(corner.x() + d, corner.y() - d);
+        stage.clock().advance(FrameClock::kFrameMs);
+        settle();
+    }
+    touch.releaseAt(corner.x(), corner.y());
+    stage.clock().advance(FrameClock::kFrameMs);
+    settle();
+
+    const double dur1Before = instrument.event(1).Dur1;
     std::vector<double> work;
     std::vector<double> paint;
     int framesPainted = 0;

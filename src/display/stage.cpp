@@ -13,11 +13,13 @@
 #include "display/object_item.h"
 #include "display/snapshot.h"
 #include "display/stage_view.h"
+#include "display/steady_frames.h"
 #include "display/text_field.h"
 
 namespace orvex {
 
 Stage::Stage(QSize canvas) : canvas_(canvas) {
+    tuneProcessForSteadyFrames();
     scene_ = std::make_unique<QGraphicsScene>(0, 0, canvas.width(), canvas.height());
     // Objects move all the time and the stage does its own hit testing.
     scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
