@@ -1,5 +1,7 @@
 #include "sim/sim_server.h"
 
+#include <poll.h>
+
 #include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,11 @@ constexpr qint64 kReadChunk = 16 * 1024;
 constexpr qint64 kReadBufferSize = 64 * 1024;
 // A client that never reads its replies must not keep a closed connection alive for ever.
 constexpr int kCloseGraceMs = 5000;
+// An instrument's firmware watches its line all the time; a process that went to sleep after
+// each reply would add the system's wake-up to every exchange, and charge it to whichever
+// client takes a few microseconds to send its next command. So after a reply the server
+// watches this long for the next command before it returns to the event loop.
+constexpr auto kWatchAfterReply = std::chrono::microseconds(100);
 
 }  // namespace
 
@@ -99,17 +106,39 @@ qint64 SimServer::backlog() const {
 }
 
 void SimServer::processInput() {
+    // Watching for the next command reads it in, which signals again: this loop takes it.
+    if (processing_) return;
+    processing_ = true;
     const QPointer<QTcpSocket> socket = client_;
+    bool answered = false;
     while (socket && socket == client_) {
-        if (backlog() > kMaxBacklog) return;  // resumed by bytesWritten
+        if (backlog() > kMaxBacklog) break;  // resumed by bytesWritten
         if (std::optional<QByteArray> line = splitter_.takeLine()) {
             handle(*line);
+            answered = true;
             continue;
         }
         const QByteArray chunk = socket->read(kReadChunk);
-        if (chunk.isEmpty()) return;
-        splitter_.append(chunk);
+        if (!chunk.isEmpty()) {
+            splitter_.append(chunk);
+            continue;
+        }
+        if (!answered || !awaitNextCommand(*socket)) break;
+        answered = false;
     }
+    processing_ = false;
+}
+
+bool SimServer::awaitNextCommand(QTcpSocket& socket) {
+    // Delayed replies keep their own time.
+    if (options_.latencyMs > 0 || !delayed_.empty()) return false;
+    pollfd watched{int(socket.socketDescriptor()), POLLIN, 0};
+    if (watched.fd < 0) return false;
+    const auto end = std::chrono::steady_clock::now() + kWatchAfterReply;
+    do {
+        if (::poll(&watched, 1, 0) != 0) return socket.waitForReadyRead(0);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }
 
 void SimServer::handle(const QByteArray& line) {

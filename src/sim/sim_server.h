@@ -57,6 +57,8 @@ private:
     void closeClient();
     void forgetClient();
     void processInput();
+    // Watches briefly for the next command after a reply; true once it was read in.
+    bool awaitNextCommand(QTcpSocket& socket);
     void handle(const QByteArray& line);
     void sendReply(const QByteArray& bytes);
     void writeDueReplies();
@@ -73,6 +75,7 @@ private:
     LineReader splitter_;
     qint64 bytesSent_ = 0;
     int commands_ = 0;
+    bool processing_ = false;
     int commandsAtConnect_ = 0;  // commands_ when the client was taken
     QByteArray lastQueried_;
     std::deque<DelayedReply> delayed_;
