@@ -42,6 +42,14 @@ TEST(ConfigFile, RoundTripKeepsTheSnapshot) {
     EXPECT_EQ(configFile::read(path), snapshot);
 }
 
+TEST(ConfigFile, AWholeNumberBeyondWhatADoubleHoldsReadsTheSameAfterASave) {
+    const QByteArray file =
+        "Orvex Model Q7 Configuration File\n{\"SerialNumber\": 424111111111111112}";
+    const auto read = configFile::decode(file);
+    ASSERT_TRUE(read && read->SerialNumber);
+    EXPECT_EQ(configFile::decode(configFile::encode(*read)), read);
+}
+
 TEST(ConfigFile, DescriptionWithSeparatorsStaysInTheChosenFolder) {
     test::DocumentsDir dir;
     SettingsSnapshot snapshot = sampleSnapshot();

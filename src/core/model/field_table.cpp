@@ -22,7 +22,10 @@ std::optional<QString> readJsonText(const QJsonValue& value) {
 }
 
 std::optional<QJsonValue> readJsonNumberOrText(const QJsonValue& value) {
-    if (value.isString() || value.isDouble()) return value;
+    if (value.isString()) return value;
+    // A whole number in a file may be read exactly beyond what a double holds; what is kept
+    // is what a save writes back, so a file read and saved again reads as it did.
+    if (value.isDouble()) return QJsonValue(value.toDouble());
     return std::nullopt;
 }
 
