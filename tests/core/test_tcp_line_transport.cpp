@@ -142,6 +142,66 @@ TEST(TcpLineTransportTest, AHangUpSeenWhileWatchingReadsAsClosedAfterTheLastRepl
     EXPECT_EQ(last, LineTransport::ReadResult::Closed);
 }
 
+TEST(TcpLineTransportTest, AHostNameIsLookedUpAwayFromTheEventLoopAndConnected) {
+    AnsweringPeer peer;
+    TcpLineTransport transport(kWatching);
+    bool connected = false;
+    LineTransport::Callbacks callbacks;
+    callbacks.connected = [&connected] { connected = true; };
+    transport.setCallbacks(callbacks);
+    transport.connectToHost("localhost", peer.port(), 5000);
+    EXPECT_TRUE(transport.isConnecting());
+    ASSERT_TRUE(test::waitUntil([&] { return connected; }));
+    transport.write("g r\r\n");
+    ASSERT_TRUE(transport.takeReplyArrived());
+    EXPECT_EQ(linesUntilNoData(transport).front(), "g r");
+}
+
+// Each way an attempt fails is reported once, from the event loop, never from inside the call.
+struct FailedAttempt {
+    const char* name;
+    QString address;
+    bool closedPort;
+};
+
+class TcpLineTransportFailureTest : public ::testing::TestWithParam<FailedAttempt> {};
+
+TEST_P(TcpLineTransportFailureTest, IsReportedOnceFromTheEventLoop) {
+    quint16 port = 9;
+    if (GetParam().closedPort) {
+        // A port that was free a moment ago: nothing listens there.
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        ::close(probe);
+    }
+    TcpLineTransport transport;
+    int failures = 0, connections = 0;
+    LineTransport::Callbacks callbacks;
+    callbacks.connected = [&connections] { ++connections; };
+    callbacks.connectFailed = [&failures] { ++failures; };
+    transport.setCallbacks(callbacks);
+    transport.connectToHost(GetParam().address, port, 3000);
+    EXPECT_EQ(failures, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return failures > 0; }));
+    EXPECT_FALSE(transport.isConnecting());
+    QByteArray line;
+    EXPECT_EQ(transport.readLine(line), LineTransport::ReadResult::Closed);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(connections, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, TcpLineTransportFailureTest,
+    ::testing::Values(FailedAttempt{"NothingListening", "127.0.0.1", true},
+                      FailedAttempt{"NameThatDoesNotExist", "no-such-instrument.invalid", false}),
+    [](const ::testing::TestParamInfo<FailedAttempt>& info) { return info.param.name; });
+
 TEST(TcpLineTransportTest, WithoutTuningTheReplyWaitsForTheEventLoop) {
     AnsweringPeer peer;
     TcpLineTransport transport;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -145,12 +146,12 @@ TEST_F(CtlFiles, KilledDownloadsLeaveNoFileAReaderAccepts) {
         ASSERT_TRUE(ctl.waitForStarted(10000));
         // Most kills land while a file is being written; every fifth one at once.
         if (run % 5 != 0) {
-            test::waitUntil(
-                [&] {
-                    return ctl.state() != QProcess::Running ||
-                           !QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty();
-                },
-                10000);
+            // Looked at without pause: the file is written within a millisecond or so.
+            const QDeadlineTimer deadline(10000);
+            while (ctl.state() == QProcess::Running && !deadline.hasExpired() &&
+                   QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) {
+                QCoreApplication::processEvents();
+            }
         }
         ctl.kill();
         if (ctl.state() != QProcess::NotRunning) {

@@ -1,11 +1,11 @@
 #include "core/link/connection.h"
 
-#include <QHostAddress>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
 #include "core/format/dprint.h"
+#include "core/link/host_lookup.h"
 #include "core/link/tcp_line_transport.h"
 #include "core/protocol/wire_format.h"
 #include "core/util/app_clock.h"
@@ -93,8 +93,7 @@ bool isHostName(const QString& address) {
 bool isIpv6(const QString& address) {
     // The parser skips surrounding blanks; an address is taken only as it is.
     if (!address.contains(':') || address != address.trimmed()) return false;
-    QHostAddress parsed;
-    return parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv6Protocol;
+    return isNumericIpv6(address);
 }
 
 }  // namespace

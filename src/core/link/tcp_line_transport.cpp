@@ -1,7 +1,11 @@
 #include "core/link/tcp_line_transport.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,77 +19,164 @@ namespace {
 // instrument that takes its time does not cost a spin per command.
 constexpr int kWritesBetweenSpinTrials = 32;
 
-// What one spin takes in at most: a reply is a few lines; a peer that floods waits for the
-// event loop and the socket's bounded buffer.
+// What one wake-up or one spin takes in at most: a reply is a few lines, and a peer that floods
+// is read a piece at a time between the event loop's other work (the reader keeps the newest
+// lines within its own bound).
 constexpr int kMaxChunksPerTake = 16;
+constexpr size_t kChunkBytes = 4096;
+
+// How often a host name lookup under way is looked at.
+constexpr int kLookupPollMs = 5;
+
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
 
 }  // namespace
 
 TcpLineTransport::TcpLineTransport(Tuning tuning) : tuning_(tuning) {
     attemptTimer_.setSingleShot(true);
     connect(&attemptTimer_, &QTimer::timeout, this, &TcpLineTransport::onAttemptFailed);
-    makeSocket();
+    lookupTimer_.setInterval(kLookupPollMs);
+    connect(&lookupTimer_, &QTimer::timeout, this, &TcpLineTransport::checkLookup);
+    readNotifier_.setEnabled(false);
+    writeNotifier_.setEnabled(false);
+    connect(&readNotifier_, &QSocketNotifier::activated, this, &TcpLineTransport::onReadable);
+    connect(&writeNotifier_, &QSocketNotifier::activated, this, &TcpLineTransport::onWritable);
 }
 
 TcpLineTransport::~TcpLineTransport() {
-    if (socket_) socket_->disconnect(this);
+    closeSocket();
 }
 
-void TcpLineTransport::makeSocket() {
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
-        // The socket may be inside one of its own signals: let the event loop delete it.
-        socket_.release()->deleteLater();
-    }
-    socket_ = std::make_unique<QTcpSocket>();
-    // Unread data stays in the kernel once this fills, so a flooding peer is throttled.
-    socket_->setReadBufferSize(256 * 1024);
-    reader_.clear();
+void TcpLineTransport::closeSocket() {
+    readNotifier_.setEnabled(false);
+    writeNotifier_.setEnabled(false);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    connecting_ = false;
+    connected_ = false;
+    ended_ = false;
     replyArrived_ = false;
-    peerClosed_ = false;
-    connect(socket_.get(), &QTcpSocket::connected, this, &TcpLineTransport::onConnected);
-    connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this] {
-        if (connecting_)
-            onAttemptFailed();
-        else if (callbacks_.dataArrived)
-            callbacks_.dataArrived();
-    });
-    connect(socket_.get(), &QTcpSocket::readyRead, this, [this] {
-        if (callbacks_.dataArrived) callbacks_.dataArrived();
-    });
-    connect(socket_.get(), &QTcpSocket::disconnected, this, [this] {
-        if (callbacks_.dataArrived) callbacks_.dataArrived();
-    });
+    attemptTimer_.stop();
+    lookupTimer_.stop();
+    lookup_.reset();
+    addresses_.clear();
+    unsent_.clear();
+    reader_.clear();
 }
 
 void TcpLineTransport::connectToHost(const QString& address, quint16 port, int timeoutMs) {
     if (connecting_) return;
-    if (socket_->state() != QAbstractSocket::UnconnectedState) makeSocket();
+    closeSocket();
     connecting_ = true;
     attemptTimer_.start(timeoutMs);
-    // A host name is looked up without blocking; the attempt timer bounds the lookup too.
-    socket_->connectToHost(address, port);
+    addresses_ = numericAddresses(address, port);
+    if (!addresses_.empty()) {
+        tryNextAddress();
+        return;
+    }
+    lookup_ = std::make_unique<HostLookup>(address, port);
+    lookupTimer_.start();
 }
 
 bool TcpLineTransport::isConnecting() const {
     return connecting_;
 }
 
-void TcpLineTransport::onConnected() {
-    if (!connecting_) return;
+void TcpLineTransport::checkLookup() {
+    if (!lookup_) return;
+    std::optional<std::vector<SocketAddress>> found = lookup_->result();
+    if (!found) return;
+    lookupTimer_.stop();
+    lookup_.reset();
+    addresses_ = std::move(*found);
+    tryNextAddress();
+}
+
+void TcpLineTransport::tryNextAddress() {
+    while (!addresses_.empty()) {
+        const SocketAddress address = addresses_.front();
+        addresses_.erase(addresses_.begin());
+        const int fd = ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) ==
+                0 ||
+            errno == EINPROGRESS) {
+            // Even a connection made at once is reported from the event loop, as every other.
+            fd_ = fd;
+            writeNotifier_.setSocket(fd_);
+            writeNotifier_.setEnabled(true);
+            return;
+        }
+        ::close(fd);
+    }
+    // Nothing left to try: the attempt fails from the event loop, not from inside the call.
+    attemptTimer_.start(0);
+}
+
+void TcpLineTransport::onWritable() {
+    if (connected_) {
+        flushUnsent();
+        return;
+    }
+    writeNotifier_.setEnabled(false);
+    if (!connecting_ || fd_ < 0) return;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    if (error != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        tryNextAddress();
+        return;
+    }
     connecting_ = false;
+    connected_ = true;
     attemptTimer_.stop();
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    readNotifier_.setSocket(fd_);
+    readNotifier_.setEnabled(true);
     if (callbacks_.connected) callbacks_.connected();
 }
 
 void TcpLineTransport::onAttemptFailed() {
     if (!connecting_) return;
-    connecting_ = false;
-    attemptTimer_.stop();
-    makeSocket();
+    closeSocket();
     if (callbacks_.connectFailed) callbacks_.connectFailed();
+}
+
+void TcpLineTransport::onReadable() {
+    takeIn();
+    if (callbacks_.dataArrived) callbacks_.dataArrived();
+}
+
+void TcpLineTransport::takeIn() {
+    if (fd_ < 0 || ended_) return;
+    char chunk[kChunkBytes];
+    for (int k = 0; k < kMaxChunksPerTake; ++k) {
+        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) {
+            reader_.append(QByteArray(chunk, qsizetype(got)));
+            replyArrived_ = true;
+            if (size_t(got) < sizeof chunk) return;
+            continue;
+        }
+        if (got < 0 && wouldBlock(errno)) return;
+        // Closed by the peer, or failed: what was read stays readable, then the stream ends.
+        endStream();
+        replyArrived_ = true;
+        return;
+    }
+}
+
+void TcpLineTransport::endStream() {
+    ended_ = true;
+    // The end stays readable for ever: watching it would wake the loop without pause.
+    readNotifier_.setEnabled(false);
+    writeNotifier_.setEnabled(false);
+    unsent_.clear();
 }
 
 template <typename Take>
@@ -94,15 +185,7 @@ LineTransport::ReadResult TcpLineTransport::read(QByteArray& into, Take take) {
         into = std::move(*next);
         return ReadResult::Line;
     }
-    if (socket_->bytesAvailable() > 0) {
-        reader_.append(socket_->readAll());
-        if (auto next = take()) {
-            into = std::move(*next);
-            return ReadResult::Line;
-        }
-    }
-    if (peerClosed_ || socket_->state() != QAbstractSocket::ConnectedState)
-        return ReadResult::Closed;
+    if (ended_ || !connected_) return ReadResult::Closed;
     return ReadResult::NoData;
 }
 
@@ -117,20 +200,26 @@ LineTransport::ReadResult TcpLineTransport::readBytes(QByteArray& bytes, qsizety
 }
 
 void TcpLineTransport::write(const QByteArray& bytes) {
-    if (socket_->state() != QAbstractSocket::ConnectedState) return;
-    // A command fits the kernel's buffer whole: sent straight away, it spares the socket's
-    // own buffer and the switching of its write notifier on and off for every command.
-    qsizetype sent = 0;
-    const qintptr fd = socket_->socketDescriptor();
-    if (socket_->bytesToWrite() == 0 && fd >= 0) {
-        const ssize_t done =
-            ::send(int(fd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (done > 0) sent = done;
+    replyArrived_ = false;
+    if (!connected_ || ended_ || bytes.isEmpty()) return;
+    if (!unsent_.isEmpty()) {
+        unsent_ += bytes;
+        return;
     }
+    const ssize_t done =
+        ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (done < 0 && !wouldBlock(errno)) {
+        // Reported as a close, from the event loop, as a socket reports a failed write.
+        endStream();
+        QTimer::singleShot(0, this, [this] {
+            if (callbacks_.dataArrived) callbacks_.dataArrived();
+        });
+        return;
+    }
+    const qsizetype sent = done > 0 ? qsizetype(done) : 0;
     if (sent < bytes.size()) {
-        // Whatever did not go (or why) is the socket's to send and to report.
-        socket_->write(bytes.constData() + sent, bytes.size() - sent);
-        socket_->flush();
+        unsent_ = bytes.mid(sent);
+        writeNotifier_.setEnabled(true);
         return;
     }
     // Bare line ends (what clears the instrument's input on connecting) get no reply.
@@ -139,42 +228,37 @@ void TcpLineTransport::write(const QByteArray& bytes) {
     if (tuning_.spinMicros > 0 && command) awaitReply();
 }
 
+void TcpLineTransport::flushUnsent() {
+    while (!unsent_.isEmpty()) {
+        const ssize_t done =
+            ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (done < 0 && wouldBlock(errno)) return;
+        if (done <= 0) {
+            endStream();
+            if (callbacks_.dataArrived) callbacks_.dataArrived();
+            return;
+        }
+        unsent_.remove(0, qsizetype(done));
+    }
+    writeNotifier_.setEnabled(false);
+}
+
 void TcpLineTransport::awaitReply() {
     if (writesWithoutSpin_ > 0) {
         --writesWithoutSpin_;
         return;
     }
-    pollfd watched{int(socket_->socketDescriptor()), POLLIN, 0};
+    pollfd watched{fd_, POLLIN, 0};
     const auto end =
         std::chrono::steady_clock::now() + std::chrono::microseconds(tuning_.spinMicros);
     do {
         if (::poll(&watched, 1, 0) != 0) {
-            if (watched.revents & POLLIN) takeInArrived();
-            // Anything else (an error, a hang-up without data) is the socket's to report.
+            // A reply, a close or a failure: taken in now, read by the caller at once.
+            takeIn();
             return;
         }
     } while (std::chrono::steady_clock::now() < end);
     writesWithoutSpin_ = kWritesBetweenSpinTrials;
-}
-
-void TcpLineTransport::takeInArrived() {
-    // Bytes the socket buffered came before those still in the kernel.
-    if (socket_->bytesAvailable() > 0) reader_.append(socket_->readAll());
-    const int fd = int(socket_->socketDescriptor());
-    char chunk[4096];
-    for (int k = 0; k < kMaxChunksPerTake; ++k) {
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got == 0) {
-            peerClosed_ = true;
-            replyArrived_ = true;
-            return;
-        }
-        // Nothing more for now, or a failure the socket reports through the event loop.
-        if (got < 0) return;
-        reader_.append(QByteArray(chunk, qsizetype(got)));
-        replyArrived_ = true;
-        if (size_t(got) < sizeof chunk) return;
-    }
 }
 
 bool TcpLineTransport::takeReplyArrived() {
@@ -182,9 +266,7 @@ bool TcpLineTransport::takeReplyArrived() {
 }
 
 void TcpLineTransport::reset() {
-    connecting_ = false;
-    attemptTimer_.stop();
-    makeSocket();
+    closeSocket();
 }
 
 }  // namespace orvex

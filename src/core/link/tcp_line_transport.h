@@ -1,15 +1,21 @@
 #pragma once
 
 #include <QObject>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
+#include "core/link/host_lookup.h"
 #include "core/link/line_reader.h"
 #include "core/link/line_transport.h"
 
 namespace orvex {
 
+// TCP to an instrument on a non-blocking socket of the system's, which the event loop
+// watches: Qt's core alone, so that the command line and Python start without Qt's network
+// library and what it loads. Host names are looked up on a thread; the attempt timer bounds
+// the lookup as well as the connecting.
 class TcpLineTransport final : public QObject, public LineTransport {
     Q_OBJECT
 
@@ -39,22 +45,34 @@ public:
     void reset() override;
 
 private:
-    void makeSocket();
     template <typename Take>
     ReadResult read(QByteArray& into, Take take);
-    void onConnected();
+    void closeSocket();
+    void checkLookup();
+    void tryNextAddress();
+    void onWritable();
+    void onReadable();
+    void takeIn();
+    void endStream();
+    void flushUnsent();
     void onAttemptFailed();
     void awaitReply();
-    void takeInArrived();
 
-    std::unique_ptr<QTcpSocket> socket_;
+    int fd_ = -1;
+    QSocketNotifier readNotifier_{QSocketNotifier::Read};
+    QSocketNotifier writeNotifier_{QSocketNotifier::Write};
     QTimer attemptTimer_;
+    QTimer lookupTimer_;                    // polls the host name lookup
+    std::unique_ptr<HostLookup> lookup_;    // the one under way, if any
+    std::vector<SocketAddress> addresses_;  // still to try in this attempt
     LineReader reader_;
+    QByteArray unsent_;  // what the system did not take yet, sent when it can
     bool connecting_ = false;
+    bool connected_ = false;
+    bool ended_ = false;  // the peer closed the stream or the socket failed
     Tuning tuning_;
     int writesWithoutSpin_ = 0;  // after a reply that outlasted the spin, spin again only later
     bool replyArrived_ = false;  // the spin took a reply in
-    bool peerClosed_ = false;    // the spin read the end of the stream
 };
 
 }  // namespace orvex
