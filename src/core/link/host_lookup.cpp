@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace orvex {
@@ -52,12 +53,17 @@ struct HostLookup::State {
 
 HostLookup::HostLookup(const QString& host, quint16 port) : state_(std::make_shared<State>()) {
     std::string name = host.contains(QChar(0)) ? std::string() : host.toStdString();
-    std::thread([state = state_, name = std::move(name), port] {
-        std::vector<SocketAddress> found;
-        if (!name.empty()) found = lookUp(name, port, 0);
-        const std::lock_guard<std::mutex> lock(state->mutex);
-        state->addresses = std::move(found);
-    }).detach();
+    try {
+        std::thread([state = state_, name = std::move(name), port] {
+            std::vector<SocketAddress> found;
+            if (!name.empty()) found = lookUp(name, port, 0);
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->addresses = std::move(found);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the name is not found this time, and the link tries again.
+        state_->addresses.emplace();
+    }
 }
 
 std::optional<std::vector<SocketAddress>> HostLookup::result() const {
