@@ -2,7 +2,6 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -152,23 +151,24 @@ void TcpLineTransport::onReadable() {
     if (callbacks_.dataArrived) callbacks_.dataArrived();
 }
 
-void TcpLineTransport::takeIn() {
-    if (fd_ < 0 || ended_) return;
+bool TcpLineTransport::takeIn() {
+    if (fd_ < 0 || ended_) return false;
     char chunk[kChunkBytes];
+    bool took = false;
     for (int k = 0; k < kMaxChunksPerTake; ++k) {
         const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (got > 0) {
             reader_.append(QByteArray(chunk, qsizetype(got)));
-            replyArrived_ = true;
-            if (size_t(got) < sizeof chunk) return;
+            took = true;
+            if (size_t(got) < sizeof chunk) return true;
             continue;
         }
-        if (got < 0 && wouldBlock(errno)) return;
+        if (got < 0 && wouldBlock(errno)) return took;
         // Closed by the peer, or failed: what was read stays readable, then the stream ends.
         endStream();
-        replyArrived_ = true;
-        return;
+        return true;
     }
+    return took;
 }
 
 void TcpLineTransport::endStream() {
@@ -248,13 +248,13 @@ void TcpLineTransport::awaitReply() {
         --writesWithoutSpin_;
         return;
     }
-    pollfd watched{fd_, POLLIN, 0};
+    // Reading is watching: a reply, a close or a failure is taken in at once, then read by
+    // the caller.
     const auto end =
         std::chrono::steady_clock::now() + std::chrono::microseconds(tuning_.spinMicros);
     do {
-        if (::poll(&watched, 1, 0) != 0) {
-            // A reply, a close or a failure: taken in now, read by the caller at once.
-            takeIn();
+        if (takeIn()) {
+            replyArrived_ = true;
             return;
         }
     } while (std::chrono::steady_clock::now() < end);

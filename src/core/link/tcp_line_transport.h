@@ -52,7 +52,8 @@ private:
     void tryNextAddress();
     void onWritable();
     void onReadable();
-    void takeIn();
+    // Reads what has arrived, within a bound; true when it took bytes or the stream's end.
+    bool takeIn();
     void endStream();
     void flushUnsent();
     void onAttemptFailed();
